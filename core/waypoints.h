@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class THttpCli;
+class TMessenger;
+
+// One waypoint of the list: its name (the cache code) and the rating the service gave it.
+// Both are cut to their first TWaypoints::kTextLength bytes.
+struct TWaypoint {
+    std::string name;
+    std::string rating;
+    TWaypoint* next = nullptr;
+};
+
+// Where AddRatingToText puts the rating.
+enum : int { kPlacementBeginning = 0, kPlacementEnd = 1 };
+
+// The program's one data object: the waypoint list and the request body being built.
+// New waypoints go in front, so a walk from head() meets them newest first, which is
+// reverse file order. Lookups take the first waypoint whose name contains the given text.
+class TWaypoints {
+public:
+    static constexpr std::size_t kTextLength = 20;
+
+    TWaypoints() = default;
+    ~TWaypoints();
+    TWaypoints(const TWaypoints&) = delete;
+    TWaypoints& operator=(const TWaypoints&) = delete;
+
+    // The list.
+    void Clear();
+    void AddWaypoint(std::string_view name);
+    int GetCount() const;
+    int GetRatedCount() const;
+    std::string FindRating(std::string_view text) const;
+    void SetRating(std::string_view code, std::string_view rating);
+    const TWaypoint* head() const { return head_; }
+
+    // Reading the GPX file: fills the list with the name of every waypoint.
+    void LoadGpx(const std::string& path, TMessenger& messenger);
+
+    // Rewriting the GPX file with the ratings. Returns whether the file was replaced by the
+    // rewritten copy; on every failure the file keeps its old content and a warning was shown.
+    bool WriteRatings(const std::string& path, int placement, TMessenger& messenger);
+    static void AddRatingToText(std::string& text, std::string_view rating, int placement);
+
+    // The exchange with the rating service: every name in batches, the replies into the list.
+    // `cancel` is the workflow's cancel flag: non-zero means stop.
+    void FetchRatings(THttpCli& http, const unsigned char* cancel, TMessenger& messenger);
+    void PostBatch(int count, THttpCli& http, const unsigned char* cancel, TMessenger& messenger);
+    const std::string& postdata() const { return postdata_; }
+
+private:
+    TWaypoint* head_ = nullptr;
+    std::string postdata_;
+};
