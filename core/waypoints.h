@@ -54,6 +54,10 @@ public:
     const std::string& postdata() const { return postdata_; }
 
 private:
+    // The one place that knows how a lookup walks the list; FindRating and SetRating both go
+    // through it, so a faster search can take its place without changing which node answers.
+    TWaypoint* FirstContaining(std::string_view text) const;
+
     TWaypoint* head_ = nullptr;
     std::string postdata_;
 };

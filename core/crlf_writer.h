@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+class TPosixFile;
+
+// Writes text the way the Windows C library writes a file in text mode: every line feed goes
+// out as a carriage return and a line feed; every other byte as it is. Output is gathered in
+// one large block so that the file sees few, large writes.
+class TCrlfWriter {
+public:
+    static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
+
+    explicit TCrlfWriter(TPosixFile& file, std::size_t block_size = kDefaultBlockSize);
+    TCrlfWriter(const TCrlfWriter&) = delete;
+    TCrlfWriter& operator=(const TCrlfWriter&) = delete;
+
+    bool HasBuffer() const { return block_ != nullptr; }
+
+    // False once any write has failed; the failure sticks.
+    bool Write(std::string_view text);
+    // Hands everything gathered so far to the file.
+    bool Flush();
+
+private:
+    void Put(char byte);
+
+    TPosixFile& file_;
+    std::unique_ptr<char[]> block_;
+    std::size_t block_size_;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};

@@ -1,0 +1,136 @@
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include "core/crlf_writer.h"
+#include "core/gpx_lines.h"
+#include "core/messenger.h"
+#include "core/safe_replace.h"
+#include "core/text_file_reader.h"
+#include "core/waypoints.h"
+#include "core/xml_text.h"
+
+namespace {
+
+std::string JoinRating(std::string_view rating, std::string_view text, int placement)
+{
+    std::string joined;
+    joined.reserve(rating.size() + text.size() + 3);
+    if (placement == kPlacementBeginning) {
+        joined.append("(").append(rating).append(") ").append(text);
+    } else {
+        joined.append(text).append(" (").append(rating).append(")");
+    }
+    return joined;
+}
+
+// Puts the rating into the text of the element that `opening` starts. False when the element
+// is there but not whole on this line, which ends the edits of the line.
+bool EditElementText(std::string& line, std::string_view opening, std::string_view rating, int placement,
+                     std::string& field)
+{
+    const TElementText text = FindElementText(line, opening);
+    if (text.kind == TElementText::TKind::Absent)
+        return true;
+    if (text.kind == TElementText::TKind::Unfinished)
+        return false;
+    field.assign(line, text.begin, text.length);
+    TWaypoints::AddRatingToText(field, rating, placement);
+    line.replace(text.begin, text.length, field);
+    return true;
+}
+
+} // namespace
+
+void TWaypoints::AddRatingToText(std::string& text, std::string_view rating, int placement)
+{
+    if (placement != kPlacementBeginning && placement != kPlacementEnd)
+        return;
+    // Without memory for the new text the old one stays.
+    try {
+        if (const auto section = AsSingleCdataSection(text)) {
+            std::string edited(section->before);
+            edited.append("<![CDATA[")
+                .append(JoinRating(EscapeForCdata(rating), section->inner, placement))
+                .append("]]>")
+                .append(section->after);
+            text = std::move(edited);
+        } else {
+            text = JoinRating(EscapeForElementText(rating), text, placement);
+        }
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+bool TWaypoints::WriteRatings(const std::string& path, int placement, TMessenger& messenger)
+{
+    const auto fail = [&messenger](const char* text) {
+        messenger.ShowMessage(text, TMessageIcon::Warning);
+        return false;
+    };
+
+    std::error_code error;
+    const std::filesystem::path temporary_folder = std::filesystem::temp_directory_path(error);
+    if (error)
+        return fail("Failed to locate temporary folder");
+
+    std::string temporary_path;
+    try {
+        temporary_path = TemporaryFilePath(temporary_folder.string());
+    } catch (const std::exception&) {
+        return fail("Failed to create temporary file name");
+    }
+
+    TTextFileReader reader;
+    TFileReplacement replacement(temporary_path);
+    TCrlfWriter writer(replacement.file());
+    std::string line;
+    std::string field;
+    if (!reader.HasBuffer() || !writer.HasBuffer() || !ReserveLineBuffer(line) || !ReserveLineBuffer(field))
+        return fail("Failed to allocate buffer");
+
+    if (!reader.Open(path))
+        return fail("Unable to open GPX file");
+    if (!replacement.Create())
+        return fail("Failed to create temporary file");
+
+    bool in_waypoint = false;
+    std::string rating;
+    for (;;) {
+        const TTextFileReader::TResult read = reader.ReadPiece(line);
+        if (read == TTextFileReader::TResult::End)
+            break;
+        if (read == TTextFileReader::TResult::Error)
+            return fail("Failed to read GPX file");
+
+        if (Contains(line, kWaypointOpening)) {
+            in_waypoint = true;
+            rating.clear();
+        }
+        if (Contains(line, kWaypointClosing))
+            in_waypoint = false;
+        if (in_waypoint) {
+            const TElementText name = FindElementText(line, kNameOpening);
+            if (name.kind == TElementText::TKind::Found)
+                rating = FindRating(std::string_view(line).substr(name.begin, name.length));
+            if (name.kind != TElementText::TKind::Unfinished && !rating.empty()
+                && EditElementText(line, kDescriptionOpening, rating, placement, field))
+                EditElementText(line, kCacheNameOpening, rating, placement, field);
+        }
+        if (!writer.Write(line))
+            return fail("Failed to write temporary file");
+    }
+    if (!writer.Flush())
+        return fail("Failed to write temporary file");
+
+    switch (replacement.ReplaceTarget(path)) {
+    case TFileReplacement::TResult::Replaced:
+        return true;
+    case TFileReplacement::TResult::WriteFailed:
+        return fail("Failed to write temporary file");
+    case TFileReplacement::TResult::ReplaceFailed:
+        break;
+    }
+    return fail("Failed to replace GPX file");
+}

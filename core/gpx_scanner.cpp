@@ -1,0 +1,37 @@
+#include <new>
+#include <string>
+
+#include "core/gpx_lines.h"
+#include "core/messenger.h"
+#include "core/text_file_reader.h"
+#include "core/waypoints.h"
+
+void TWaypoints::LoadGpx(const std::string& path, TMessenger& messenger)
+{
+    TTextFileReader reader;
+    std::string line;
+    if (!reader.HasBuffer() || !ReserveLineBuffer(line)) {
+        messenger.ShowMessage("Failed to allocate buffer", TMessageIcon::Warning);
+        return;
+    }
+    if (!reader.Open(path)) {
+        // The list of the previous run stays, ratings and all.
+        messenger.ShowMessage("Unable to open GPX file", TMessageIcon::Warning);
+        return;
+    }
+
+    Clear();
+    bool in_waypoint = false;
+    // A read error ends the scan like the end of the file: the names found so far are kept.
+    while (reader.ReadPiece(line) == TTextFileReader::TResult::Piece) {
+        if (Contains(line, kWaypointOpening))
+            in_waypoint = true;
+        if (Contains(line, kWaypointClosing))
+            in_waypoint = false;
+        if (!in_waypoint)
+            continue;
+        const TElementText name = FindElementText(line, kNameOpening);
+        if (name.kind == TElementText::TKind::Found)
+            AddWaypoint(std::string_view(line).substr(name.begin, name.length));
+    }
+}

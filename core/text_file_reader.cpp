@@ -1,0 +1,107 @@
+#include "core/text_file_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+TTextFileReader::TTextFileReader(std::size_t block_size)
+    : block_(new (std::nothrow) char[block_size]), block_size_(block_size)
+{
+}
+
+TTextFileReader::~TTextFileReader()
+{
+    if (file_ != nullptr)
+        std::fclose(file_);
+}
+
+bool TTextFileReader::Open(const std::string& path)
+{
+    if (path.empty() || file_ != nullptr)
+        return false;
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr)
+        return false;
+    // Our own block is the buffer; a second one inside the library would only copy twice.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    return true;
+}
+
+bool TTextFileReader::Refill()
+{
+    const std::size_t kept = end_ - begin_;
+    if (kept > 0 && begin_ > 0)
+        std::memmove(block_.get(), block_.get() + begin_, kept);
+    begin_ = 0;
+    end_ = kept;
+    const std::size_t got = std::fread(block_.get() + end_, 1, block_size_ - end_, file_);
+    end_ += got;
+    if (got == 0) {
+        if (std::ferror(file_))
+            return false;
+        at_eof_ = true;
+    }
+    return true;
+}
+
+TTextFileReader::TResult TTextFileReader::ReadPiece(std::string& piece)
+{
+    piece.clear();
+    if (file_ == nullptr)
+        return TResult::Error;
+
+    for (;;) {
+        std::size_t available = end_ - begin_;
+        // A carriage return at the very end of the block can only be judged once the next byte
+        // is known, so it waits for the next block.
+        const bool lone_cr_waits = available == 1 && block_[begin_] == '\r' && !at_eof_;
+        if (available == 0 || lone_cr_waits) {
+            if (at_eof_ && available == 0)
+                return piece.empty() ? TResult::End : TResult::Piece;
+            if (!Refill())
+                return TResult::Error;
+            continue;
+        }
+
+        const char* start = block_.get() + begin_;
+        const std::size_t room = kMaxPieceLength - piece.size();
+        // One byte past the room: a line feed there still fits when the carriage return before
+        // it is dropped.
+        const std::size_t window = std::min(available, room + 1);
+        const auto* line_feed = static_cast<const char*>(std::memchr(start, '\n', window));
+        if (line_feed != nullptr) {
+            const std::size_t at = static_cast<std::size_t>(line_feed - start);
+            const bool cr_before = at > 0 && start[at - 1] == '\r';
+            if (at < room || (at == room && cr_before)) {
+                piece.append(start, cr_before ? at - 1 : at);
+                piece.push_back('\n');
+                begin_ += at + 1;
+                return TResult::Piece;
+            }
+        }
+        if (available > room) {
+            // The piece is full, and the byte after it is known: a carriage return at its end
+            // is not followed by a line feed, so it stays.
+            piece.append(start, room);
+            begin_ += room;
+            return TResult::Piece;
+        }
+        std::size_t take = available;
+        if (start[available - 1] == '\r' && !at_eof_)
+            --take;
+        piece.append(start, take);
+        begin_ += take;
+        if (piece.size() == kMaxPieceLength)
+            return TResult::Piece;
+    }
+}
+
+bool ReserveLineBuffer(std::string& line)
+{
+    try {
+        line.reserve(TTextFileReader::kMaxPieceLength + 1);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+// Reads a file the way the Windows C library reads one in text mode, made explicit so that
+// every platform sees the same pieces: a carriage return directly followed by a line feed is
+// dropped, every other byte (a lone carriage return, a NUL) is kept. The content comes in
+// pieces that end after the next line feed or after kMaxPieceLength characters, whichever
+// comes first, counted after the carriage returns have been dropped.
+//
+// The file is read in large blocks and split here, so that files of hundreds of megabytes
+// stream quickly while only one block is ever held in memory.
+class TTextFileReader {
+public:
+    // A line buffer of 20000 bytes less its terminator.
+    static constexpr std::size_t kMaxPieceLength = 19999;
+    static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
+
+    enum class TResult { Piece, End, Error };
+
+    // Takes the block buffer; check HasBuffer() before Open().
+    explicit TTextFileReader(std::size_t block_size = kDefaultBlockSize);
+    ~TTextFileReader();
+    TTextFileReader(const TTextFileReader&) = delete;
+    TTextFileReader& operator=(const TTextFileReader&) = delete;
+
+    bool HasBuffer() const { return block_ != nullptr; }
+
+    // Opens the file for reading; an empty path never opens.
+    bool Open(const std::string& path);
+
+    // Replaces `piece` with the next piece. At End and at Error `piece` holds nothing useful.
+    TResult ReadPiece(std::string& piece);
+
+private:
+    // Keeps the unread bytes, moved to the front of the block, and reads more behind them.
+    bool Refill();
+
+    std::unique_ptr<char[]> block_;
+    std::size_t block_size_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool at_eof_ = false;
+    std::FILE* file_ = nullptr;
+};
+
+// Makes room in `line` for a whole piece and its terminator up front, so that running out of
+// memory shows at the start and not half-way through a file. False when there is no memory.
+bool ReserveLineBuffer(std::string& line);

@@ -1,0 +1,80 @@
+#include "core/waypoints.h"
+
+#include <memory>
+#include <new>
+
+namespace {
+
+std::string_view FirstTextBytes(std::string_view text)
+{
+    return text.substr(0, TWaypoints::kTextLength);
+}
+
+} // namespace
+
+TWaypoints::~TWaypoints()
+{
+    Clear();
+}
+
+void TWaypoints::Clear()
+{
+    // A loop, not a chain of owning pointers: a list of 100,000 nodes would overflow the
+    // stack if each node's destructor released the next one.
+    while (head_ != nullptr) {
+        TWaypoint* next = head_->next;
+        delete head_;
+        head_ = next;
+    }
+}
+
+void TWaypoints::AddWaypoint(std::string_view name)
+{
+    // Without memory for the node the name is dropped quietly; the list keeps what it has.
+    try {
+        auto node = std::make_unique<TWaypoint>();
+        node->name = FirstTextBytes(name);
+        node->next = head_;
+        head_ = node.release();
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+int TWaypoints::GetCount() const
+{
+    int count = 0;
+    for (const TWaypoint* node = head_; node != nullptr; node = node->next)
+        ++count;
+    return count;
+}
+
+int TWaypoints::GetRatedCount() const
+{
+    int count = 0;
+    for (const TWaypoint* node = head_; node != nullptr; node = node->next) {
+        if (!node->rating.empty())
+            ++count;
+    }
+    return count;
+}
+
+std::string TWaypoints::FindRating(std::string_view text) const
+{
+    const TWaypoint* node = FirstContaining(text);
+    return node != nullptr ? node->rating : std::string();
+}
+
+void TWaypoints::SetRating(std::string_view code, std::string_view rating)
+{
+    if (TWaypoint* node = FirstContaining(code))
+        node->rating = FirstTextBytes(rating);
+}
+
+TWaypoint* TWaypoints::FirstContaining(std::string_view text) const
+{
+    for (TWaypoint* node = head_; node != nullptr; node = node->next) {
+        if (node->name.find(text) != std::string::npos)
+            return node;
+    }
+    return nullptr;
+}

@@ -1,0 +1,144 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/text_file_reader.h"
+#include "tests/support/scratch_folder.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+constexpr std::size_t kMax = TTextFileReader::kMaxPieceLength;
+
+// The pieces as the Windows C library's line reader in text mode would hand them out, one
+// character at a time: the reference the block-wise reader must match.
+std::vector<std::string> PiecesByCharacter(const std::string& bytes)
+{
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue;
+        piece += bytes[i];
+        if (bytes[i] == '\n' || piece.size() == kMax) {
+            pieces.push_back(piece);
+            piece.clear();
+        }
+    }
+    if (!piece.empty())
+        pieces.push_back(piece);
+    return pieces;
+}
+
+std::vector<std::string> ReadAll(const std::string& path, std::size_t block_size)
+{
+    TTextFileReader reader(block_size);
+    EXPECT_TRUE(reader.Open(path));
+    std::vector<std::string> pieces;
+    std::string piece;
+    TTextFileReader::TResult result;
+    while ((result = reader.ReadPiece(piece)) == TTextFileReader::TResult::Piece)
+        pieces.push_back(piece);
+    EXPECT_EQ(result, TTextFileReader::TResult::End);
+    return pieces;
+}
+
+std::vector<std::string> ReadBytesAsPieces(const std::string& bytes, std::size_t block_size)
+{
+    TScratchFolder folder;
+    WriteBytes(folder / "in.gpx", bytes);
+    return ReadAll(folder / "in.gpx", block_size);
+}
+
+struct TPieceCase {
+    const char* title;
+    std::string bytes;
+    std::vector<std::string> pieces;
+};
+
+class TextFileReaderTest : public testing::TestWithParam<TPieceCase> {};
+
+TEST_P(TextFileReaderTest, SplitsIntoTextModePieces)
+{
+    const TPieceCase& c = GetParam();
+    EXPECT_EQ(ReadBytesAsPieces(c.bytes, TTextFileReader::kDefaultBlockSize), c.pieces);
+    // Tiny blocks put every byte, and every carriage return, on a block boundary.
+    for (std::size_t block_size : {2, 3, 5})
+        EXPECT_EQ(ReadBytesAsPieces(c.bytes, block_size), c.pieces) << "block size " << block_size;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextFileReaderTest,
+    testing::Values(
+        TPieceCase{"Empty", "", {}},
+        TPieceCase{"CrLfBecomesLf", "a\r\nb\r\n", {"a\n", "b\n"}},
+        TPieceCase{"BareLfStays", "a\nb\n", {"a\n", "b\n"}},
+        TPieceCase{"LoneCrIsKept", "a\rb\r\n\r", {"a\rb\n", "\r"}},
+        TPieceCase{"DoubleCrKeepsOne", "a\r\r\nb", {"a\r\n", "b"}},
+        TPieceCase{"NulIsData", "<name>G\0C</name>\r\nx\0"s,
+                   {"<name>G\0C</name>\n"s, "x\0"s}},
+        TPieceCase{"NoLineEndAtTheEnd", "<gpx>\r\n</gpx>", {"<gpx>\n", "</gpx>"}},
+        TPieceCase{"EmptyLines", "\r\n\n\r\n", {"\n", "\n", "\n"}}),
+    [](const testing::TestParamInfo<TPieceCase>& info) { return std::string(info.param.title); });
+
+TEST(TextFileReaderLongLineTest, ThirtyThousandCharactersComeInTwoPieces)
+{
+    const std::string line(30000, 'x');
+    const auto pieces = ReadBytesAsPieces(line + "\r\nend\r\n", TTextFileReader::kDefaultBlockSize);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0], std::string(19999, 'x'));
+    EXPECT_EQ(pieces[1], std::string(10001, 'x') + "\n");
+    EXPECT_EQ(pieces[2], "end\n");
+}
+
+// Lengths around the limit, with each kind of line end, against the reference reader; the
+// block sizes put the limit and the line end on and off block boundaries.
+TEST(TextFileReaderLongLineTest, LengthsAroundTheLimitMatchTheCharacterReader)
+{
+    for (const std::size_t length : {kMax - 2, kMax - 1, kMax, kMax + 1, 2 * kMax - 1, 2 * kMax}) {
+        for (const std::string end : {"\r\n", "\n", "\r", "\r\r\n"}) {
+            const std::string bytes = std::string(length, 'y') + end + "z\r\n";
+            for (const std::size_t block_size : {std::size_t{4096}, kMax, kMax + 1, TTextFileReader::kDefaultBlockSize}) {
+                EXPECT_EQ(ReadBytesAsPieces(bytes, block_size), PiecesByCharacter(bytes))
+                    << "length " << length << " end " << end.size() << " block " << block_size;
+            }
+        }
+    }
+}
+
+TEST(TextFileReaderLongLineTest, ByteMixMatchesTheCharacterReader)
+{
+    // A pseudo-random mix rich in carriage returns and line feeds, with long runs between.
+    std::string bytes;
+    unsigned state = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 1103515245u + 12345u;
+        const unsigned pick = (state >> 16) % 100;
+        bytes += pick < 3 ? '\r' : pick < 5 ? '\n' : pick < 6 ? '\0' : static_cast<char>('a' + pick % 26);
+        if (i % 50000 == 0)
+            bytes += std::string(25000, 'L') + "\r";
+    }
+    for (const std::size_t block_size : {std::size_t{7}, std::size_t{65536}, TTextFileReader::kDefaultBlockSize})
+        EXPECT_EQ(ReadBytesAsPieces(bytes, block_size), PiecesByCharacter(bytes)) << "block " << block_size;
+}
+
+TEST(TextFileReaderOpenTest, EmptyOrMissingPathDoesNotOpen)
+{
+    TScratchFolder folder;
+    TTextFileReader reader;
+    EXPECT_FALSE(reader.Open(""));
+    EXPECT_FALSE(reader.Open(folder / "missing.gpx"));
+}
+
+TEST(TextFileReaderOpenTest, ReadingAFolderIsAnError)
+{
+    TScratchFolder folder;
+    TTextFileReader reader;
+    ASSERT_TRUE(reader.Open(folder.path().string()));
+    std::string piece;
+    EXPECT_EQ(reader.ReadPiece(piece), TTextFileReader::TResult::Error);
+}
+
+} // namespace
