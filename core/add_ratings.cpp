@@ -1,0 +1,156 @@
+#include "core/add_ratings.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "core/http_cli.h"
+#include "core/messenger.h"
+#include "core/percentage.h"
+#include "core/waypoints.h"
+
+namespace {
+
+struct TFileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The file test before anything else happens. A folder opens for reading on this platform,
+// but it is no GPX file, so it fails the test like a missing file does.
+bool OpensForReading(const std::string& path)
+{
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+        return false;
+    const std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(path.c_str(), "r"));
+    return file != nullptr;
+}
+
+// Restarts the time-out before every request, so that the time-out measures one request and
+// not the whole sending: a large file whose requests all answer in time is never cut off, and
+// a service that stops answering still is.
+class TPerRequestTimeout final : public THttpCli {
+public:
+    TPerRequestTimeout(THttpCli& client, TAddRatingsWindow& window) : client_(client), window_(window) {}
+
+    bool Post(const std::string& url, const std::string& body) override
+    {
+        window_.StopTimeoutTimer();
+        window_.StartTimeoutTimer();
+        return client_.Post(url, body);
+    }
+    void Abort() override { client_.Abort(); }
+    std::string DocName() const override { return client_.DocName(); }
+    void DocEnd() override { client_.DocEnd(); }
+
+private:
+    THttpCli& client_;
+    TAddRatingsWindow& window_;
+};
+
+// Puts the window back to idle however the sending ends, an escaping error included, so
+// that the Add Ratings commands never stay disabled.
+class TSendingPhase {
+public:
+    TSendingPhase(TAddRatingsWindow& window, bool& sending) : window_(window), sending_(sending)
+    {
+        window_.EnableAddRatings(false);
+    }
+    ~TSendingPhase()
+    {
+        window_.StopTimeoutTimer();
+        window_.EnableAddRatings(true);
+        window_.EnableCancel(false);
+        sending_ = false;
+    }
+    TSendingPhase(const TSendingPhase&) = delete;
+    TSendingPhase& operator=(const TSendingPhase&) = delete;
+
+private:
+    TAddRatingsWindow& window_;
+    bool& sending_;
+};
+
+}  // namespace
+
+TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
+{
+    TMessenger& messenger = window_.Messenger();
+    if (!OpensForReading(path)) {
+        messenger.ShowMessage("Unable to open GPX file", TMessageIcon::Warning);
+        return TAddRatingsOutcome::NotStarted;
+    }
+
+    window_.ResetInfo();
+    waypoints_.LoadGpx(path, messenger);
+    const int total = waypoints_.GetCount();
+    window_.SetWaypointsText(std::to_string(total));
+    if (total == 0) {
+        messenger.ShowMessage("No waypoints found in GPX file", TMessageIcon::Warning);
+        return TAddRatingsOutcome::NotStarted;
+    }
+
+    window_.SetStatusText("Sending data to site...");
+    {
+        // A second run must not start while this one sends: it would clear the list that
+        // the exchange is walking.
+        TSendingPhase sendingPhase(window_, sending_);
+        cancel_ = 0;
+        window_.StopTimeoutTimer();
+        window_.StartTimeoutTimer();
+        window_.EnableCancel(true);
+        sending_ = true;
+        TPerRequestTimeout client(window_.Http(), window_);
+        waypoints_.FetchRatings(client, &cancel_, messenger);
+    }
+
+    if (cancel_ != 0) {
+        window_.SetStatusText("Cancelled...");
+        return TAddRatingsOutcome::Cancelled;
+    }
+    return FinishRun(path, total);
+}
+
+TAddRatingsOutcome TAddRatings::FinishRun(const std::string& path, int total)
+{
+    TMessenger& messenger = window_.Messenger();
+    window_.SetStatusText("Creating GPX File...");
+    const int rated = waypoints_.GetRatedCount();
+    window_.SetRatingsText(std::to_string(rated));
+    window_.SetPcentText(FormatPercentage(rated, total));
+
+    if (rated == 0) {
+        window_.SetStatusText("Finished...");
+        messenger.ShowMessage("No ratings found for the waypoints in the GPX file", TMessageIcon::Information);
+        return TAddRatingsOutcome::NoRatings;
+    }
+
+    // The placement is read only now, so a choice made while the names were out still counts.
+    bool rewritten = false;
+    if (window_.IsOptionBeginningChecked())
+        rewritten = waypoints_.WriteRatings(path, kPlacementBeginning, messenger);
+    else if (window_.IsOptionEndChecked())
+        rewritten = waypoints_.WriteRatings(path, kPlacementEnd, messenger);
+    window_.SetStatusText("Finished...");
+    // A failed rewrite has said why; claiming success after it would tell the user the
+    // ratings are in a file that never got them.
+    if (!rewritten)
+        return TAddRatingsOutcome::RewriteFailed;
+    messenger.ShowMessage("GPX File updated with ratings", TMessageIcon::Information);
+    return TAddRatingsOutcome::Rewritten;
+}
+
+void TAddRatings::cancelClick()
+{
+    cancel_ = 1;
+    window_.Http().Abort();
+}
+
+void TAddRatings::timeouttimerTimer()
+{
+    // Stopped first, so that a message box left open past the interval brings no second one.
+    window_.StopTimeoutTimer();
+    cancel_ = 1;
+    window_.Http().Abort();
+    window_.Messenger().ShowMessage("Failed to connect to site.", TMessageIcon::Warning);
+}

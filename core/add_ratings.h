@@ -1,0 +1,75 @@
+#pragma once
+
+#include <string>
+
+class THttpCli;
+class TMessenger;
+class TWaypoints;
+
+// The operations of the main window that one Add Ratings run uses, and nothing more, so that
+// the same run can be driven by the window, by the headless front end, and by tests.
+class TAddRatingsWindow {
+public:
+    virtual ~TAddRatingsWindow() = default;
+
+    // The Information fields.
+    virtual void SetWaypointsText(const std::string& text) = 0;
+    virtual void SetRatingsText(const std::string& text) = 0;
+    virtual void SetPcentText(const std::string& text) = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+    // "0", "0", "0" and an empty status.
+    virtual void ResetInfo() = 0;
+
+    // The Add Ratings button and the Tools menu command, always together.
+    virtual void EnableAddRatings(bool enabled) = 0;
+    virtual void EnableCancel(bool enabled) = 0;
+
+    // Starting counts the whole interval from now, also when the timer was already running.
+    virtual void StartTimeoutTimer() = 0;
+    virtual void StopTimeoutTimer() = 0;
+
+    virtual bool IsOptionBeginningChecked() const = 0;
+    virtual bool IsOptionEndChecked() const = 0;
+
+    virtual THttpCli& Http() = 0;
+    virtual TMessenger& Messenger() = 0;
+};
+
+// How a run ended, for a front end that has to tell (the window ignores it).
+enum class TAddRatingsOutcome {
+    NotStarted,     // the file did not open, or it held no waypoint
+    Cancelled,      // Cancel or the time-out stopped the sending
+    NoRatings,      // finished, no waypoint got a rating, the file left alone
+    Rewritten,      // finished, the file now carries the ratings
+    RewriteFailed,  // finished, but the rewrite failed and said why; the file kept its old content
+};
+
+// One Add Ratings run from a GPX file path to a rewritten file, with the cancel flag through
+// which Cancel and the time-out stop it. The sending turns the event loop, so cancelClick,
+// timeouttimerTimer and the window's other handlers run nested inside AddRatings.
+class TAddRatings {
+public:
+    TAddRatings(TWaypoints& waypoints, TAddRatingsWindow& window) : waypoints_(waypoints), window_(window) {}
+    TAddRatings(const TAddRatings&) = delete;
+    TAddRatings& operator=(const TAddRatings&) = delete;
+
+    // Takes its own copy of the path: whatever happens to the path box while it sends, the
+    // scan and the rewrite work on the file the run was started for.
+    TAddRatingsOutcome AddRatings(std::string path);
+
+    void cancelClick();
+    void timeouttimerTimer();
+
+    // True from the moment the names start going out until the exchange has returned.
+    bool IsSending() const { return sending_; }
+    // Non-zero once Cancel or the time-out has stopped a run; the next run clears it.
+    unsigned char CancelFlag() const { return cancel_; }
+
+private:
+    TAddRatingsOutcome FinishRun(const std::string& path, int total);
+
+    TWaypoints& waypoints_;
+    TAddRatingsWindow& window_;
+    unsigned char cancel_ = 0;
+    bool sending_ = false;
+};

@@ -1,0 +1,481 @@
+// The Add Ratings run, driven through a recording window and a scripted HTTP client that
+// answers like the rating service, over the real waypoint list, scanner, exchange and rewriter.
+
+#include "core/add_ratings.h"
+#include "core/http_cli.h"
+#include "core/percentage.h"
+#include "core/waypoints.h"
+#include "tests/support/recording_messenger.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own for each test, made the current folder because the reply file lands
+// there; both are undone at the end.
+class TScratchFolder {
+public:
+    TScratchFolder() : previous_(fs::current_path())
+    {
+        std::random_device random;
+        path_ = fs::temp_directory_path() / ("tavorine-add-ratings-" + std::to_string(random()));
+        fs::create_directories(path_);
+        fs::current_path(path_);
+    }
+    ~TScratchFolder()
+    {
+        std::error_code ignored;
+        fs::current_path(previous_, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path previous_;
+    fs::path path_;
+};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// A pocket-query-like file: one waypoint per code, each with its description and cache name.
+std::string GpxWith(const std::vector<std::string>& codes)
+{
+    std::string gpx = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+                      "<gpx version=\"1.0\" creator=\"Tavorine tests\" xmlns=\"http://www.topografix.com/GPX/1/0\">\r\n"
+                      "  <name>Pocket Query</name>\r\n";
+    for (const std::string& code : codes) {
+        gpx += "  <wpt lat=\"51.5\" lon=\"-0.12\">\r\n"
+               "    <name>" + code + "</name>\r\n"
+               "    <desc>Cache " + code + " by tester, Traditional Cache (1.5/2)</desc>\r\n"
+               "    <groundspeak:cache id=\"1\" available=\"True\" archived=\"False\" xmlns:groundspeak=\"http://www.groundspeak.com/cache/1/0\">\r\n"
+               "      <groundspeak:name>Cache " + code + "</groundspeak:name>\r\n"
+               "    </groundspeak:cache>\r\n"
+               "  </wpt>\r\n";
+    }
+    return gpx + "</gpx>\r\n";
+}
+
+std::vector<std::string> Codes(int count)
+{
+    std::vector<std::string> codes;
+    for (int i = 1; i <= count; ++i)
+        codes.push_back("GCT" + std::to_string(1000 + i));
+    return codes;
+}
+
+// Everything the window and the client were asked to do, in one order.
+using TLog = std::vector<std::string>;
+
+// Answers each post like the rating service: a reply file whose first line rates every
+// known code of the body. `duringPost` stands for the event loop that turns while a real
+// client waits: Cancel, the time-out and the user's clicks happen there.
+class TScriptedHttpCli : public THttpCli {
+public:
+    explicit TScriptedHttpCli(TLog& log) : log_(log) {}
+
+    bool Post(const std::string& url, const std::string& body) override
+    {
+        ++posts;
+        aborted_ = false;
+        log_.push_back("post");
+        urls.push_back(url);
+        if (duringPost)
+            duringPost(posts);
+        if (aborted_)
+            return false;
+        std::ofstream(DocName(), std::ios::binary) << ReplyTo(body) << "\r\n";
+        return true;
+    }
+    void Abort() override
+    {
+        log_.push_back("abort");
+        aborted_ = true;
+    }
+    std::string DocName() const override { return "api.php"; }
+    void DocEnd() override {}
+
+    std::map<std::string, std::string> ratings;
+    std::function<void(int post)> duringPost;
+    int posts = 0;
+    std::vector<std::string> urls;
+
+private:
+    std::string ReplyTo(const std::string& body) const
+    {
+        std::string reply;
+        std::istringstream names(body.substr(body.find(':') + 1));
+        for (std::string name; std::getline(names, name, ':');) {
+            const auto rating = ratings.find(name);
+            if (rating != ratings.end())
+                reply += ":" + name + "=" + rating->second;
+        }
+        return reply;
+    }
+
+    TLog& log_;
+    bool aborted_ = false;
+};
+
+class TRecordingWindow : public TAddRatingsWindow {
+public:
+    TRecordingWindow(TLog& log, THttpCli& http) : log_(log), http_(http) {}
+
+    void SetWaypointsText(const std::string& text) override { Set(waypoints, "waypoints", text); }
+    void SetRatingsText(const std::string& text) override { Set(ratings, "ratings", text); }
+    void SetPcentText(const std::string& text) override { Set(pcent, "pcent", text); }
+    void SetStatusText(const std::string& text) override
+    {
+        Set(status, "status", text);
+        statuses.push_back(text);
+    }
+    void ResetInfo() override
+    {
+        log_.push_back("ResetInfo");
+        waypoints = ratings = pcent = "0";
+        status.clear();
+        statuses.push_back("");
+    }
+    void EnableAddRatings(bool enabled) override { Enable(addEnabled, "add", enabled); }
+    void EnableCancel(bool enabled) override { Enable(cancelEnabled, "cancel", enabled); }
+    void StartTimeoutTimer() override { Enable(timerRunning, "timer", true); }
+    void StopTimeoutTimer() override { Enable(timerRunning, "timer", false); }
+    bool IsOptionBeginningChecked() const override { return optionBeginning; }
+    bool IsOptionEndChecked() const override { return !optionBeginning; }
+    THttpCli& Http() override { return http_; }
+    TMessenger& Messenger() override { return messenger; }
+
+    std::string waypoints = "(untouched)";
+    std::string ratings = "(untouched)";
+    std::string pcent = "(untouched)";
+    std::string status = "(untouched)";
+    std::vector<std::string> statuses;
+    bool addEnabled = true;
+    bool cancelEnabled = false;
+    bool timerRunning = false;
+    bool optionBeginning = false;
+    TRecordingMessenger messenger;
+
+private:
+    void Set(std::string& field, const char* name, const std::string& text)
+    {
+        field = text;
+        log_.push_back(std::string(name) + "=" + text);
+    }
+    void Enable(bool& field, const char* name, bool on)
+    {
+        field = on;
+        log_.push_back(std::string(name) + (on ? " on" : " off"));
+    }
+
+    TLog& log_;
+    THttpCli& http_;
+};
+
+using TMessages = std::vector<TRecordingMessenger::TMessage>;
+
+class AddRatingsTest : public ::testing::Test {
+protected:
+    fs::path WriteGpx(const std::vector<std::string>& codes, const std::string& name = "caches.gpx")
+    {
+        const fs::path path = scratch.path() / name;
+        std::ofstream(path, std::ios::binary) << GpxWith(codes);
+        return path;
+    }
+    void RateAll(const std::vector<std::string>& codes, const std::string& rating)
+    {
+        for (const std::string& code : codes)
+            http.ratings[code] = rating;
+    }
+    int Count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
+
+    TScratchFolder scratch;
+    TLog log;
+    TScriptedHttpCli http{log};
+    TRecordingWindow window{log, http};
+    TWaypoints waypoints;
+    TAddRatings run{waypoints, window};
+};
+
+// Files that do not open: nothing of the window changes and the service is not asked.
+class UnopenableFileTest : public AddRatingsTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(UnopenableFileTest, WarnsAndLeavesTheWindowAsItWas)
+{
+    fs::create_directory(scratch.path() / "a folder.gpx");
+    const std::string path = GetParam().empty() ? "" : (scratch.path() / GetParam()).string();
+
+    EXPECT_EQ(run.AddRatings(path), TAddRatingsOutcome::NotStarted);
+
+    EXPECT_EQ(window.messenger.messages, (TMessages{{"Unable to open GPX file", TMessageIcon::Warning}}));
+    EXPECT_EQ(window.waypoints, "(untouched)");
+    EXPECT_EQ(window.status, "(untouched)");
+    EXPECT_EQ(Count("ResetInfo"), 0);
+    EXPECT_EQ(http.posts, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnopenableFileTest, ::testing::Values("", "missing.gpx", "a folder.gpx"),
+                         [](const auto& info) {
+                             const char* names[] = {"EmptyPath", "NoSuchFile", "Folder"};
+                             return std::string(names[info.index]);
+                         });
+
+TEST_F(AddRatingsTest, FileWithoutWaypointsWarnsWithEmptyStatusAndSendsNothing)
+{
+    const fs::path path = WriteGpx({});
+
+    EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::NotStarted);
+
+    EXPECT_EQ(window.waypoints, "0");
+    EXPECT_EQ(window.status, "");
+    EXPECT_EQ(window.messenger.messages, (TMessages{{"No waypoints found in GPX file", TMessageIcon::Warning}}));
+    EXPECT_EQ(http.posts, 0);
+    EXPECT_TRUE(window.addEnabled);
+}
+
+TEST_F(AddRatingsTest, RatedRunRewritesTheFileAndReportsCountsAndShare)
+{
+    const fs::path path = WriteGpx({"GCTAV01", "GCTAV02", "GCTAV03"});
+    http.ratings = {{"GCTAV02", "4.5"}};
+
+    EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::Rewritten);
+
+    EXPECT_EQ(window.statuses, (std::vector<std::string>{"", "Sending data to site...", "Creating GPX File...", "Finished..."}));
+    EXPECT_EQ(window.waypoints, "3");
+    EXPECT_EQ(window.ratings, "1");
+    EXPECT_EQ(window.pcent, "33.33%");
+    EXPECT_EQ(window.messenger.messages, (TMessages{{"GPX File updated with ratings", TMessageIcon::Information}}));
+    const std::string gpx = ReadFile(path);
+    EXPECT_NE(gpx.find("<groundspeak:name>Cache GCTAV02 (4.5)</groundspeak:name>\r\n"), std::string::npos) << gpx;
+    EXPECT_NE(gpx.find("<desc>Cache GCTAV02 by tester, Traditional Cache (1.5/2) (4.5)</desc>\r\n"), std::string::npos);
+    EXPECT_NE(gpx.find("<groundspeak:name>Cache GCTAV01</groundspeak:name>"), std::string::npos);
+    EXPECT_EQ(http.urls.size(), 1u);
+}
+
+TEST_F(AddRatingsTest, RunWithoutRatingsLeavesTheFileAloneAndSaysSo)
+{
+    const fs::path path = WriteGpx({"GCTAV01", "GCTAV02"});
+    const std::string before = ReadFile(path);
+
+    EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::NoRatings);
+
+    EXPECT_EQ(window.status, "Finished...");
+    EXPECT_EQ(window.ratings, "0");
+    EXPECT_EQ(window.pcent, "0.00%");
+    EXPECT_EQ(window.messenger.messages,
+              (TMessages{{"No ratings found for the waypoints in the GPX file", TMessageIcon::Information}}));
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST_F(AddRatingsTest, WindowGoesBackToIdleInTheOrderOfTheRun)
+{
+    const fs::path path = WriteGpx({"GCTAV01"});
+    http.ratings = {{"GCTAV01", "3"}};
+
+    run.AddRatings(path.string());
+
+    const TLog expected = {"ResetInfo", "waypoints=1", "status=Sending data to site...",
+                           "add off", "timer off", "timer on", "cancel on",
+                           "timer off", "timer on", "post",
+                           "timer off", "add on", "cancel off",
+                           "status=Creating GPX File...", "ratings=1", "pcent=100.00%",
+                           "status=Finished..."};
+    EXPECT_EQ(log, expected);
+    EXPECT_FALSE(window.timerRunning);
+}
+
+TEST_F(AddRatingsTest, WhileSendingOnlyCancelIsOffered)
+{
+    const fs::path path = WriteGpx({"GCTAV01"});
+    bool addEnabled = true, cancelEnabled = false, timerRunning = false, sending = false;
+    http.duringPost = [&](int) {
+        addEnabled = window.addEnabled;
+        cancelEnabled = window.cancelEnabled;
+        timerRunning = window.timerRunning;
+        sending = run.IsSending();
+    };
+
+    run.AddRatings(path.string());
+
+    EXPECT_FALSE(addEnabled);
+    EXPECT_TRUE(cancelEnabled);
+    EXPECT_TRUE(timerRunning);
+    EXPECT_TRUE(sending);
+    EXPECT_TRUE(window.addEnabled);
+    EXPECT_FALSE(window.cancelEnabled);
+    EXPECT_FALSE(run.IsSending());
+}
+
+// The time-out measures one request: a file of several batches gets a fresh interval for each.
+TEST_F(AddRatingsTest, TimeoutStartsAfreshBeforeEveryRequest)
+{
+    const fs::path path = WriteGpx(Codes(600));
+
+    run.AddRatings(path.string());
+
+    ASSERT_EQ(http.posts, 3);
+    for (auto post = std::find(log.begin(), log.end(), "post"); post != log.end();
+         post = std::find(post + 1, log.end(), "post")) {
+        ASSERT_GE(post - log.begin(), 2);
+        EXPECT_EQ(*(post - 1), "timer on");
+        EXPECT_EQ(*(post - 2), "timer off");
+    }
+}
+
+TEST_F(AddRatingsTest, CancelDuringTheSecondOfThreeBatchesWritesNothing)
+{
+    const std::vector<std::string> codes = Codes(600);
+    const fs::path path = WriteGpx(codes);
+    const std::string before = ReadFile(path);
+    RateAll(codes, "2.5");
+    http.duringPost = [&](int post) {
+        if (post == 2)
+            run.cancelClick();
+    };
+
+    EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::Cancelled);
+
+    EXPECT_EQ(http.posts, 2);
+    EXPECT_EQ(Count("abort"), 1);
+    EXPECT_EQ(window.status, "Cancelled...");
+    EXPECT_EQ(window.ratings, "0");
+    EXPECT_EQ(window.pcent, "0");
+    EXPECT_TRUE(window.messenger.messages.empty());
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(waypoints.GetRatedCount(), 250) << "the first batch's ratings stay in the list";
+    EXPECT_TRUE(window.addEnabled);
+    EXPECT_FALSE(window.cancelEnabled);
+}
+
+TEST_F(AddRatingsTest, TimeoutWarnsOnceAndEndsTheRunCancelled)
+{
+    const std::vector<std::string> codes = Codes(600);
+    const fs::path path = WriteGpx(codes);
+    const std::string before = ReadFile(path);
+    RateAll(codes, "1");
+    http.duringPost = [&](int post) {
+        if (post == 1)
+            run.timeouttimerTimer();
+    };
+
+    EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::Cancelled);
+
+    EXPECT_EQ(http.posts, 1);
+    EXPECT_EQ(window.messenger.messages, (TMessages{{"Failed to connect to site.", TMessageIcon::Warning}}));
+    EXPECT_EQ(window.status, "Cancelled...");
+    EXPECT_EQ(ReadFile(path), before);
+    // Stopped before anything else, so the box can stay open past the interval.
+    const auto abort = std::find(log.begin(), log.end(), "abort");
+    ASSERT_NE(abort, log.end());
+    EXPECT_EQ(*(abort - 1), "timer off");
+    EXPECT_EQ(*(abort - 2), "post");
+}
+
+TEST_F(AddRatingsTest, NextRunClearsTheCancelFlagAndSendsNormally)
+{
+    const std::vector<std::string> codes = {"GCTAV01", "GCTAV02"};
+    const fs::path path = WriteGpx(codes);
+    RateAll(codes, "5");
+    http.duringPost = [&](int) { run.cancelClick(); };
+    ASSERT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::Cancelled);
+    ASSERT_NE(run.CancelFlag(), 0);
+
+    http.duringPost = nullptr;
+    EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::Rewritten);
+
+    EXPECT_EQ(run.CancelFlag(), 0);
+    EXPECT_EQ(window.status, "Finished...");
+    EXPECT_EQ(window.ratings, "2");
+    EXPECT_NE(ReadFile(path).find("<groundspeak:name>Cache GCTAV01 (5)</groundspeak:name>"), std::string::npos);
+}
+
+// The placement is read once the names are out: a choice made while sending decides.
+class PlacementTest : public AddRatingsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PlacementTest, ChoiceMadeWhileSendingDecides)
+{
+    const bool beginningChosenWhileSending = GetParam();
+    const fs::path path = WriteGpx({"GCTAV07"});
+    http.ratings = {{"GCTAV07", "3.5"}};
+    window.optionBeginning = !beginningChosenWhileSending;
+    http.duringPost = [&](int) { window.optionBeginning = beginningChosenWhileSending; };
+
+    ASSERT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::Rewritten);
+
+    const std::string expected = beginningChosenWhileSending ? "<groundspeak:name>(3.5) Cache GCTAV07</groundspeak:name>"
+                                                             : "<groundspeak:name>Cache GCTAV07 (3.5)</groundspeak:name>";
+    EXPECT_NE(ReadFile(path).find(expected), std::string::npos) << ReadFile(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, PlacementTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? std::string("Beginning") : std::string("End"); });
+
+// A rewrite that fails has said why; the run must not claim that the file has the ratings.
+TEST_F(AddRatingsTest, FailedRewriteShowsOnlyItsOwnWarning)
+{
+    const fs::path path = WriteGpx({"GCTAV01"});
+    http.ratings = {{"GCTAV01", "4"}};
+    http.duringPost = [&](int) { fs::remove(path); };  // the file is moved away while the names are out
+
+    EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::RewriteFailed);
+
+    ASSERT_EQ(window.messenger.messages.size(), 1u);
+    EXPECT_EQ(window.messenger.messages[0].second, TMessageIcon::Warning);
+    EXPECT_NE(window.messenger.messages[0].first, "GPX File updated with ratings");
+    EXPECT_EQ(window.status, "Finished...");
+    EXPECT_EQ(window.ratings, "1");
+}
+
+TEST_F(AddRatingsTest, RunWorksOnThePathItWasGiven)
+{
+    const fs::path path = WriteGpx({"GCTAV01"});
+    std::string pathBox = path.string();
+    http.ratings = {{"GCTAV01", "4"}};
+    http.duringPost = [&](int) { pathBox = "typed meanwhile.gpx"; };
+
+    EXPECT_EQ(run.AddRatings(pathBox), TAddRatingsOutcome::Rewritten);
+    EXPECT_NE(ReadFile(path).find("Cache GCTAV01 (4)"), std::string::npos);
+}
+
+struct TShareCase {
+    const char* name;
+    int rated;
+    int total;
+    const char* text;
+};
+
+class PercentageTest : public ::testing::TestWithParam<TShareCase> {};
+
+TEST_P(PercentageTest, TwoDecimalsOfTheFloatWithTiesToEven)
+{
+    EXPECT_EQ(FormatPercentage(GetParam().rated, GetParam().total), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, PercentageTest,
+                         ::testing::Values(TShareCase{"OneOfThree", 1, 3, "33.33%"},
+                                           TShareCase{"TwoOfThree", 2, 3, "66.67%"},
+                                           TShareCase{"ExactTieGoesDown", 1, 32, "3.12%"},
+                                           TShareCase{"FloatTieGoesUp", 23, 160, "14.38%"},
+                                           TShareCase{"All", 7, 7, "100.00%"},
+                                           TShareCase{"None", 0, 5, "0.00%"},
+                                           TShareCase{"LargeFile", 1999, 2000, "99.95%"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
