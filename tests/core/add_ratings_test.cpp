@@ -231,11 +231,13 @@ TEST_P(UnopenableFileTest, WarnsAndLeavesTheWindowAsItWas)
     EXPECT_EQ(http.posts, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, UnopenableFileTest, ::testing::Values("", "missing.gpx", "a folder.gpx"),
-                         [](const auto& info) {
-                             const char* names[] = {"EmptyPath", "NoSuchFile", "Folder"};
-                             return std::string(names[info.index]);
-                         });
+std::string UnopenableCaseName(const ::testing::TestParamInfo<std::string>& info)
+{
+    static const char* const names[] = {"EmptyPath", "NoSuchFile", "Folder"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnopenableFileTest, ::testing::Values("", "missing.gpx", "a folder.gpx"), UnopenableCaseName);
 
 TEST_F(AddRatingsTest, FileWithoutWaypointsWarnsWithEmptyStatusAndSendsNothing)
 {
