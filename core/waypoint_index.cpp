@@ -1,6 +1,7 @@
 #include "core/waypoint_index.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "core/waypoints.h"
 
@@ -15,97 +16,162 @@ std::string_view LookupName(const TWaypoint& node) {
     return name.substr(0, std::min(name.size(), TWaypoints::kTextLength));
 }
 
-unsigned Byte(std::string_view text, std::size_t at) { return static_cast<unsigned char>(text[at]); }
+std::uint32_t Byte(std::string_view text, std::size_t at) { return static_cast<unsigned char>(text[at]); }
 
-std::size_t ShortTextSlot(std::string_view text, std::size_t at, std::size_t length) {
-    return length == 1 ? Byte(text, at) : kSingleBytes + (Byte(text, at) << 8 | Byte(text, at + 1));
+std::size_t SingleSlot(std::string_view text, std::size_t at) { return Byte(text, at); }
+
+std::size_t PairSlot(std::string_view text, std::size_t at) {
+    return kSingleBytes + (Byte(text, at) << 8 | Byte(text, at + 1));
 }
 
 std::uint32_t TrigramAt(std::string_view text, std::size_t at) {
     return Byte(text, at) << 16 | Byte(text, at + 1) << 8 | Byte(text, at + 2);
 }
 
+std::uint32_t QuadGramAt(std::string_view text, std::size_t at) {
+    return Byte(text, at) << 24 | Byte(text, at + 1) << 16 | Byte(text, at + 2) << 8 | Byte(text, at + 3);
+}
+
+std::size_t PiecesOf(std::string_view text, std::size_t length) {
+    return text.size() >= length ? text.size() - length + 1 : 0;
+}
+
+// Grows a vector's room by doubling, so that the push_backs that follow cannot fail.
+template <typename T>
+void ReserveFor(std::vector<T>& items, std::size_t more) {
+    const std::size_t needed = items.size() + more;
+    if (needed > items.capacity()) items.reserve(std::max({needed, 2 * items.capacity(), std::size_t{64}}));
+}
+
 }  // namespace
 
 void TWaypointIndex::Add(TWaypoint* node) {
     const std::string_view name = LookupName(*node);
-    const auto sequence = static_cast<TSequence>(nodes_.size());
-
-    // Everything that can fail comes first, and is undone if it does; the short-text updates
-    // that follow cannot fail.
-    EnsureShortTexts();
+    MakeRoom(name);
+    Record(name, static_cast<TSequence>(nodes_.size()));
     nodes_.push_back(node);
-    try {
-        AddTrigrams(name, sequence);
-    } catch (...) {
-        RemoveTrigrams(name, sequence);
-        nodes_.pop_back();
-        throw;
-    }
-    AddShortTexts(name, sequence);
 }
 
 void TWaypointIndex::Clear() {
     std::vector<TWaypoint*>().swap(nodes_);
     shortTexts_.reset();
-    std::unordered_map<std::uint32_t, TPostings>().swap(trigrams_);
+    trigrams_.Clear();
+    quadGrams_.Clear();
+    std::vector<TOccurrence>().swap(occurrences_);
 }
 
 TWaypoint* TWaypointIndex::Find(std::string_view text) const {
     if (nodes_.empty() || text.size() > TWaypoints::kTextLength) return nullptr;
-    if (text.empty()) return nodes_.back();
-    return text.size() < 3 ? FindShort(text) : FindLong(text);
-}
-
-void TWaypointIndex::EnsureShortTexts() {
-    if (shortTexts_) return;
-    shortTexts_ = std::make_unique<TSequence[]>(kShortTextSlots);
-    std::fill_n(shortTexts_.get(), kShortTextSlots, kNone);
-}
-
-void TWaypointIndex::AddTrigrams(std::string_view name, TSequence sequence) {
-    for (std::size_t at = 0; at + 3 <= name.size(); ++at) {
-        TPostings& postings = trigrams_[TrigramAt(name, at)];
-        // A name holding the same three bytes twice is listed once.
-        if (postings.empty() || postings.back() != sequence) postings.push_back(sequence);
+    TSequence sequence = kNone;
+    switch (text.size()) {
+        case 0: return nodes_.back();
+        case 1: sequence = shortTexts_[SingleSlot(text, 0)]; break;
+        case 2: sequence = shortTexts_[PairSlot(text, 0)]; break;
+        case 3:
+            if (const TPiece* piece = trigrams_.Find(TrigramAt(text, 0))) sequence = piece->newest;
+            break;
+        case 4:
+            if (const TPiece* piece = quadGrams_.Find(QuadGramAt(text, 0)))
+                sequence = occurrences_[piece->newest].sequence;
+            break;
+        default: return FindLong(text);
     }
-}
-
-void TWaypointIndex::RemoveTrigrams(std::string_view name, TSequence sequence) noexcept {
-    for (std::size_t at = 0; at + 3 <= name.size(); ++at) {
-        const auto found = trigrams_.find(TrigramAt(name, at));
-        if (found == trigrams_.end()) continue;
-        TPostings& postings = found->second;
-        if (!postings.empty() && postings.back() == sequence) postings.pop_back();
-        if (postings.empty()) trigrams_.erase(found);
-    }
-}
-
-void TWaypointIndex::AddShortTexts(std::string_view name, TSequence sequence) noexcept {
-    // Numbers only grow, so the newest waypoint simply overwrites.
-    for (std::size_t at = 0; at < name.size(); ++at) {
-        shortTexts_[ShortTextSlot(name, at, 1)] = sequence;
-        if (at + 2 <= name.size()) shortTexts_[ShortTextSlot(name, at, 2)] = sequence;
-    }
-}
-
-TWaypoint* TWaypointIndex::FindShort(std::string_view text) const {
-    const TSequence sequence = shortTexts_[ShortTextSlot(text, 0, text.size())];
     return sequence == kNone ? nullptr : nodes_[sequence];
 }
 
-TWaypoint* TWaypointIndex::FindLong(std::string_view text) const {
-    // Every waypoint that contains the text contains each of its three-byte pieces, so the
-    // shortest of their lists holds all candidates.
-    const TPostings* candidates = nullptr;
-    for (std::size_t at = 0; at + 3 <= text.size(); ++at) {
-        const auto found = trigrams_.find(TrigramAt(text, at));
-        if (found == trigrams_.end()) return nullptr;
-        if (!candidates || found->second.size() < candidates->size()) candidates = &found->second;
+// Everything that can fail happens here, before the index changes.
+void TWaypointIndex::MakeRoom(std::string_view name) {
+    if (!shortTexts_) {
+        shortTexts_ = std::make_unique<TSequence[]>(kShortTextSlots);
+        std::fill_n(shortTexts_.get(), kShortTextSlots, kNone);
     }
-    for (auto sequence = candidates->rbegin(); sequence != candidates->rend(); ++sequence) {
-        TWaypoint* node = nodes_[*sequence];
+    ReserveFor(nodes_, 1);
+    ReserveFor(occurrences_, PiecesOf(name, 4));
+    trigrams_.Reserve(PiecesOf(name, 3));
+    quadGrams_.Reserve(PiecesOf(name, 4));
+}
+
+void TWaypointIndex::Record(std::string_view name, TSequence sequence) noexcept {
+    // Numbers only grow, so the newest waypoint simply takes over every text it contains.
+    for (std::size_t at = 0; at < name.size(); ++at) shortTexts_[SingleSlot(name, at)] = sequence;
+    for (std::size_t at = 0; at < PiecesOf(name, 2); ++at) shortTexts_[PairSlot(name, at)] = sequence;
+    for (std::size_t at = 0; at < PiecesOf(name, 3); ++at) {
+        TPiece& piece = trigrams_.Insert(TrigramAt(name, at));
+        piece.newest = sequence;
+        piece.names = 1;
+    }
+    for (std::size_t at = 0; at < PiecesOf(name, 4); ++at) {
+        TPiece& piece = quadGrams_.Insert(QuadGramAt(name, at));
+        // A name that holds the same four bytes twice is in their chain once.
+        if (piece.names && occurrences_[piece.newest].sequence == sequence) continue;
+        occurrences_.push_back({sequence, piece.names ? piece.newest : kNone});
+        piece.newest = static_cast<std::uint32_t>(occurrences_.size() - 1);
+        ++piece.names;
+    }
+}
+
+TWaypoint* TWaypointIndex::FindLong(std::string_view text) const {
+    // Every waypoint that contains the text contains each of its quad-grams, so the chain of any
+    // one of them holds all candidates, newest first; the shortest chain is the cheapest. Cache
+    // codes share their first bytes, so their rarest quad-gram is usually the last.
+    const TPiece* rarest = nullptr;
+    for (std::size_t at = PiecesOf(text, 4); at-- > 0;) {
+        const TPiece* piece = quadGrams_.Find(QuadGramAt(text, at));
+        if (!piece) return nullptr;
+        if (!rarest || piece->names < rarest->names) rarest = piece;
+        if (rarest->names == 1) break;
+    }
+    for (std::uint32_t at = rarest->newest; at != kNone; at = occurrences_[at].older) {
+        TWaypoint* node = nodes_[occurrences_[at].sequence];
         if (LookupName(*node).find(text) != std::string_view::npos) return node;
     }
     return nullptr;
+}
+
+void TWaypointIndex::TPieceTable::Reserve(std::size_t more) {
+    // At most 70% full, so that probes stay short.
+    const std::size_t needed = used_ + more;
+    if (needed * 10 <= slots_.size() * 7) return;
+    std::size_t size = std::max<std::size_t>(slots_.size(), 256);
+    while (needed * 10 > size * 7) size *= 2;
+
+    TPieceTable grown;
+    grown.slots_.resize(size);
+    for (const TPiece& piece : slots_)
+        if (piece.names) grown.Insert(piece.key) = piece;
+    *this = std::move(grown);
+}
+
+TWaypointIndex::TPiece& TWaypointIndex::TPieceTable::Insert(std::uint32_t key) noexcept {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & mask) {
+        TPiece& piece = slots_[slot];
+        if (piece.names && piece.key == key) return piece;
+        if (!piece.names) {
+            piece.key = key;
+            ++used_;
+            return piece;
+        }
+    }
+}
+
+const TWaypointIndex::TPiece* TWaypointIndex::TPieceTable::Find(std::uint32_t key) const noexcept {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & mask) {
+        const TPiece& piece = slots_[slot];
+        if (!piece.names) return nullptr;
+        if (piece.key == key) return &piece;
+    }
+}
+
+void TWaypointIndex::TPieceTable::Clear() {
+    std::vector<TPiece>().swap(slots_);
+    used_ = 0;
+}
+
+std::size_t TWaypointIndex::TPieceTable::SlotOf(std::uint32_t key) const noexcept {
+    // Fibonacci hashing: spreads keys that differ only in their last byte over the whole table.
+    const int shift = 64 - std::countr_zero(slots_.size());
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
 }

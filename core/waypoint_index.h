@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct TWaypoint;
@@ -19,13 +18,15 @@ struct TWaypoint;
 // (Add) and every emptying of the list (Clear). It never owns the waypoints, and it relies on a
 // waypoint's name staying as it was when added; ratings may change freely.
 //
-// How it answers: waypoints are numbered in the order they were added, so a higher number means
-// earlier in list order. Texts of up to two bytes are answered from small tables that hold, for
-// each such text, the newest waypoint containing it. A longer text is answered from the lists of
-// waypoints that contain each three-byte piece of a name: the rarest piece of the text bounds
-// the candidates, and these are checked newest first until one really contains the text. Memory
-// grows with the total length of the names, a few bytes per name byte, not with the number of
-// their substrings.
+// How it answers: waypoints are numbered in the order they were added, so a higher number comes
+// earlier in list order. For every text of up to four bytes that occurs in some name the index
+// knows the newest waypoint containing it, which is the answer itself. A longer text is answered
+// from the four-byte pieces of the names: each piece keeps the chain of waypoints containing it,
+// newest first, and its length; the chain of the text's rarest piece holds every candidate, and
+// the first candidate that really contains the text is the answer. Four bytes make pieces rare
+// enough that cache codes, which share their first bytes, find their own waypoint at once even in
+// files of a hundred thousand. Memory grows with the total length of the names, a few dozen
+// bytes per name byte, not with the number of their substrings.
 class TWaypointIndex {
 public:
     TWaypointIndex() = default;
@@ -46,20 +47,50 @@ public:
 
 private:
     using TSequence = std::uint32_t;
-    using TPostings = std::vector<TSequence>;
-    static constexpr TSequence kNone = UINT32_MAX;
+    static constexpr std::uint32_t kNone = UINT32_MAX;
 
-    void EnsureShortTexts();
-    void AddTrigrams(std::string_view name, TSequence sequence);
-    void RemoveTrigrams(std::string_view name, TSequence sequence) noexcept;
-    void AddShortTexts(std::string_view name, TSequence sequence) noexcept;
-    TWaypoint* FindShort(std::string_view text) const;
+    // What the index knows of one piece of three or four bytes.
+    struct TPiece {
+        std::uint32_t key = 0;     // the bytes, first byte highest
+        std::uint32_t newest = 0;  // trigrams: the newest waypoint; quad-grams: its occurrence
+        std::uint32_t names = 0;   // how many waypoints contain the piece; 0 marks a free slot
+    };
+
+    // An open-addressing table of pieces: one probe, usually one cache line, per lookup, which
+    // keeps lookups as fast in a large file as in a small one.
+    class TPieceTable {
+    public:
+        // Makes room for `more` new pieces, so that Insert cannot fail.
+        void Reserve(std::size_t more);
+        // The piece's entry, made empty (names 0) when it is new. Needs room reserved.
+        TPiece& Insert(std::uint32_t key) noexcept;
+        const TPiece* Find(std::uint32_t key) const noexcept;
+        void Clear();
+
+    private:
+        std::size_t SlotOf(std::uint32_t key) const noexcept;
+        std::vector<TPiece> slots_;
+        std::size_t used_ = 0;
+    };
+
+    // One quad-gram in one name, linked to the same quad-gram in the next older name.
+    struct TOccurrence {
+        TSequence sequence;
+        std::uint32_t older;  // index into occurrences_, or kNone
+    };
+
+    void MakeRoom(std::string_view name);
+    void Record(std::string_view name, TSequence sequence) noexcept;
     TWaypoint* FindLong(std::string_view text) const;
 
     // Every waypoint by its number, oldest first.
     std::vector<TWaypoint*> nodes_;
     // For each byte and each pair of bytes: the newest waypoint containing it, or kNone.
     std::unique_ptr<TSequence[]> shortTexts_;
-    // For each three bytes that occur in some name: the waypoints containing them, oldest first.
-    std::unordered_map<std::uint32_t, TPostings> trigrams_;
+    // For each three bytes that occur in some name: the newest waypoint containing them.
+    TPieceTable trigrams_;
+    // For each four bytes that occur in some name: the chain of waypoints containing them,
+    // newest first, through occurrences_.
+    TPieceTable quadGrams_;
+    std::vector<TOccurrence> occurrences_;
 };

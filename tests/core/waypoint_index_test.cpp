@@ -90,8 +90,11 @@ TEST(WaypointIndex, AnswersTheListsEdgeCases) {
         {"text of 21 bytes never matches", {name25 + "Z"}, name25.substr(0, 21), -1},
         {"empty name holds only the empty text", {"GC1", ""}, "", 1},
         {"empty name skipped for a real text", {"GC1", ""}, "C", 0},
-        {"repeated trigram in one name", {"AAAAAA", "BAAAB"}, "AAAA", 0},
-        {"verified, not just sharing pieces", {"ABCXBCD", "ABXCD"}, "ABCD", -1},
+        {"three bytes", {"GC1AB", "GC2AB", "XGC1"}, "GC1", 2},
+        {"four bytes", {"GC1AB", "GC2AB", "XGC1"}, "C1AB", 0},
+        {"piece repeated in one name", {"AAAAAAA", "BAAAAB"}, "AAAAA", 0},
+        {"every piece present, the text not", {"ABCDXBCDEF", "ABCDQ"}, "ABCDEF", -1},
+        {"rare piece, older match", {"GC1AB7Z", "GC1AB70", "GC1AB71"}, "GC1AB7Z", 0},
         {"high bytes", {"\xC3\xA4rger", "M\xC3\xBChle"}, "\xC3\xBC", 1},
         {"zero byte inside a name", {std::string("A\0B", 3), "AB"}, std::string("\0B", 2), 0},
     };
