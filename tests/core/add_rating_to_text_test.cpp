@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,11 @@ struct TTextCase {
     int placement;
     std::string result;
 };
+
+void PrintTo(const TTextCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
 
 class AddRatingToTextTest : public testing::TestWithParam<TTextCase> {};
 

@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ struct TScanCase {
     std::string bytes;
     std::vector<std::string> names;
 };
+
+void PrintTo(const TScanCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
 
 class GpxScannerTest : public testing::TestWithParam<TScanCase> {};
 

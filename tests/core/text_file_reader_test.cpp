@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ struct TPieceCase {
     std::string bytes;
     std::vector<std::string> pieces;
 };
+
+void PrintTo(const TPieceCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
 
 class TextFileReaderTest : public testing::TestWithParam<TPieceCase> {};
 

@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,11 @@ struct TLookupCase {
     std::vector<std::string> ratings_from_head;
     std::string found;
 };
+
+void PrintTo(const TLookupCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
 
 class WaypointsLookupTest : public testing::TestWithParam<TLookupCase> {};
 
