@@ -19,7 +19,7 @@ struct TRatingEntry {
 std::string_view FirstReplyLine(std::string_view reply);
 
 // The first line of the reply file at `path`, read no further than its end. Nothing when the
-// file cannot be opened or read, or holds no line at all (empty, or a NUL first).
+// file cannot be opened or read, or is empty.
 std::optional<std::string> ReadReplyLine(const std::string& path);
 
 // The entries of a reply line, in order. Text before the first ":" is ignored; a code runs

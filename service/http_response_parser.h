@@ -36,7 +36,8 @@ struct THttpResponseHead {
 
 class THttpResponseParser {
 public:
-    // Bounds on what the parser keeps in memory: one line at a time, a limited number of them.
+    // Bounds on what the parser keeps in memory: one line at a time (its bytes before the LF,
+    // a CR included), a limited number of them.
     struct TLimits {
         std::size_t maxLineLength = 8192;
         std::size_t maxHeaderCount = 100;

@@ -1,6 +1,7 @@
 #include "service/qt_http_cli.h"
 
 #include "service/document_name.h"
+#include "service/http_request.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -107,38 +108,10 @@ void TQtHttpCli::StartRequest()
     socket_->connectToHost(url_.host(), static_cast<quint16>(url_.port(80)));
 }
 
-QByteArray TQtHttpCli::RequestBytes() const
-{
-    QByteArray path = url_.path(QUrl::FullyEncoded).toLatin1();
-    if (path.isEmpty())
-        path = "/";
-    if (url_.hasQuery())
-        path += '?' + url_.query(QUrl::FullyEncoded).toLatin1();
-    QByteArray host = url_.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    if (url_.port(80) != 80)
-        host += ':' + QByteArray::number(url_.port());
-
-    const bool post = method_ == "POST";
-    QByteArray request = method_ + ' ' + path + " HTTP/1.0\r\n";
-    request += "Accept: " + Accept + "\r\n";
-    if (post)
-        request += "Content-Type: " + ContentTypePost + "\r\n";
-    request += "User-Agent: " + Agent + "\r\n";
-    request += "Host: " + host + "\r\n";
-    if (post)
-        request += "Content-Length: " + QByteArray::number(body_.size()) + "\r\n";
-    request += "\r\n";
-    if (post)
-        request += body_;
-    return request;
-}
-
 void TQtHttpCli::OnConnected()
 {
     connected_ = true;
-    socket_->write(RequestBytes());
+    socket_->write(HttpRequestBytes(method_, url_, body_, {Accept, ContentTypePost, Agent}));
 }
 
 void TQtHttpCli::OnReadyRead()

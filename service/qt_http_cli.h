@@ -80,7 +80,6 @@ private:
     void Finish(bool failed);
     void CloseSocket();
     bool DeliverBody(const std::string& bytes);
-    QByteArray RequestBytes() const;
 
     struct TSocketDeleter {
         void operator()(QTcpSocket* socket) const;

@@ -1,0 +1,38 @@
+// The application quitting while Post waits ends the request as the client's own failure.
+// A program of its own, since a quit application runs no further event loops.
+#include "service/qt_http_cli.h"
+
+#include "scratch_current_folder.h"
+#include "scripted_server.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(QtHttpCliQuit, FailsAsStatus404WhenTheApplicationQuitsWhileWaiting)
+{
+    TScratchCurrentFolder folder;
+    TScriptedServer server;
+    TQtHttpCli http;
+    server.onRequest = [](int) { QCoreApplication::quit(); };
+    EXPECT_FALSE(http.Post(server.url().toStdString(), "waypoints=:A"));
+    EXPECT_EQ(http.StatusCode(), 404);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_FALSE(http.Busy());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    // The application quits only from within its own event loop, as the program's does.
+    int result = 1;
+    QTimer::singleShot(0, &application, [&result] { result = RUN_ALL_TESTS(); });
+    QCoreApplication::exec();
+    return result;
+}
