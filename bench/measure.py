@@ -1,0 +1,85 @@
+"""Runs one program and measures it: wall time and peak memory of the process."""
+
+import os
+import socket
+import subprocess
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+
+@dataclass
+class Measurement:
+    seconds: float
+    peak_kib: int  # the largest resident set of the process, as the kernel counted it
+
+
+class CommandFailed(RuntimeError):
+    pass
+
+
+def run_measured(command, cwd=None, env=None, log=None):
+    """Runs `command` to its end; returns its wall time and peak resident memory."""
+    out = open(log, "ab") if log else subprocess.DEVNULL
+    try:
+        start = time.perf_counter()
+        process = subprocess.Popen(command, cwd=cwd, env=env, stdout=out, stderr=subprocess.STDOUT,
+                                   stdin=subprocess.DEVNULL)
+        _, status, usage = os.wait4(process.pid, 0)
+        seconds = time.perf_counter() - start
+        process.returncode = os.waitstatus_to_exitcode(status)
+    finally:
+        if log:
+            out.close()
+    if process.returncode != 0:
+        raise CommandFailed(f"{command[0]} ended with {process.returncode}" + (f"; see {log}" if log else ""))
+    return Measurement(seconds, usage.ru_maxrss)
+
+
+def durable_copy(source, target):
+    """cp, then sync of the copy: what any safe rewrite of the file costs at least."""
+    Path(target).unlink(missing_ok=True)
+    start = time.perf_counter()
+    copy = run_measured(["cp", str(source), str(target)])
+    run_measured(["sync", str(target)])
+    return Measurement(time.perf_counter() - start, copy.peak_kib)
+
+
+def settle():
+    """Writes back what earlier steps left dirty, so that it is not charged to the next one."""
+    subprocess.run(["sync"], check=True)
+
+
+# The request exactly as the program sends it: HTTP/1.0, these headers in this order, one
+# connection per batch, names joined by colons after "waypoints=".
+REQUEST_HEAD = (
+    "POST /api.php HTTP/1.0\r\n"
+    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+    "Content-Type: application/x-www-form-urlencoded\r\n"
+    "User-Agent: Mozilla/3.0 (compatible)\r\n"
+    "Host: 127.0.0.1\r\n"
+    "Content-Length: {length}\r\n\r\n"
+)
+BATCH = 250
+NAME_LENGTH = 20
+
+
+def request_bodies(names_in_file_order):
+    """The run's request bodies: names newest first (reverse file order), 250 a batch."""
+    names = [name[:NAME_LENGTH] for name in reversed(names_in_file_order)]
+    for first in range(0, len(names), BATCH):
+        yield b"waypoints=" + b"".join(b":" + name for name in names[first:first + BATCH])
+
+
+def time_requests(port, names_in_file_order):
+    """Posts the run's batches to the service on 127.0.0.1 and times them alone.
+    Returns (seconds, requests, bytes of replies)."""
+    bodies = list(request_bodies(names_in_file_order))
+    replied = 0
+    start = time.perf_counter()
+    for body in bodies:
+        with socket.create_connection(("127.0.0.1", port), timeout=30) as connection:
+            connection.sendall(REQUEST_HEAD.format(length=len(body)).encode() + body)
+            while chunk := connection.recv(65536):
+                replied += len(chunk)
+    return time.perf_counter() - start, len(bodies), replied

@@ -1,0 +1,226 @@
+"""Turns the suite's measurements into docs/performance.md and its plot."""
+
+import datetime
+import os
+import platform
+import subprocess
+from pathlib import Path
+
+GOAL_SIZE = 50000
+GOAL_PEAK_MIB = 64
+GOAL_COPY_FACTOR = 2.0
+GOAL_GPSBABEL_FACTOR = 15.0
+GOAL_LINEARITY = 1.5
+NOTES = Path(__file__).resolve().parent / "performance_notes.md"
+
+
+def _seconds(value):
+    return f"{value:.3f} s" if value < 10 else f"{value:.1f} s"
+
+
+def _mib(kib):
+    return f"{kib / 1024:.1f} MiB"
+
+
+def _megabytes(size):
+    return f"{size / 1e6:,.0f} MB" if size >= 1e7 else f"{size / 1e6:.1f} MB"
+
+
+def _machine():
+    model = "unknown processor"
+    with open("/proc/cpuinfo") as cpuinfo:
+        for line in cpuinfo:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    with open("/proc/meminfo") as meminfo:
+        total_kib = int(meminfo.readline().split()[1])
+    return f"{model}, {os.cpu_count()} cores, {total_kib / 2**20:.0f} GiB, Linux {platform.release()}"
+
+
+def _commit():
+    repo = Path(__file__).resolve().parent.parent
+    try:
+        commit = subprocess.run(["git", "-C", str(repo), "rev-parse", "--short", "HEAD"], capture_output=True,
+                                text=True, check=True).stdout.strip()
+        dirty = subprocess.run(["git", "-C", str(repo), "diff", "--quiet", "HEAD"]).returncode != 0
+        return commit + (" with uncommitted changes" if dirty else "")
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown"
+
+
+def _gpsbabel_version():
+    try:
+        out = subprocess.run(["gpsbabel", "-V"], capture_output=True, text=True).stdout
+        return " ".join(out.split()) or "gpsbabel"
+    except OSError:
+        return "gpsbabel"
+
+
+def _verdict(met, margin):
+    return f"**met** ({margin})" if met else f"**missed** ({margin})"
+
+
+def _goal_rows(results, core):
+    rows = []
+    at = next((r for r in results if r.caches == GOAL_SIZE), max(results, key=lambda r: r.caches))
+    size = f"{at.caches:,} caches"
+    tavorine = at.seconds("tavorine")
+    floor = at.seconds("copy") + at.seconds("requests")
+    factor = tavorine / floor
+    rows.append((f"{size}: whole run at most {GOAL_COPY_FACTOR:g} × (durable copy + requests)",
+                 f"{_seconds(tavorine)} vs {_seconds(floor)} = {factor:.2f} ×",
+                 _verdict(factor <= GOAL_COPY_FACTOR,
+                          f"{(1 - factor / GOAL_COPY_FACTOR) * 100:.0f}% to spare" if factor <= GOAL_COPY_FACTOR
+                          else f"{(factor / GOAL_COPY_FACTOR - 1) * 100:.0f}% over")))
+    speedup = at.seconds("gpsbabel") / tavorine
+    rows.append((f"{size}: at least {GOAL_GPSBABEL_FACTOR:g} × faster than the GPSBabel round trip",
+                 f"{_seconds(at.seconds('gpsbabel'))} vs {_seconds(tavorine)} = {speedup:.1f} ×",
+                 _verdict(speedup >= GOAL_GPSBABEL_FACTOR,
+                          f"{speedup / GOAL_GPSBABEL_FACTOR:.1f} × the goal" if speedup >= GOAL_GPSBABEL_FACTOR
+                          else f"{(1 - speedup / GOAL_GPSBABEL_FACTOR) * 100:.0f}% short")))
+    peak = at.peak_kib("tavorine") / 1024
+    rows.append((f"{size}: peak memory below {GOAL_PEAK_MIB} MiB", f"{peak:.1f} MiB",
+                 _verdict(peak < GOAL_PEAK_MIB,
+                          f"{GOAL_PEAK_MIB - peak:.1f} MiB to spare" if peak < GOAL_PEAK_MIB
+                          else f"{peak - GOAL_PEAK_MIB:.1f} MiB over")))
+    lookups = _core_times(core, "BM_FindRatingEveryName") if core else {}
+    if 10000 in lookups and 100000 in lookups:
+        growth = lookups[100000] / lookups[10000]
+        linearity = growth / 10
+        rows.append((f"lookups of the rewrite: within {GOAL_LINEARITY:g} × of linear from 10,000 to 100,000",
+                     f"{growth:.1f} × the time for 10 × the waypoints = {linearity:.2f} × linear",
+                     _verdict(linearity <= GOAL_LINEARITY,
+                              f"{(1 - linearity / GOAL_LINEARITY) * 100:.0f}% to spare" if linearity <= GOAL_LINEARITY
+                              else f"{(linearity / GOAL_LINEARITY - 1) * 100:.0f}% over")))
+    return rows
+
+
+def _core_entries(core):
+    for entry in core.get("benchmarks", []):
+        if entry.get("run_type", "iteration") != "iteration":
+            continue
+        parts = entry["name"].split("/")
+        yield parts[0], int(parts[1]), entry
+
+
+def _core_times(core, family, key="cpu_time"):
+    """Milliseconds per iteration of one benchmark family, by number of waypoints."""
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+    return {size: entry[key] * scale[entry.get("time_unit", "ns")]
+            for name, size, entry in _core_entries(core) if name == family and not entry.get("error_occurred")}
+
+
+def _core_counter(core, family, counter):
+    return {size: entry[counter] for name, size, entry in _core_entries(core) if name == family and counter in entry}
+
+
+def _core_section(core):
+    families = [
+        ("BM_LoadGpx", "LoadGpx: scan the file"),
+        ("BM_WriteRatings", "WriteRatings: rewrite the file, placement 0"),
+        ("BM_FindRatingEveryName", "the rewrite's lookups: FindRating of every name"),
+        ("BM_SetRatingEveryRatedCode", "the reply handling's lookups: SetRating of every rated code"),
+        ("BM_IndexFindEveryName", "the index alone: Find of every name"),
+        ("BM_WalkEveryName", "for comparison: a walk of the list for every name"),
+    ]
+    sizes = sorted({size for _, size, _ in _core_entries(core)})
+    lines = ["| benchmark (CPU time) | " + " | ".join(f"{s:,} waypoints" for s in sizes) + " | 100,000 ÷ 10,000 |",
+             "|---|" + "---:|" * (len(sizes) + 1)]
+    for family, title in families:
+        times = _core_times(core, family)
+        if not times:
+            continue
+        cells = [f"{times[s]:.3f} ms" if s in times else "—" for s in sizes]
+        growth = f"{times[100000] / times[10000]:.1f} ×" if 10000 in times and 100000 in times else "—"
+        lines.append(f"| {title} | " + " | ".join(cells) + f" | {growth} |")
+
+    index = _core_counter(core, "BM_IndexMemory", "index_bytes")
+    substrings = _core_counter(core, "BM_IndexMemory", "substring_map_bytes")
+    if index:
+        lines += ["", "Heap taken by the lookup index, beside an index of every distinct substring of every name "
+                  "(`std::unordered_map<std::string, TWaypoint*>`), the obvious alternative:", "",
+                  "| waypoints | index | every-substring map |", "|---:|---:|---:|"]
+        for size in sorted(index):
+            lines.append(f"| {size:,} | {_mib(index[size] / 1024)} | {_mib(substrings.get(size, 0) / 1024)} |")
+    return lines
+
+
+def _plot(results, png):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    import matplotlib.ticker
+
+    caches = [r.caches for r in results]
+    figure, axes = plt.subplots(figsize=(8, 5), dpi=110)
+    for what, label, style in (("gpsbabel", "GPSBabel round trip", "s-"),
+                               ("tavorine", "Tavorine whole run (tavorine-cli + service)", "o-"),
+                               ("copy", "durable copy (cp + sync)", "^-"),
+                               ("requests", "the run's requests alone", "v:")):
+        axes.plot(caches, [r.seconds(what) for r in results], style, label=label)
+    axes.set_xscale("log")
+    axes.set_yscale("log")
+    axes.set_xticks(caches, [f"{c:,}" for c in caches])
+    axes.minorticks_off()
+    axes.yaxis.set_major_formatter(matplotlib.ticker.FuncFormatter(lambda value, _: f"{value:g} s"))
+    axes.set_xlabel("caches in the pocket query (about 10 KB each)")
+    axes.set_ylabel("wall time, seconds (median)")
+    axes.set_title("Adding ratings to a pocket query, against copying and converting it")
+    axes.grid(True, which="both", alpha=0.3)
+    axes.legend()
+    figure.tight_layout()
+    figure.savefig(png)
+    plt.close(figure)
+
+
+def write(results, core, repeats, markdown, png):
+    _plot(results, png)
+    when = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+    lines = [
+        "# Performance",
+        "",
+        f"Measured by `bench/run.sh` on {when}, commit {_commit()}; {_machine()}; {_gpsbabel_version()}.",
+        f"Every number is the median of {repeats} rounds (peak memory: the largest round). This file and "
+        "`performance.png` are written by the suite; do not edit them by hand.",
+        "",
+        "## Whole runs",
+        "",
+        "Each pocket query is generated by `tavorine-pocket-query` (fixed seed, about 10 KB per cache, child "
+        "waypoints, logs, a few CDATA texts) with a ratings file for about 60% of the cache codes. In each round, "
+        "one after the other on the same file, with a `sync` between steps so that no step pays for the last one's "
+        "writes, and with the file in the page cache for all of them:",
+        "",
+        "- **Tavorine**: `tavorine-cli --beginning FILE` against `tavorine-rating-service` on 127.0.0.1, from start "
+        "to exit: scan, requests, rewrite, the file put in place. Peak memory is the process's largest resident set.",
+        "- **durable copy**: `cp FILE COPY` and then `sync COPY`, the floor of any rewrite that keeps the file safe.",
+        "- **requests alone**: the same batches of 250 names, the same bodies and headers, posted to the same "
+        "service by a minimal client, one connection each: the service's share of the run.",
+        "- **GPSBabel**: `gpsbabel -i gpx -f FILE -o gpx -F OUT`, reading and writing the same file.",
+        "",
+        "| caches | waypoints | file | Tavorine | its peak memory | durable copy | requests alone | GPSBabel "
+        "| GPSBabel peak memory | Tavorine ÷ (copy + requests) | GPSBabel ÷ Tavorine |",
+        "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
+    ]
+    for r in results:
+        tavorine = r.seconds("tavorine")
+        lines.append(
+            f"| {r.caches:,} | {r.waypoints:,} | {_megabytes(r.file_bytes)} | {_seconds(tavorine)} "
+            f"| {_mib(r.peak_kib('tavorine'))} | {_seconds(r.seconds('copy'))} | {_seconds(r.seconds('requests'))} "
+            f"({r.requests} requests) | {_seconds(r.seconds('gpsbabel'))} | {_mib(r.peak_kib('gpsbabel'))} "
+            f"| {tavorine / (r.seconds('copy') + r.seconds('requests')):.2f} × "
+            f"| {r.seconds('gpsbabel') / tavorine:.1f} × |")
+    lines += ["", "Each run rated the descriptions it should: " + ", ".join(
+        f"{r.rated_in_output:,} at {r.caches:,} caches" for r in results) + ".", "",
+        "![Wall time against the number of caches](performance.png)", "", "## Goals", "",
+        "| goal | measured | verdict |", "|---|---|---|"]
+    lines += [f"| {goal} | {measured} | {verdict} |" for goal, measured, verdict in _goal_rows(results, core)]
+    if core:
+        lines += ["", "## The ratings job on its own", "",
+                  "Google Benchmark cases in `bench/core_bench.cpp` (`tavorine-core-bench`), on lean pocket queries "
+                  "of one waypoint per cache (about 2 KB each), so that the cost per waypoint shows. CPU time per "
+                  "iteration; linear growth from 10,000 to 100,000 waypoints is 10 ×.", ""]
+        lines += _core_section(core)
+    if NOTES.exists():
+        lines += ["", NOTES.read_text().rstrip()]
+    Path(markdown).write_text("\n".join(lines) + "\n")

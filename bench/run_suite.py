@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""The performance suite: whole runs of tavorine-cli against tavorine-rating-service on
+generated pocket queries, each measured in the same run beside a durable copy of the file,
+a GPSBabel round trip and the run's requests alone; then the ratings job's own benchmarks.
+Writes docs/performance.md and docs/performance.png. bench/run.sh builds and calls this."""
+
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass, field
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from measure import (CommandFailed, durable_copy, run_measured, settle,  # noqa: E402
+                     time_requests)
+from rating_service import RatingService  # noqa: E402
+import report  # noqa: E402
+
+REPO = Path(__file__).resolve().parent.parent
+
+
+@dataclass
+class SizeResult:
+    caches: int
+    waypoints: int
+    file_bytes: int
+    rated_codes: int
+    requests: int = 0
+    rated_in_output: int = 0
+    samples: dict = field(default_factory=dict)  # what -> list of (seconds, peak KiB)
+
+    def add(self, what, seconds, peak_kib=0):
+        self.samples.setdefault(what, []).append((seconds, peak_kib))
+
+    def seconds(self, what):
+        return statistics.median(s for s, _ in self.samples[what])
+
+    def peak_kib(self, what):
+        return max(k for _, k in self.samples[what])
+
+
+def find_program(build, name):
+    for path in sorted(Path(build).rglob(name)):
+        if path.is_file() and os.access(path, os.X_OK):
+            return path
+    raise SystemExit(f"run_suite: {name} is not in {build}; build it first (bench/run.sh does)")
+
+
+def count_rated_descriptions(path):
+    """How many descriptions the run put a rating in front of: a check that it did its work."""
+    with open(path, "rb") as gpx:
+        return sum(1 for line in gpx if line.lstrip().startswith((b"<desc>(", b"<desc><![CDATA[(")))
+
+
+def generate(tools, folder, caches):
+    gpx, ratings, names = (folder / f"pq-{caches}{suffix}" for suffix in (".gpx", ".csv", ".names"))
+    subprocess.run([str(tools["generator"]), "--caches", str(caches), "--gpx", str(gpx),
+                    "--ratings", str(ratings), "--names", str(names)], check=True)
+    return gpx, ratings, names
+
+
+def measure_size(tools, work, caches, repeats, log):
+    gpx, ratings_csv, names_file = generate(tools, work, caches)
+    names = names_file.read_bytes().split()
+    result = SizeResult(caches, len(names), gpx.stat().st_size, len(ratings_csv.read_bytes().splitlines()))
+    target = work / "target.gpx"
+    cli_folder = work / "cli"
+    cli_folder.mkdir(exist_ok=True)
+    settle()
+
+    with RatingService(tools["service"], ratings_csv, log) as service:
+        env = dict(os.environ, TAVORINE_SERVICE_URL=service.url)
+        for repeat in range(repeats):
+            print(f"  {caches} caches, round {repeat + 1} of {repeats}", flush=True)
+
+            copy = durable_copy(gpx, target)
+            result.add("copy", copy.seconds, copy.peak_kib)
+            target.unlink()
+            settle()
+
+            shutil.copyfile(gpx, target)
+            settle()
+            run = run_measured([str(tools["cli"]), "--beginning", str(target)], cwd=cli_folder, env=env, log=log)
+            result.add("tavorine", run.seconds, run.peak_kib)
+            if repeat == 0:
+                result.rated_in_output = count_rated_descriptions(target)
+                if result.rated_in_output == 0:
+                    raise CommandFailed(f"tavorine-cli left {target} without ratings; see {log}")
+            target.unlink()
+            settle()
+
+            seconds, requests, _ = time_requests(service.port, names)
+            result.add("requests", seconds)
+            result.requests = requests
+
+            babel = run_measured(["gpsbabel", "-i", "gpx", "-f", str(gpx), "-o", "gpx", "-F", str(target)], log=log)
+            result.add("gpsbabel", babel.seconds, babel.peak_kib)
+            target.unlink()
+            settle()
+    gpx.unlink()
+    return result
+
+
+def run_core_bench(program, out_json, log):
+    print("  the ratings job's own benchmarks", flush=True)
+    with open(log, "ab") as output:
+        subprocess.run([str(program), f"--benchmark_out={out_json}", "--benchmark_out_format=json"],
+                       stdout=output, stderr=subprocess.STDOUT, check=True)
+    return json.loads(Path(out_json).read_text())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build", default=str(REPO / "build-bench"), help="Release build folder")
+    parser.add_argument("--sizes", default="1000,10000,50000", help="numbers of caches, comma-separated")
+    parser.add_argument("--repeats", type=int, default=3, help="rounds per size; the median counts")
+    parser.add_argument("--skip-core-bench", action="store_true", help="only the whole runs")
+    parser.add_argument("--docs", default=str(REPO / "docs"), help="where performance.md and .png go")
+    args = parser.parse_args()
+
+    build = Path(args.build)
+    tools = {
+        "generator": find_program(build, "tavorine-pocket-query"),
+        "cli": find_program(build, "tavorine-cli"),
+        "service": find_program(build, "tavorine-rating-service"),
+        "core_bench": None if args.skip_core_bench else find_program(build, "tavorine-core-bench"),
+    }
+    if not shutil.which("gpsbabel"):
+        raise SystemExit("run_suite: gpsbabel is missing (scripts/setup.sh installs it)")
+
+    work = Path(tempfile.mkdtemp(prefix="perf-", dir=build))
+    log = work / "suite.log"
+    print(f"run_suite: working in {work}; programs' output in {log}", flush=True)
+    try:
+        sizes = [int(size) for size in args.sizes.split(",")]
+        results = [measure_size(tools, work, caches, args.repeats, log) for caches in sizes]
+        core = None
+        if tools["core_bench"]:
+            core = run_core_bench(tools["core_bench"], work / "core_bench.json", log)
+            shutil.copyfile(work / "core_bench.json", build / "core_bench.json")
+        docs = Path(args.docs)
+        docs.mkdir(parents=True, exist_ok=True)
+        report.write(results, core, args.repeats, docs / "performance.md", docs / "performance.png")
+        print(f"run_suite: wrote {docs / 'performance.md'} and {docs / 'performance.png'}")
+    except (CommandFailed, subprocess.CalledProcessError, RuntimeError) as error:
+        print(f"run_suite: {error}; the work folder {work} is kept", file=sys.stderr)
+        return 1
+    shutil.rmtree(work)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
