@@ -1,0 +1,49 @@
+#include "app/about.h"
+
+#include <QPushButton>
+#include <algorithm>
+
+#include "app/artwork.h"
+#include "ui_about.h"
+
+TWin_About::TWin_About(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::MSWindowsFixedSizeDialogHint),
+      ui(std::make_unique<Ui::TWin_About>())
+{
+    LoadArtwork();
+    ui->setupUi(this);
+    setFixedSize(size());
+    setWindowTitle(QStringLiteral("About Tavorine"));
+    ui->version->setText(QStringLiteral("Version 1.01"));
+    ui->version->adjustSize();
+    connect(ui->close, &QPushButton::clicked, this, &TWin_About::closeClick);
+}
+
+TWin_About::~TWin_About() = default;
+
+void TWin_About::closeClick()
+{
+    close();
+}
+
+// Runs before the window reaches the screen, so it never appears at another place first.
+void TWin_About::showEvent(QShowEvent* event)
+{
+    if (!placed_) {
+        CentreOverOwner();
+        placed_ = true;
+    }
+    QDialog::showEvent(event);
+}
+
+void TWin_About::CentreOverOwner()
+{
+    const QWidget* owner = parentWidget();
+    if (!owner)
+        return;
+    const QRect main = owner->window()->frameGeometry();
+    const QRect self = frameGeometry();
+    move(std::max(0, main.left() + (main.width() - self.width()) / 2),
+         std::max(0, main.top() + (main.height() - self.height()) / 2));
+}

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Paints Tavorine's pictures with ImageMagick: the icon in the sizes that the Linux desktop
+# and the window system want (the shapes are those of tavorine.svg), the 16 x 16, 256-colour
+# icon, and the 378 x 128 banner of the splash and About windows. The results are committed;
+# run this again only after changing a drawing.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+tile='fill #2f6b3a stroke #1b4223 stroke-width 8 roundrectangle 8,8 248,248 40,40'
+contours='fill none stroke #3f8a4c stroke-width 10
+  path "M8,196 C70,166 150,226 248,186" path "M8,222 C80,196 160,246 248,212"'
+marker='fill #ffffff stroke #1b4223 stroke-width 6
+  path "M128,232 C100,184 58,148 58,100 A70,70 0 1 1 198,100 C198,148 156,184 128,232 Z"'
+star='fill #f2b705 stroke #9a6b00 stroke-width 4 stroke-linejoin round
+  polygon 128.0,54.0 139.2,84.6 171.7,85.8 146.1,105.9 155.0,137.2 128.0,119.0 101.0,137.2 109.9,105.9 84.3,85.8 116.8,84.6'
+
+# Painted four times larger, then reduced, for smooth edges.
+convert -size 1024x1024 xc:none -draw "scale 4,4 $tile $contours $marker $star" icon-large.png
+for size in 256 128 48; do
+  convert icon-large.png -filter Lanczos -resize ${size}x${size} -strip "PNG32:tavorine-$size.png"
+done
+
+# At 16 pixels the marker would be a smudge: the small icon is the tile with the star alone,
+# drawn large, in at most 256 colours.
+bigstar='fill #f2b705 stroke #7a5500 stroke-width 10 stroke-linejoin round
+  polygon 128.0,32.0 152.7,98.0 223.1,101.1 167.9,145.0 186.8,212.9 128.0,174.0 69.2,212.9 88.1,145.0 32.9,101.1 103.3,98.0'
+convert -size 256x256 xc:none -draw "$tile $bigstar" -filter Lanczos -resize 16x16 \
+  -colors 256 -strip "PNG8:tavorine-16.png"
+convert tavorine-16.png -colors 256 tavorine.ico
+rm icon-large.png
+
+# The banner: dusk over wooded hills, contour lines, the product name and the marker at the
+# right. The lower left stays dark and plain: the windows write "Version 1.01" there in white.
+convert -size 378x128 gradient:'#12351c-#2b6a52' \
+  -fill none -stroke '#2f6b48' -strokewidth 2 \
+  -draw 'ellipse 300,150 150,70 180,360' -draw 'ellipse 300,150 120,52 180,360' \
+  -draw 'ellipse 300,150 90,36 180,360' -draw 'ellipse 40,170 160,66 270,360' \
+  -stroke none -fill '#0d2614' \
+  -draw 'path "M0,128 L0,112 C60,100 120,118 190,106 C250,96 320,112 378,100 L378,128 Z"' \
+  -font DejaVu-Sans-Bold -pointsize 44 -fill '#0a1f10' -annotate +23+60 'Tavorine' \
+  -fill '#f4f1e6' -annotate +21+58 'Tavorine' \
+  -font DejaVu-Sans -pointsize 13 -fill '#cfe3c8' -annotate +23+80 'Geocache ratings in your GPX files' \
+  \( -size 1024x1024 xc:none -draw "scale 4,4 $marker $star" -filter Lanczos -resize 84x84 \) \
+  -geometry +278+14 -composite \
+  -strip -interlace none -colorspace sRGB -type TrueColor -sampling-factor 2x2 -quality 92 \
+  JPEG:banner.jpg
