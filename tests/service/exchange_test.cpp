@@ -1,0 +1,260 @@
+// The exchange as the program runs it: TWaypoints drives our HTTP client, which talks to a
+// scripted service on 127.0.0.1 and writes each reply into the reply file.
+#include "core/waypoints.h"
+
+#include "scratch_current_folder.h"
+#include "scripted_server.h"
+#include "service/qt_http_cli.h"
+#include "service/reply_file.h"
+#include "service_url_override.h"
+#include "tests/support/recording_messenger.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFailed = "Failed to get ratings data from the web site. Please try again.";
+
+QByteArray Ok(const QByteArray& body) { return "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body; }
+
+// GC0001, GC0002, ...: the n-th waypoint of the file.
+std::string Code(int n)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "GC%04d", n);
+    return code;
+}
+
+// The request bodies for a file of `count` waypoints: newest first, 250 to a batch.
+std::vector<std::string> ExpectedBodies(int count)
+{
+    std::vector<std::string> bodies;
+    for (int n = count, inBatch = 0; n >= 1; --n) {
+        if (inBatch == 0)
+            bodies.emplace_back("waypoints=");
+        bodies.back() += ":" + Code(n);
+        inBatch = (inBatch + 1) % 250;
+    }
+    return bodies;
+}
+
+class ExchangeTest : public testing::Test {
+protected:
+    ExchangeTest() { BindReplyFile(http, replyFile); }
+
+    void AddWaypoints(int count)
+    {
+        for (int n = 1; n <= count; ++n)
+            waypoints.AddWaypoint(Code(n));
+    }
+    void Fetch() { waypoints.FetchRatings(http, &cancel, messenger); }
+    std::vector<std::string> Bodies() const
+    {
+        std::vector<std::string> bodies;
+        for (const QByteArray& body : server.bodies())
+            bodies.push_back(body.toStdString());
+        return bodies;
+    }
+    std::vector<TRecordingMessenger::TMessage> Failures(int count) const
+    {
+        return std::vector<TRecordingMessenger::TMessage>(count, {kFailed, TMessageIcon::Warning});
+    }
+
+    TScratchCurrentFolder folder;
+    TScriptedServer server;
+    TServiceUrlOverride serviceUrl{server.url().toStdString()};
+    TQtHttpCli http;
+    TReplyFile replyFile{http};
+    TRecordingMessenger messenger;
+    TWaypoints waypoints;
+    unsigned char cancel = 0;
+};
+
+TEST_F(ExchangeTest, AppliesTheRatingsOfTheReplysFirstLine)
+{
+    AddWaypoints(3);
+    server.Add(Ok(":GC0001=4.5:GC0003=" + QByteArray(30, '9') + ":GC9999=1\r\n:GC0002=5"));
+    Fetch();
+    EXPECT_EQ(Bodies(), std::vector<std::string>{"waypoints=:GC0003:GC0002:GC0001"});
+    EXPECT_EQ(waypoints.FindRating("GC0001"), "4.5");
+    EXPECT_EQ(waypoints.FindRating("GC0003"), std::string(20, '9'));
+    EXPECT_EQ(waypoints.FindRating("GC0002"), "");
+    EXPECT_TRUE(messenger.messages.empty());
+    EXPECT_EQ(ReadBytes(folder / "api.php"), ":GC0001=4.5:GC0003=" + std::string(30, '9') + ":GC9999=1\r\n:GC0002=5");
+}
+
+class BatchTest : public ExchangeTest, public testing::WithParamInterface<int> {};
+
+TEST_P(BatchTest, SendsTheNamesNewestFirstIn250s)
+{
+    const int count = GetParam();
+    AddWaypoints(count);
+    server.Add(TScript{Ok(":GC0001=4"), 4096});
+    Fetch();
+    EXPECT_EQ(Bodies(), ExpectedBodies(count));
+    EXPECT_EQ(waypoints.postdata(), ExpectedBodies(count).back());
+    EXPECT_EQ(waypoints.FindRating("GC0001"), "4");
+    EXPECT_TRUE(messenger.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, BatchTest, testing::Values(1, 250, 251, 500));
+
+TEST_F(ExchangeTest, AnEmptyListSendsNothingAndKeepsTheLastBody)
+{
+    AddWaypoints(1);
+    server.Add(Ok(""));
+    Fetch();
+    waypoints.Clear();
+    Fetch();
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(waypoints.postdata(), "waypoints=:GC0001");
+}
+
+TEST_F(ExchangeTest, AFailedBatchWarnsOnceAndTheOthersAreStillSent)
+{
+    AddWaypoints(750);
+    server.Add(TScript{"HTTP/1.0 500 Internal Server Error\r\nContent-Length: 9\r\n\r\n:GC0700=1", 4096});
+    server.Add(TScript{Ok(":GC0300=4"), 4096});
+    server.Add(TScript{Ok(":GC0001=2"), 4096});
+    Fetch();
+    EXPECT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(messenger.messages, Failures(1));
+    EXPECT_EQ(waypoints.FindRating("GC0700"), "");
+    EXPECT_EQ(waypoints.FindRating("GC0300"), "4");
+    EXPECT_EQ(waypoints.FindRating("GC0001"), "2");
+}
+
+class ClientErrorTest : public ExchangeTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ClientErrorTest, IsReadLikeAnyOtherReply)
+{
+    AddWaypoints(1);
+    server.Add(TScript{"HTTP/1.0 " + QByteArray::number(GetParam()) + " Denied\r\n\r\n:GC0001=3", 4096});
+    Fetch();
+    EXPECT_TRUE(messenger.messages.empty());
+    EXPECT_EQ(waypoints.FindRating("GC0001"), "3");
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, ClientErrorTest, testing::Values(400, 401));
+
+TEST_F(ExchangeTest, AReplyWithoutBodyReadsTheReplyFileLeftBefore)
+{
+    WriteBytes(folder / "api.php", ":GC0001=5\r\n");
+    AddWaypoints(2);
+    server.Add("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
+    Fetch();
+    EXPECT_EQ(waypoints.FindRating("GC0001"), "5");
+    EXPECT_TRUE(messenger.messages.empty());
+}
+
+TEST_F(ExchangeTest, AReplyWithoutBodyInAFolderWithoutReplyFileAppliesNothing)
+{
+    AddWaypoints(2);
+    server.Add("HTTP/1.0 200 OK\r\n\r\n");
+    Fetch();
+    EXPECT_EQ(waypoints.GetRatedCount(), 0);
+    EXPECT_TRUE(messenger.messages.empty());
+    EXPECT_FALSE(fs::exists(folder.path() / "api.php"));
+}
+
+TEST_F(ExchangeTest, OnlyTheFirstLineCountsEvenWhenItIsEmpty)
+{
+    AddWaypoints(1);
+    server.Add(Ok("\r\n:GC0001=1"));
+    Fetch();
+    EXPECT_EQ(waypoints.GetRatedCount(), 0);
+}
+
+TEST_F(ExchangeTest, AChunkedReplyGivesItsRatings)
+{
+    AddWaypoints(2);
+    server.Add("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n:GC00\r\n8\r\n02=1:GC0\r\n7\r\n001=2.5\r\n0\r\n\r\n");
+    Fetch();
+    EXPECT_EQ(waypoints.FindRating("GC0002"), "1");
+    EXPECT_EQ(waypoints.FindRating("GC0001"), "2.5");
+}
+
+TEST_F(ExchangeTest, AfterANewLocationTheReplyIsReadUnderItsName)
+{
+    AddWaypoints(1);
+    server.Add("HTTP/1.0 302 Found\r\nLocation: /v2/ratings.txt\r\nContent-Length: 9\r\n\r\n:GC0001=1");
+    server.Add(Ok(":GC0001=4"));
+    Fetch();
+    EXPECT_EQ(waypoints.FindRating("GC0001"), "4");
+    EXPECT_EQ(ReadBytes(folder / "api.php"), ":GC0001=1");
+    EXPECT_EQ(ReadBytes(folder / "ratings.txt"), ":GC0001=4");
+}
+
+TEST_F(ExchangeTest, ALoopOfNewLocationsFailsEachBatchOnce)
+{
+    AddWaypoints(300);
+    server.Add(TScript{"HTTP/1.0 302 Found\r\nLocation: /api.php\r\n\r\n", 4096});
+    Fetch();
+    EXPECT_EQ(server.requests().size(), 22u);
+    EXPECT_EQ(messenger.messages, Failures(2));
+}
+
+TEST_F(ExchangeTest, CancelDuringTheFirstBatchEndsTheSendingSilently)
+{
+    AddWaypoints(600);
+    server.Add(TScript{Ok(":GC0600=1"), 4096});
+    server.onRequest = [this](int) {
+        cancel = 1;
+        http.Abort();
+    };
+    Fetch();
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(messenger.messages.empty());
+    EXPECT_EQ(waypoints.GetRatedCount(), 0);
+}
+
+TEST_F(ExchangeTest, ACancelThatComesWhileAReplyArrivesLeavesItUnread)
+{
+    AddWaypoints(600);
+    server.Add(TScript{Ok(":GC0600=1"), 4096});
+    server.onRequest = [this](int) { cancel = 1; };
+    Fetch();
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(messenger.messages.empty());
+    EXPECT_EQ(waypoints.GetRatedCount(), 0);
+}
+
+TEST_F(ExchangeTest, AnUnreachableServiceFailsEveryBatchOnce)
+{
+    TServiceUrlOverride nowhere("http://127.0.0.1:" + std::to_string(UnusedPort()) + "/api.php");
+    AddWaypoints(300);
+    Fetch();
+    EXPECT_EQ(messenger.messages, Failures(2));
+    EXPECT_EQ(waypoints.GetRatedCount(), 0);
+}
+
+TEST_F(ExchangeTest, AReplyFileThatCannotBeReadAppliesNothingAndTheSendingGoesOn)
+{
+    // A folder where the reply file should be: it can be neither created nor read.
+    fs::create_directory(folder.path() / "api.php");
+    AddWaypoints(300);
+    server.Add(Ok(":GC0001=4"));
+    Fetch();
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_TRUE(messenger.messages.empty());
+    EXPECT_EQ(waypoints.GetRatedCount(), 0);
+}
+
+TEST_F(ExchangeTest, AnEmptyReplyFileAppliesNothing)
+{
+    WriteBytes(folder / "api.php", "");
+    AddWaypoints(300);
+    server.Add("HTTP/1.0 200 OK\r\n\r\n");
+    Fetch();
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_TRUE(messenger.messages.empty());
+    EXPECT_EQ(waypoints.GetRatedCount(), 0);
+}
+
+} // namespace
