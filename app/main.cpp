@@ -1,0 +1,296 @@
+#include "app/main.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/about.h"
+#include "app/program_windows.h"
+#include "service/qt_http_cli.h"
+#include "service/reply_file.h"
+#include "ui_main.h"
+
+#ifndef TAVORINE_HOME_PAGE
+#define TAVORINE_HOME_PAGE "http://www.tavorine.example/"
+#endif
+
+namespace {
+
+// A system menu, a minimise box and a close box; no maximise box, since the size is fixed.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                         Qt::WindowCloseButtonHint;
+
+constexpr QSize kClientSize(454, 210);
+
+// The counters and the status line size themselves to their text, like the labels in front
+// of them, so that no count or status is ever cut off.
+void SetAutoSizedText(QLabel* label, const std::string& text)
+{
+    label->setText(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+    label->adjustSize();
+}
+
+}  // namespace
+
+TWin_Main::TWin_Main(TWaypoints& waypoints, QWidget* parent, int timeoutMilliseconds)
+    : QMainWindow(parent, kWindowFlags),
+      ui(std::make_unique<Ui::TWin_Main>()),
+      messageBoxes_(this),
+      addRatings_(waypoints, *this)
+{
+    ui->setupUi(this);
+    UseNarrowFont();
+    CreateComponents(timeoutMilliseconds);
+    ConnectHandlers();
+    setWindowTitle(QStringLiteral("Tavorine"));
+    FixSizeAndCentre();
+    LoadSettings();
+    ResetInfo();
+}
+
+TWin_Main::~TWin_Main()
+{
+    // The client outlives the reply file (it is a child object, destroyed last): it must not
+    // call into a reply file that is already gone.
+    http->OnDocBegin = nullptr;
+    http->OnDocEnd = nullptr;
+}
+
+// The form's 8-point font, narrowed. The layout was drawn for a narrow 8-point bitmap font;
+// the sans fonts of this platform are about a quarter wider, and at full width the labels
+// would run into their fields and the options would be cut off. Qt narrows any font that
+// has no condensed face of its own.
+void TWin_Main::UseNarrowFont()
+{
+    QFont narrow = font();
+    narrow.setStretch(QFont::Condensed);
+    setFont(narrow);
+}
+
+// The parts of the form that are no controls: the file dialog, the HTTP client and the timer.
+void TWin_Main::CreateComponents(int timeoutMilliseconds)
+{
+    Win_OpenGPX = new QFileDialog(this, QStringLiteral("Select GPX File"));
+    Win_OpenGPX->setObjectName(QStringLiteral("Win_OpenGPX"));
+    Win_OpenGPX->setAcceptMode(QFileDialog::AcceptOpen);
+    Win_OpenGPX->setFileMode(QFileDialog::ExistingFile);
+    Win_OpenGPX->setDefaultSuffix(QStringLiteral("gpx"));
+    Win_OpenGPX->setNameFilters({QStringLiteral("GPX Files (*.gpx)"), QStringLiteral("All Files (*)")});
+
+    http = new TQtHttpCli(this);
+    http->setObjectName(QStringLiteral("http"));
+    replyFile_ = std::make_unique<TReplyFile>(*http);
+    http->OnDocBegin = [this] { return httpDocBegin(); };
+    http->OnDocEnd = [this] { httpDocEnd(); };
+
+    timeouttimer = new QTimer(this);
+    timeouttimer->setObjectName(QStringLiteral("timeouttimer"));
+    timeouttimer->setInterval(timeoutMilliseconds);
+}
+
+void TWin_Main::ConnectHandlers()
+{
+    connect(ui->browse, &QPushButton::clicked, this, &TWin_Main::browseClick);
+    connect(ui->add, &QPushButton::clicked, this, &TWin_Main::addClick);
+    connect(ui->cancel, &QPushButton::clicked, this, &TWin_Main::cancelClick);
+    connect(ui->gpxpath, &QLineEdit::textChanged, this, &TWin_Main::gpxpathChange);
+    connect(ui->open, &QAction::triggered, this, &TWin_Main::openClick);
+    connect(ui->exit, &QAction::triggered, this, &TWin_Main::exitClick);
+    connect(ui->addratings, &QAction::triggered, this, &TWin_Main::addratingsClick);
+    connect(ui->homepage, &QAction::triggered, this, &TWin_Main::homepageClick);
+    connect(ui->about, &QAction::triggered, this, &TWin_Main::aboutClick);
+    connect(timeouttimer, &QTimer::timeout, this, &TWin_Main::timeouttimerTimer);
+}
+
+// The client area keeps its size whatever the menu bar needs; the window is placed in the
+// middle of the primary screen by its outer size, before it is first shown.
+void TWin_Main::FixSizeAndCentre()
+{
+    centralWidget()->setFixedSize(kClientSize);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->geometry();
+    const QSize outer = frameGeometry().size();
+    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+}
+
+void TWin_Main::ResetInfo()
+{
+    SetAutoSizedText(ui->waypoints, "0");
+    SetAutoSizedText(ui->ratings, "0");
+    SetAutoSizedText(ui->pcent, "0");
+    SetAutoSizedText(ui->status, "");
+}
+
+void TWin_Main::BrowseGpx()
+{
+    if (!lastChosenGpx_.isEmpty())
+        Win_OpenGPX->selectFile(lastChosenGpx_);
+    if (Win_OpenGPX->exec() != QDialog::Accepted || Win_OpenGPX->selectedFiles().isEmpty())
+        return;
+    const QFileInfo chosen(Win_OpenGPX->selectedFiles().constFirst());
+    lastChosenGpx_ = chosen.absoluteFilePath();
+    ui->gpxpath->setText(QDir::toNativeSeparators(lastChosenGpx_));
+    // The reply file of the next run goes beside the chosen file.
+    QDir::setCurrent(chosen.absolutePath());
+}
+
+void TWin_Main::AddRatings(const QString& path)
+{
+    addRatings_.AddRatings(QFile::encodeName(path).toStdString());
+}
+
+void TWin_Main::browseClick()
+{
+    BrowseGpx();
+}
+
+void TWin_Main::openClick()
+{
+    BrowseGpx();
+}
+
+void TWin_Main::exitClick()
+{
+    close();
+}
+
+void TWin_Main::addClick()
+{
+    AddRatings(ui->gpxpath->text());
+}
+
+void TWin_Main::addratingsClick()
+{
+    AddRatings(ui->gpxpath->text());
+}
+
+void TWin_Main::cancelClick()
+{
+    addRatings_.cancelClick();
+}
+
+void TWin_Main::timeouttimerTimer()
+{
+    addRatings_.timeouttimerTimer();
+}
+
+void TWin_Main::gpxpathChange()
+{
+    ResetInfo();
+}
+
+void TWin_Main::homepageClick()
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral(TAVORINE_HOME_PAGE)));
+}
+
+void TWin_Main::aboutClick()
+{
+    if (Win_About != nullptr)
+        Win_About->exec();
+}
+
+bool TWin_Main::httpDocBegin()
+{
+    return replyFile_->httpDocBegin();
+}
+
+void TWin_Main::httpDocEnd()
+{
+    replyFile_->httpDocEnd();
+}
+
+void TWin_Main::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TWin_Main::FormClose()
+{
+    // Closing while the names are out stops the run as Cancel does: the request ends at
+    // once, the GPX file is left alone, and the program ends as soon as the run has returned.
+    if (addRatings_.IsSending())
+        addRatings_.cancelClick();
+    SaveSettings();
+}
+
+void TWin_Main::SetWaypointsText(const std::string& text)
+{
+    SetAutoSizedText(ui->waypoints, text);
+}
+
+void TWin_Main::SetRatingsText(const std::string& text)
+{
+    SetAutoSizedText(ui->ratings, text);
+}
+
+void TWin_Main::SetPcentText(const std::string& text)
+{
+    SetAutoSizedText(ui->pcent, text);
+}
+
+void TWin_Main::SetStatusText(const std::string& text)
+{
+    SetAutoSizedText(ui->status, text);
+}
+
+void TWin_Main::EnableAddRatings(bool enabled)
+{
+    ui->add->setEnabled(enabled);
+    ui->addratings->setEnabled(enabled);
+}
+
+void TWin_Main::EnableCancel(bool enabled)
+{
+    ui->cancel->setEnabled(enabled);
+}
+
+void TWin_Main::StartTimeoutTimer()
+{
+    timeouttimer->start();
+}
+
+void TWin_Main::StopTimeoutTimer()
+{
+    timeouttimer->stop();
+}
+
+bool TWin_Main::IsOptionBeginningChecked() const
+{
+    return ui->option_beginning->isChecked();
+}
+
+bool TWin_Main::IsOptionEndChecked() const
+{
+    return ui->option_end->isChecked();
+}
+
+THttpCli& TWin_Main::Http()
+{
+    return *http;
+}
+
+TMessenger& TWin_Main::Messenger()
+{
+    return *messenger_;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+#include "app/message_box_messenger.h"
+#include "core/add_ratings.h"
+
+class QCloseEvent;
+class QFileDialog;
+class QLabel;
+class QTimer;
+class TQtHttpCli;
+class TReplyFile;
+class TWaypoints;
+
+namespace Ui {
+class TWin_Main;
+}
+
+// The program's one working window: the GPX file path, where the rating goes, the counters
+// and status line, Add Ratings and Cancel. Add Ratings runs the whole job in core/, which
+// reaches the window only through the operations of TAddRatingsWindow.
+class TWin_Main : public QMainWindow, private TAddRatingsWindow {
+    Q_OBJECT
+
+public:
+    // How long one request may take before the run gives up on the service.
+    static constexpr int kTimeoutMilliseconds = 30000;
+
+    explicit TWin_Main(TWaypoints& waypoints, QWidget* parent = nullptr,
+                       int timeoutMilliseconds = kTimeoutMilliseconds);
+    ~TWin_Main() override;
+
+    void ResetInfo() override;
+    void BrowseGpx();
+    void AddRatings(const QString& path);
+
+    // The four settings kept between runs.
+    void LoadSettings();
+    void SaveSettings();
+
+    // Where the program's messages go: modal boxes unless a test puts a recorder here.
+    void SetMessenger(TMessenger& messenger) { messenger_ = &messenger; }
+
+public slots:
+    void browseClick();
+    void openClick();
+    void exitClick();
+    void addClick();
+    void addratingsClick();
+    void cancelClick();
+    void timeouttimerTimer();
+    void gpxpathChange();
+    void homepageClick();
+    void aboutClick();
+
+public:
+    // The document events of `http`: each reply body goes to the reply file.
+    bool httpDocBegin();
+    void httpDocEnd();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormClose();
+    void CreateComponents(int timeoutMilliseconds);
+    void ConnectHandlers();
+    void UseNarrowFont();
+    void FixSizeAndCentre();
+
+    // TAddRatingsWindow
+    void SetWaypointsText(const std::string& text) override;
+    void SetRatingsText(const std::string& text) override;
+    void SetPcentText(const std::string& text) override;
+    void SetStatusText(const std::string& text) override;
+    void EnableAddRatings(bool enabled) override;
+    void EnableCancel(bool enabled) override;
+    void StartTimeoutTimer() override;
+    void StopTimeoutTimer() override;
+    bool IsOptionBeginningChecked() const override;
+    bool IsOptionEndChecked() const override;
+    THttpCli& Http() override;
+    TMessenger& Messenger() override;
+
+    std::unique_ptr<Ui::TWin_Main> ui;
+    QFileDialog* Win_OpenGPX = nullptr;
+    TQtHttpCli* http = nullptr;
+    QTimer* timeouttimer = nullptr;
+    std::unique_ptr<TReplyFile> replyFile_;
+    TMessageBoxMessenger messageBoxes_;
+    TMessenger* messenger_ = &messageBoxes_;
+    // The file last chosen in the dialog, where the dialog opens next time.
+    QString lastChosenGpx_;
+    // Holds the cancel flag.
+    TAddRatings addRatings_;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/messenger.h"
+
+class QWidget;
+
+// Shows each of the program's messages in a modal box captioned "Tavorine" with an OK button
+// only, over the given window.
+class TMessageBoxMessenger : public TMessenger {
+public:
+    explicit TMessageBoxMessenger(QWidget* owner) : owner_(owner) {}
+    void ShowMessage(const std::string& text, TMessageIcon icon) override;
+
+private:
+    QWidget* owner_;
+};

@@ -1,0 +1,500 @@
+// The main window on the offscreen platform: its form, its idle state, and whole runs
+// against a rating service that the test itself starts on 127.0.0.1.
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+#include "app/main.h"
+#include "core/waypoints.h"
+#include "tests/app/scripted_rating_service.h"
+#include "tests/support/recording_messenger.h"
+
+namespace {
+
+using TMessages = std::vector<TRecordingMessenger::TMessage>;
+
+QByteArray GpxWith(const QList<QByteArray>& codes)
+{
+    QByteArray gpx = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<gpx version=\"1.0\" creator=\"Tavorine tests\">\r\n";
+    for (const QByteArray& code : codes) {
+        gpx += "  <wpt lat=\"51.5\" lon=\"-0.12\">\r\n    <name>" + code + "</name>\r\n"
+               "    <desc>Cache " + code + " by tester, Traditional Cache (1.5/2)</desc>\r\n"
+               "    <groundspeak:cache id=\"1\">\r\n      <groundspeak:name>Cache " + code + "</groundspeak:name>\r\n"
+               "    </groundspeak:cache>\r\n  </wpt>\r\n";
+    }
+    return gpx + "</gpx>\r\n";
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void controlsFollowTheForm_data();
+    void controlsFollowTheForm();
+    void menusCarryTheirCommands_data();
+    void menusCarryTheirCommands();
+    void tabGoesThroughTheInputsInOrder();
+    void windowHasFixedSizeTitleAndPlace();
+    void startsIdleWithResetInformation();
+    void noTextIsCutOffOrRunsIntoItsField();
+    void typingInThePathResetsTheInformation();
+    void browsingPutsTheChosenPathAndFolderInPlace();
+    void cancellingTheDialogChangesNothing();
+    void bothAddRatingsCommandsRunWithThePathAsTyped_data();
+    void bothAddRatingsCommandsRunWithThePathAsTyped();
+    void runRewritesTheFileWithOnlyCancelOfferedWhileSending();
+    void cancelEndsTheRunAndLeavesTheFileAlone();
+    void silentServiceTimesOutWithOneWarning();
+    void closingWhileSendingActsAsCancel();
+
+private:
+    QString WriteGpx(const QList<QByteArray>& codes);
+    template <typename T> T* Find(const char* name) const
+    {
+        T* found = window->findChild<T*>(QLatin1String(name));
+        if (found == nullptr)
+            qWarning("no %s named %s", T::staticMetaObject.className(), name);
+        return found;
+    }
+    void ClickAdd() { QTest::mouseClick(Find<QPushButton>("add"), Qt::LeftButton); }
+
+    std::unique_ptr<QTemporaryDir> scratch;
+    QString previousFolder;
+    std::unique_ptr<TScriptedRatingService> service;
+    std::unique_ptr<TWaypoints> waypoints;
+    std::unique_ptr<TWin_Main> window;
+    TRecordingMessenger messages;
+    static constexpr int kShortTimeout = 300;
+};
+
+void MainWindowTest::init()
+{
+    // The reply file lands in the current folder; the settings go beside it, never to the
+    // user's own.
+    scratch = std::make_unique<QTemporaryDir>();
+    QVERIFY(scratch->isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch->filePath(QStringLiteral("settings")));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch->filePath(QStringLiteral("settings")));
+    previousFolder = QDir::currentPath();
+    QDir::setCurrent(scratch->path());
+    service = std::make_unique<TScriptedRatingService>();
+    QVERIFY(service->IsListening());
+    qputenv("TAVORINE_SERVICE_URL", service->Url());
+    waypoints = std::make_unique<TWaypoints>();
+    window = std::make_unique<TWin_Main>(*waypoints);
+    messages.messages.clear();
+    window->SetMessenger(messages);
+}
+
+void MainWindowTest::cleanup()
+{
+    window.reset();
+    waypoints.reset();
+    service.reset();
+    qunsetenv("TAVORINE_SERVICE_URL");
+    QDir::setCurrent(previousFolder);
+    scratch.reset();
+}
+
+QString MainWindowTest::WriteGpx(const QList<QByteArray>& codes)
+{
+    const QString path = scratch->filePath(QStringLiteral("caches.gpx"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(GpxWith(codes));
+    return path;
+}
+
+void MainWindowTest::controlsFollowTheForm_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hint");
+
+    // Labels that show values size themselves to them, so only their place is fixed: width -1.
+    const auto row = [](const char* name, const char* kind, const char* parent, QRect geometry, const char* text,
+                        const char* hint = "") {
+        QTest::newRow(name) << QString::fromLatin1(kind) << QString::fromLatin1(parent) << geometry
+                            << QString::fromLatin1(text) << QString::fromLatin1(hint);
+    };
+    row("GroupBox1", "QGroupBox", "centralwidget", {4, 4, 445, 51}, " Input ");
+    row("Label1", "QLabel", "GroupBox1", {7, 20, 83, 13}, "Select a GPX file:");
+    row("gpxpath", "QLineEdit", "GroupBox1", {93, 17, 265, 21}, "", "Enter the path to a GPX file");
+    row("browse", "QPushButton", "GroupBox1", {362, 15, 75, 25}, "Browse...", "Click to select a GPX file");
+    row("GroupBox2", "QGroupBox", "centralwidget", {4, 97, 445, 64}, " Information ");
+    row("Label2", "QLabel", "GroupBox2", {7, 16, 77, 13}, "Total waypoints:");
+    row("waypoints", "QLabel", "GroupBox2", {86, 16, -1, 13}, "0");
+    row("Label3", "QLabel", "GroupBox2", {7, 30, 69, 13}, "Ratings found:");
+    row("ratings", "QLabel", "GroupBox2", {86, 30, -1, 13}, "0");
+    row("Label4", "QLabel", "GroupBox2", {173, 16, 164, 13}, "Percentage of caches with ratings:");
+    row("pcent", "QLabel", "GroupBox2", {339, 16, -1, 13}, "0");
+    row("status", "QLabel", "GroupBox2", {42, 45, -1, 13}, "");
+    row("Label5", "QLabel", "GroupBox2", {7, 45, 33, 13}, "Status:");
+    row("Panel1", "QFrame", "centralwidget", {0, 169, 454, 41}, "");
+    row("add", "QPushButton", "Panel1", {315, 8, 131, 25}, "Add Ratings", "Click to add ratings to the selected GPX file");
+    row("cancel", "QPushButton", "Panel1", {232, 8, 75, 25}, "Cancel", "Click to Cancel fetching ratings from the internet");
+    row("Panel2", "QFrame", "centralwidget", {0, 168, 454, 1}, "");
+    row("GroupBox3", "QGroupBox", "centralwidget", {4, 55, 445, 42}, " Options ");
+    row("option_beginning", "QRadioButton", "GroupBox3", {7, 16, 209, 17}, "Add rating to begiinning of cache name");
+    row("option_end", "QRadioButton", "GroupBox3", {228, 16, 209, 17}, "Add rating to end of cache name");
+}
+
+void MainWindowTest::controlsFollowTheForm()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(QString, hint);
+
+    QWidget* control = window->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(control != nullptr);
+    QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
+    QCOMPARE(control->parentWidget()->objectName(), parent);
+    QCOMPARE(control->pos(), geometry.topLeft());
+    QCOMPARE(control->height(), geometry.height());
+    if (geometry.width() >= 0)
+        QCOMPARE(control->width(), geometry.width());
+    QCOMPARE(control->toolTip(), hint);
+    if (auto* label = qobject_cast<QLabel*>(control))
+        QCOMPARE(label->text(), text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        QCOMPARE(button->text(), text);
+    else if (auto* group = qobject_cast<QGroupBox*>(control))
+        QCOMPARE(group->title(), text);
+    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        QCOMPARE(edit->text(), text);
+}
+
+void MainWindowTest::menusCarryTheirCommands_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("menuTitle");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("file") << "file" << "&File" << QStringList{"open", "exit"}
+                          << QStringList{"&Open GPX File...", "E&xit"};
+    QTest::newRow("tools") << "tools" << "&Tools" << QStringList{"addratings"} << QStringList{"&Add Ratings"};
+    QTest::newRow("help") << "help" << "&Help" << QStringList{"homepage", "about"}
+                          << QStringList{"Brackenfell Home Page", "&About Tavorine"};
+}
+
+void MainWindowTest::menusCarryTheirCommands()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, menuTitle);
+    QFETCH(QStringList, items);
+    QFETCH(QStringList, texts);
+
+    QMenuBar* bar = window->menuBar();
+    QCOMPARE(bar->objectName(), QStringLiteral("mainmenu"));
+    auto* shown = window->findChild<QMenu*>(menu);
+    QVERIFY(shown != nullptr);
+    QVERIFY(bar->actions().contains(shown->menuAction()));
+    QCOMPARE(shown->title(), menuTitle);
+    QStringList names, shownTexts;
+    for (QAction* action : shown->actions()) {
+        names << action->objectName();
+        shownTexts << action->text();
+        QVERIFY(action->shortcut().isEmpty());
+    }
+    QCOMPARE(names, items);
+    QCOMPARE(shownTexts, texts);
+}
+
+void MainWindowTest::tabGoesThroughTheInputsInOrder()
+{
+    QStringList order;
+    QWidget* widget = Find<QWidget>("gpxpath");
+    for (int step = 0; step < 200 && order.size() < 6; ++step, widget = widget->nextInFocusChain()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && window->centralWidget()->isAncestorOf(widget))
+            order << widget->objectName();
+    }
+    QCOMPARE(order, (QStringList{"gpxpath", "browse", "add", "cancel", "option_beginning", "option_end"}));
+}
+
+void MainWindowTest::windowHasFixedSizeTitleAndPlace()
+{
+    QCOMPARE(window->windowTitle(), QStringLiteral("Tavorine"));
+    QCOMPARE(window->centralWidget()->size(), QSize(454, 210));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!window->isVisible());
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize outer = window->frameGeometry().size();
+    QCOMPARE(window->pos(), QPoint(screen.x() + (screen.width() - outer.width()) / 2,
+                                   screen.y() + (screen.height() - outer.height()) / 2));
+    QCOMPARE(window->font().pointSize(), 8);
+}
+
+void MainWindowTest::startsIdleWithResetInformation()
+{
+    QCOMPARE(Find<QLabel>("waypoints")->text(), QStringLiteral("0"));
+    QCOMPARE(Find<QLabel>("ratings")->text(), QStringLiteral("0"));
+    QCOMPARE(Find<QLabel>("pcent")->text(), QStringLiteral("0"));
+    QCOMPARE(Find<QLabel>("status")->text(), QString());
+    QVERIFY(Find<QPushButton>("add")->isEnabled());
+    QVERIFY(Find<QAction>("addratings")->isEnabled());
+    QVERIFY(!Find<QPushButton>("cancel")->isEnabled());
+    QVERIFY(!Find<QRadioButton>("option_beginning")->isChecked());
+    QVERIFY(Find<QRadioButton>("option_end")->isChecked());
+    QVERIFY(!Find<QTimer>("timeouttimer")->isActive());
+    QCOMPARE(Find<QTimer>("timeouttimer")->interval(), TWin_Main::kTimeoutMilliseconds);
+    QCOMPARE(TWin_Main::kTimeoutMilliseconds, 30000);
+    QVERIFY(Find<QObject>("http") != nullptr);
+
+    auto* dialog = Find<QFileDialog>("Win_OpenGPX");
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Select GPX File"));
+    QCOMPARE(dialog->defaultSuffix(), QStringLiteral("gpx"));
+    QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+    QCOMPARE(dialog->nameFilters().first(), QStringLiteral("GPX Files (*.gpx)"));
+}
+
+// The window's layout was drawn for a narrow font: every text must still fit its control,
+// and each caption must end before the field it names.
+void MainWindowTest::noTextIsCutOffOrRunsIntoItsField()
+{
+    // The longest texts the value labels take in a run.
+    window->findChild<QLabel*>("status")->setText("Sending data to site...");
+    window->findChild<QLabel*>("status")->adjustSize();
+    window->findChild<QLabel*>("pcent")->setText("100.00%");
+    window->findChild<QLabel*>("pcent")->adjustSize();
+
+    for (QLabel* label : window->centralWidget()->findChildren<QLabel*>()) {
+        QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));
+        QVERIFY2(label->sizeHint().height() <= label->height(), qPrintable(label->objectName()));
+        QVERIFY2(label->geometry().right() < label->parentWidget()->width(), qPrintable(label->objectName()));
+    }
+    for (QRadioButton* option : window->centralWidget()->findChildren<QRadioButton*>())
+        QVERIFY2(option->sizeHint().width() <= option->width(), qPrintable(option->objectName()));
+    for (QPushButton* button : window->centralWidget()->findChildren<QPushButton*>())
+        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) + 12 <= button->width(),
+                 qPrintable(button->objectName()));
+
+    const QList<std::pair<const char*, const char*>> captions = {
+        {"Label1", "gpxpath"}, {"Label2", "waypoints"}, {"Label3", "ratings"}, {"Label4", "pcent"}, {"Label5", "status"}};
+    for (const auto& [caption, field] : captions)
+        QVERIFY2(Find<QWidget>(caption)->geometry().right() < Find<QWidget>(field)->x(), caption);
+}
+
+void MainWindowTest::typingInThePathResetsTheInformation()
+{
+    const QString path = WriteGpx({"GCTAV01"});
+    Find<QLineEdit>("gpxpath")->setText(path);
+    window->AddRatings(path);
+    QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Finished..."));
+    QCOMPARE(Find<QLabel>("waypoints")->text(), QStringLiteral("1"));
+
+    QTest::keyClick(Find<QLineEdit>("gpxpath"), Qt::Key_X);
+
+    QCOMPARE(Find<QLabel>("waypoints")->text(), QStringLiteral("0"));
+    QCOMPARE(Find<QLabel>("ratings")->text(), QStringLiteral("0"));
+    QCOMPARE(Find<QLabel>("pcent")->text(), QStringLiteral("0"));
+    QCOMPARE(Find<QLabel>("status")->text(), QString());
+}
+
+void MainWindowTest::browsingPutsTheChosenPathAndFolderInPlace()
+{
+    QTemporaryDir elsewhere;
+    const QString chosen = elsewhere.filePath(QStringLiteral("chosen.gpx"));
+    QFile(chosen).open(QIODevice::WriteOnly);
+    auto* dialog = Find<QFileDialog>("Win_OpenGPX");
+    const auto choose = [dialog, chosen] {
+        QTimer::singleShot(0, dialog, [dialog, chosen] {
+            dialog->selectFile(chosen);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    };
+    Find<QLabel>("status")->setText(QStringLiteral("Finished..."));
+
+    choose();
+    QTest::mouseClick(Find<QPushButton>("browse"), Qt::LeftButton);
+
+    QCOMPARE(QFileInfo(Find<QLineEdit>("gpxpath")->text()), QFileInfo(chosen));
+    QCOMPARE(QFileInfo(QDir::currentPath()), QFileInfo(elsewhere.path()));
+    QCOMPARE(Find<QLabel>("status")->text(), QString());
+
+    // The same file again is no change, so the information stays.
+    Find<QLabel>("status")->setText(QStringLiteral("Finished..."));
+    choose();
+    Find<QAction>("open")->trigger();
+    QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Finished..."));
+    QDir::setCurrent(scratch->path());
+}
+
+void MainWindowTest::cancellingTheDialogChangesNothing()
+{
+    Find<QLineEdit>("gpxpath")->setText(QStringLiteral("typed.gpx"));
+    Find<QLabel>("status")->setText(QStringLiteral("Finished..."));
+    auto* dialog = Find<QFileDialog>("Win_OpenGPX");
+    QTimer::singleShot(0, dialog, &QDialog::reject);
+
+    QTest::mouseClick(Find<QPushButton>("browse"), Qt::LeftButton);
+
+    QCOMPARE(Find<QLineEdit>("gpxpath")->text(), QStringLiteral("typed.gpx"));
+    QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Finished..."));
+    QCOMPARE(QFileInfo(QDir::currentPath()), QFileInfo(scratch->path()));
+}
+
+void MainWindowTest::bothAddRatingsCommandsRunWithThePathAsTyped_data()
+{
+    QTest::addColumn<bool>("fromMenu");
+    QTest::newRow("button") << false;
+    QTest::newRow("Tools menu") << true;
+}
+
+void MainWindowTest::bothAddRatingsCommandsRunWithThePathAsTyped()
+{
+    QFETCH(bool, fromMenu);
+    const auto command = [&] {
+        if (fromMenu)
+            Find<QAction>("addratings")->trigger();
+        else
+            ClickAdd();
+    };
+
+    command();
+    QCOMPARE(messages.messages, (TMessages{{"Unable to open GPX file", TMessageIcon::Warning}}));
+
+    messages.messages.clear();
+    service->ratings = {{"GCTAV02", "4.5"}};
+    Find<QLineEdit>("gpxpath")->setText(WriteGpx({"GCTAV01", "GCTAV02"}));
+    command();
+    QCOMPARE(messages.messages, (TMessages{{"GPX File updated with ratings", TMessageIcon::Information}}));
+    QCOMPARE(Find<QLabel>("pcent")->text(), QStringLiteral("50.00%"));
+}
+
+void MainWindowTest::runRewritesTheFileWithOnlyCancelOfferedWhileSending()
+{
+    const QString path = WriteGpx({"GCTAV01", "GCTAV02", "GCTAV03"});
+    Find<QLineEdit>("gpxpath")->setText(path);
+    Find<QRadioButton>("option_beginning")->setChecked(true);
+    service->ratings = {{"GCTAV01", "4.5"}, {"GCTAV03", "2"}};
+    bool addEnabled = true, menuEnabled = true, cancelEnabled = false, timing = false;
+    QString status;
+    service->onRequest = [&] {
+        addEnabled = Find<QPushButton>("add")->isEnabled();
+        menuEnabled = Find<QAction>("addratings")->isEnabled();
+        cancelEnabled = Find<QPushButton>("cancel")->isEnabled();
+        timing = Find<QTimer>("timeouttimer")->isActive();
+        status = Find<QLabel>("status")->text();
+    };
+
+    ClickAdd();
+
+    QCOMPARE(service->requests, 1);
+    QVERIFY(!addEnabled);
+    QVERIFY(!menuEnabled);
+    QVERIFY(cancelEnabled);
+    QVERIFY(timing);
+    QCOMPARE(status, QStringLiteral("Sending data to site..."));
+
+    QCOMPARE(Find<QLabel>("waypoints")->text(), QStringLiteral("3"));
+    QCOMPARE(Find<QLabel>("ratings")->text(), QStringLiteral("2"));
+    QCOMPARE(Find<QLabel>("pcent")->text(), QStringLiteral("66.67%"));
+    QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Finished..."));
+    QCOMPARE(messages.messages, (TMessages{{"GPX File updated with ratings", TMessageIcon::Information}}));
+    const QByteArray gpx = ReadAll(path);
+    QVERIFY2(gpx.contains("<groundspeak:name>(4.5) Cache GCTAV01</groundspeak:name>\r\n"), gpx.constData());
+    QVERIFY(gpx.contains("<groundspeak:name>(2) Cache GCTAV03</groundspeak:name>\r\n"));
+    QVERIFY(gpx.contains("<groundspeak:name>Cache GCTAV02</groundspeak:name>\r\n"));
+    QVERIFY(QFile::exists(scratch->filePath(QStringLiteral("api.php"))));
+
+    QVERIFY(Find<QPushButton>("add")->isEnabled());
+    QVERIFY(Find<QAction>("addratings")->isEnabled());
+    QVERIFY(!Find<QPushButton>("cancel")->isEnabled());
+    QVERIFY(!Find<QTimer>("timeouttimer")->isActive());
+}
+
+void MainWindowTest::cancelEndsTheRunAndLeavesTheFileAlone()
+{
+    const QString path = WriteGpx({"GCTAV01", "GCTAV02"});
+    const QByteArray before = ReadAll(path);
+    Find<QLineEdit>("gpxpath")->setText(path);
+    service->answers = false;
+    service->onRequest = [&] { QTest::mouseClick(Find<QPushButton>("cancel"), Qt::LeftButton); };
+
+    ClickAdd();
+
+    QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
+    QCOMPARE(Find<QLabel>("ratings")->text(), QStringLiteral("0"));
+    QCOMPARE(Find<QLabel>("pcent")->text(), QStringLiteral("0"));
+    QVERIFY(messages.messages.empty());
+    QCOMPARE(ReadAll(path), before);
+    QVERIFY(Find<QPushButton>("add")->isEnabled());
+    QVERIFY(!Find<QPushButton>("cancel")->isEnabled());
+}
+
+void MainWindowTest::silentServiceTimesOutWithOneWarning()
+{
+    window = std::make_unique<TWin_Main>(*waypoints, nullptr, kShortTimeout);
+    window->SetMessenger(messages);
+    const QString path = WriteGpx({"GCTAV01"});
+    const QByteArray before = ReadAll(path);
+    Find<QLineEdit>("gpxpath")->setText(path);
+    service->answers = false;
+
+    ClickAdd();
+
+    QCOMPARE(service->requests, 1);
+    QCOMPARE(messages.messages, (TMessages{{"Failed to connect to site.", TMessageIcon::Warning}}));
+    QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
+    QCOMPARE(ReadAll(path), before);
+    QVERIFY(!Find<QTimer>("timeouttimer")->isActive());
+}
+
+// Closing the window while the names are out stops the run like Cancel: had the request
+// not been aborted, the run would have waited for the time-out and its warning.
+void MainWindowTest::closingWhileSendingActsAsCancel()
+{
+    const QString path = WriteGpx({"GCTAV01", "GCTAV02"});
+    const QByteArray before = ReadAll(path);
+    Find<QLineEdit>("gpxpath")->setText(path);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    service->answers = false;
+    service->onRequest = [&] { window->close(); };
+
+    ClickAdd();
+
+    QVERIFY(!window->isVisible());
+    QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
+    QVERIFY(messages.messages.empty());
+    QCOMPARE(ReadAll(path), before);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
