@@ -1,0 +1,41 @@
+#include "app/cli/command_line.h"
+
+#include <string_view>
+
+const char* const kCliUsage =
+    "Usage: tavorine-cli [--beginning | --end] FILE.gpx\n"
+    "Adds the rating of every cache in FILE.gpx to its description and name, at the end of\n"
+    "them unless --beginning is given. The rating service is TAVORINE_SERVICE_URL when set.\n";
+
+TCliCommand ParseCommandLine(int argc, const char* const* argv)
+{
+    TCliRun run;
+    bool placementGiven = false;
+    bool pathGiven = false;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
+            if (argument == "--") {
+                optionsEnded = true;
+            } else if (argument == "--help" || argument == "-h") {
+                return TCliHelp{};
+            } else if (argument == "--beginning" || argument == "--end") {
+                if (placementGiven)
+                    return TCliMistake{"give --beginning or --end, not both"};
+                placementGiven = true;
+                run.ratingAtBeginning = argument == "--beginning";
+            } else {
+                return TCliMistake{"unknown option " + std::string(argument)};
+            }
+        } else if (pathGiven) {
+            return TCliMistake{"give one GPX file only"};
+        } else {
+            pathGiven = true;
+            run.path = argument;
+        }
+    }
+    if (!pathGiven)
+        return TCliMistake{"no GPX file given"};
+    return run;
+}

@@ -1,0 +1,61 @@
+#include "app/cli/terminal_window.h"
+
+#include <QTimer>
+
+TTerminalWindow::TTerminalWindow(std::ostream& out, std::ostream& err, THttpCli& http, QTimer& timeouttimer,
+                                 bool ratingAtBeginning)
+    : out_(out), err_(err), http_(http), timeouttimer_(timeouttimer), ratingAtBeginning_(ratingAtBeginning)
+{
+}
+
+void TTerminalWindow::SetWaypointsText(const std::string& text)
+{
+    Show("Total waypoints: ", waypoints_, text);
+}
+
+void TTerminalWindow::SetRatingsText(const std::string& text)
+{
+    Show("Ratings found: ", ratings_, text);
+}
+
+void TTerminalWindow::SetPcentText(const std::string& text)
+{
+    Show("Percentage of caches with ratings: ", pcent_, text);
+}
+
+void TTerminalWindow::SetStatusText(const std::string& text)
+{
+    Show("Status: ", status_, text);
+}
+
+void TTerminalWindow::ResetInfo()
+{
+    SetWaypointsText("0");
+    SetRatingsText("0");
+    SetPcentText("0");
+    SetStatusText("");
+}
+
+void TTerminalWindow::StartTimeoutTimer()
+{
+    timeouttimer_.start();
+}
+
+void TTerminalWindow::StopTimeoutTimer()
+{
+    timeouttimer_.stop();
+}
+
+void TTerminalWindow::ShowMessage(const std::string& text, TMessageIcon)
+{
+    err_ << "Tavorine: " << text << std::endl;
+}
+
+// Flushed at once, so that whoever watches the output sees the run as it goes.
+void TTerminalWindow::Show(const char* caption, std::string& shown, const std::string& text)
+{
+    if (text == shown)
+        return;
+    shown = text;
+    out_ << caption << text << std::endl;
+}

@@ -1,0 +1,180 @@
+// The headless front end as a user runs it: a separate process, against the local rating
+// service with the shipped ratings, on a copy of the shipped sample file.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const QString kCli = QStringLiteral(TAVORINE_CLI);
+const QString kRatingService = QStringLiteral(TAVORINE_RATING_SERVICE);
+const QString kProjectData = QStringLiteral(TAVORINE_PROJECT_DATA);
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class CliTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void ratesTheSampleAndReportsAsItGoes();
+    void wrongCommandLinesExitWithTwo_data();
+    void wrongCommandLinesExitWithTwo();
+    void fileThatDoesNotOpenExitsWithOne();
+    void interruptCancelsTheRunAndLeavesTheFile();
+
+private:
+    bool StartRatingService();
+    void RunCli(const QStringList& arguments, const QByteArray& serviceUrl);
+
+    std::unique_ptr<QTemporaryDir> scratch;
+    QString sample;
+    std::unique_ptr<QProcess> service;
+    QByteArray serviceUrl;
+    std::unique_ptr<QProcess> cli;
+};
+
+void CliTest::init()
+{
+    scratch = std::make_unique<QTemporaryDir>();
+    QVERIFY(scratch->isValid());
+    sample = scratch->filePath(QStringLiteral("sample.gpx"));
+    QVERIFY(QFile::copy(kProjectData + QStringLiteral("/sample.gpx"), sample));
+    cli = std::make_unique<QProcess>();
+    cli->setWorkingDirectory(scratch->path());
+}
+
+void CliTest::cleanup()
+{
+    if (cli->state() != QProcess::NotRunning) {
+        cli->kill();
+        cli->waitForFinished();
+    }
+    if (service) {
+        service->kill();
+        service->waitForFinished();
+        service.reset();
+    }
+    scratch.reset();
+}
+
+bool CliTest::StartRatingService()
+{
+    service = std::make_unique<QProcess>();
+    service->start(kRatingService,
+                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ratings"), kProjectData + QStringLiteral("/ratings.csv")});
+    if (!service->waitForStarted())
+        return false;
+    // Its first line names the port it took: "listening on 127.0.0.1:PORT".
+    while (!service->canReadLine()) {
+        if (!service->waitForReadyRead())
+            return false;
+    }
+    const QByteArray line = service->readLine().trimmed();
+    serviceUrl = "http://" + line.mid(line.lastIndexOf(' ') + 1) + "/api.php";
+    return line.startsWith("listening on 127.0.0.1:");
+}
+
+void CliTest::RunCli(const QStringList& arguments, const QByteArray& url)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAVORINE_SERVICE_URL"), QString::fromLatin1(url));
+    cli->setProcessEnvironment(environment);
+    cli->start(kCli, arguments);
+}
+
+void CliTest::ratesTheSampleAndReportsAsItGoes()
+{
+    QVERIFY(StartRatingService());
+    RunCli({QStringLiteral("--end"), sample}, serviceUrl);
+    QVERIFY(cli->waitForFinished());
+
+    QCOMPARE(cli->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli->exitCode(), 0);
+    QCOMPARE(cli->readAllStandardOutput(), QByteArray("Total waypoints: 12\n"
+                                                      "Status: Sending data to site...\n"
+                                                      "Status: Creating GPX File...\n"
+                                                      "Ratings found: 10\n"
+                                                      "Percentage of caches with ratings: 83.33%\n"
+                                                      "Status: Finished...\n"));
+    QCOMPARE(cli->readAllStandardError(), QByteArray("Tavorine: GPX File updated with ratings\n"));
+    const QByteArray gpx = ReadAll(sample);
+    QVERIFY(gpx.contains("<groundspeak:name>Old Mill Race (4.5)</groundspeak:name>\r\n"));
+    QVERIFY(gpx.contains("<groundspeak:name>Lime Kiln Lane (5)</groundspeak:name>\r\n"));
+    QVERIFY(gpx.contains("<groundspeak:name>Kingfisher Bend</groundspeak:name>\r\n"));
+    QVERIFY(QFile::exists(scratch->filePath(QStringLiteral("api.php"))));
+}
+
+void CliTest::wrongCommandLinesExitWithTwo_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no file") << QStringList{};
+    QTest::newRow("two files") << QStringList{"a.gpx", "b.gpx"};
+    QTest::newRow("both placements") << QStringList{"--beginning", "--end", "a.gpx"};
+    QTest::newRow("unknown option") << QStringList{"--middle", "a.gpx"};
+}
+
+void CliTest::wrongCommandLinesExitWithTwo()
+{
+    QFETCH(QStringList, arguments);
+    const QByteArray before = ReadAll(sample);
+
+    RunCli(arguments, "http://127.0.0.1:9/api.php");
+    QVERIFY(cli->waitForFinished());
+
+    QCOMPARE(cli->exitCode(), 2);
+    QVERIFY(cli->readAllStandardError().contains("Usage: tavorine-cli [--beginning | --end] FILE.gpx"));
+    QCOMPARE(ReadAll(sample), before);
+}
+
+void CliTest::fileThatDoesNotOpenExitsWithOne()
+{
+    RunCli({scratch->filePath(QStringLiteral("missing.gpx"))}, "http://127.0.0.1:9/api.php");
+    QVERIFY(cli->waitForFinished());
+
+    QCOMPARE(cli->exitCode(), 1);
+    QCOMPARE(cli->readAllStandardError(), QByteArray("Tavorine: Unable to open GPX file\n"));
+    QCOMPARE(cli->readAllStandardOutput(), QByteArray());
+}
+
+// Ctrl-C while the service keeps silent acts as Cancel: the request ends at once.
+void CliTest::interruptCancelsTheRunAndLeavesTheFile()
+{
+    QTcpServer silentService;
+    QVERIFY(silentService.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&silentService, &QTcpServer::newConnection, cli.get(),
+                     [this] { ::kill(static_cast<pid_t>(cli->processId()), SIGINT); });
+    const QByteArray before = ReadAll(sample);
+    QSignalSpy finished(cli.get(), &QProcess::finished);
+
+    RunCli({QStringLiteral("--beginning"), sample},
+           "http://127.0.0.1:" + QByteArray::number(silentService.serverPort()) + "/api.php");
+    QVERIFY(finished.wait(20000));
+
+    QCOMPARE(cli->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli->exitCode(), 1);
+    QCOMPARE(cli->readAllStandardOutput(), QByteArray("Total waypoints: 12\n"
+                                                      "Status: Sending data to site...\n"
+                                                      "Status: Cancelled...\n"));
+    QCOMPARE(cli->readAllStandardError(), QByteArray());
+    QCOMPARE(ReadAll(sample), before);
+}
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "cli_test.moc"
