@@ -1,0 +1,132 @@
+#pragma once
+
+// What the fuzz targets share: a scratch folder for the files the code under test insists on
+// reading and writing, a check that stops the run loudly, and the plain reference readings
+// that the real code must agree with.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+// A property that must hold for every input. A failure aborts, so libFuzzer keeps the input.
+#define FUZZ_REQUIRE(condition)                                                                    \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__, #condition);  \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (false)
+
+namespace fuzz {
+
+inline std::string_view AsText(const std::uint8_t* data, std::size_t size)
+{
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// One folder per fuzzing process, in memory when the machine offers it, so that the rewriter's
+// flush to the disk costs nothing. It is also the process's temporary folder (TMPDIR), so the
+// rewriter's private folder lies inside it; removed when the process ends normally.
+class TScratch {
+public:
+    static const TScratch& Get()
+    {
+        static const TScratch scratch;
+        return scratch;
+    }
+
+    std::string File(std::string_view name) const { return (path_ / name).string(); }
+
+private:
+    TScratch()
+    {
+        const std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "tavorine-fuzz-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        path_ = pattern;
+        std::filesystem::create_directory(path_ / "tmp");
+        ::setenv("TMPDIR", (path_ / "tmp").c_str(), 1);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(Get().path_, ignored);
+        });
+    }
+
+    std::filesystem::path path_;
+};
+
+inline void WriteFile(const std::string& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    FUZZ_REQUIRE(out.flush());
+}
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    FUZZ_REQUIRE(in);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Text-mode reading done the slow, obvious way: a carriage return right before a line feed is
+// dropped, then the text is cut after every line feed and after every 19999 characters.
+inline std::vector<std::string> ReferencePieces(std::string_view bytes)
+{
+    constexpr std::size_t kMaxPiece = 19999;
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue;
+        piece += bytes[i];
+        if (bytes[i] == '\n' || piece.size() == kMaxPiece) {
+            pieces.push_back(std::move(piece));
+            piece.clear();
+        }
+    }
+    if (!piece.empty())
+        pieces.push_back(std::move(piece));
+    return pieces;
+}
+
+// Text-mode writing: every line feed goes out as a carriage return and a line feed.
+inline std::string WithCrLf(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// A small deterministic generator for cutting an input into pieces the same way every run.
+class TSplitter {
+public:
+    explicit TSplitter(std::uint32_t seed) : state_(seed * 2654435761u + 1u) {}
+    std::size_t Next(std::size_t bound)
+    {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return bound == 0 ? 0 : state_ % bound;
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+} // namespace fuzz

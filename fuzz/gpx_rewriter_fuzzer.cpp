@@ -1,0 +1,202 @@
+// The GPX rewriter on any file and any rating, checked for three things:
+// - with a placement that adds nothing, the file comes back byte for byte, line ends aside;
+// - with a rating, the file comes back with only the edited element texts changed, and those
+//   exactly where the line rules put them;
+// - an edited text says to an XML reader what it said before, with the rating in parentheses
+//   in front or behind, and it is well-formed whenever the old text was: the rating, which
+//   comes from the network, can never add markup.
+// It also checks that every rewrite succeeds and leaves no file behind.
+//
+// Input: one byte choosing the placement, one byte the rating's length, the rating, the file.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/messenger.h"
+#include "core/waypoints.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+class TSilentMessenger : public TMessenger {
+public:
+    void ShowMessage(const std::string& text, TMessageIcon) override { shown.push_back(text); }
+    std::vector<std::string> shown;
+};
+
+constexpr std::array<int, 5> kPlacements = {0, 1, 2, -1, 7};
+
+// What an XML reader makes of element content: character references and CDATA sections
+// resolved. Nothing when the content holds markup of its own (a stray "<", an unclosed
+// section, or "]]>" outside a section), which a rewrite must then not have added.
+std::optional<std::string> Decoded(std::string_view text)
+{
+    constexpr std::string_view kOpener = "<![CDATA[";
+    constexpr std::array<std::pair<std::string_view, char>, 3> kReferences = {
+        {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}}};
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with(kOpener)) {
+            const auto closer = rest.find("]]>", kOpener.size());
+            if (closer == std::string_view::npos)
+                return std::nullopt;
+            out.append(rest.substr(kOpener.size(), closer - kOpener.size()));
+            i += closer + 3;
+            continue;
+        }
+        if (rest.front() == '<' || rest.starts_with("]]>"))
+            return std::nullopt;
+        bool referenced = false;
+        for (const auto& [reference, byte] : kReferences) {
+            if (rest.starts_with(reference)) {
+                out += byte;
+                i += reference.size();
+                referenced = true;
+                break;
+            }
+        }
+        if (!referenced)
+            out += text[i++];
+    }
+    return out;
+}
+
+std::string WithoutBlanks(std::string text)
+{
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+    return text;
+}
+
+void CheckEditedText(std::string_view before, std::string_view after, std::string_view rating, int placement)
+{
+    const std::optional<std::string> old_text = Decoded(before);
+    if (!old_text)
+        return;
+    const std::optional<std::string> new_text = Decoded(after);
+    FUZZ_REQUIRE(new_text.has_value());
+    const std::string tag = "(" + std::string(rating) + ")";
+    const std::string expected = placement == 0 ? tag + *old_text : *old_text + tag;
+    // Blanks around a CDATA section stay outside it, so they may move relative to the tag.
+    FUZZ_REQUIRE(WithoutBlanks(*new_text) == WithoutBlanks(expected));
+}
+
+// Edits the first element text that `opening` starts, as the line rules say. False when the
+// element is there but not whole, which ends the edits of the line.
+bool EditField(std::string& line, std::string_view opening, const std::string& rating, int placement)
+{
+    const auto tag = line.find(opening);
+    if (tag == std::string::npos)
+        return true;
+    const auto bracket = line.find('>', tag);
+    if (bracket == std::string::npos)
+        return false;
+    const auto end = line.find("</", bracket + 1);
+    if (end == std::string::npos)
+        return false;
+    const std::string before = line.substr(bracket + 1, end - bracket - 1);
+    std::string after = before;
+    TWaypoints::AddRatingToText(after, rating, placement);
+    if (placement == 0 || placement == 1)
+        CheckEditedText(before, after, rating, placement);
+    else
+        FUZZ_REQUIRE(after == before);
+    line.replace(bracket + 1, before.size(), after);
+    return true;
+}
+
+// The rewritten text, before line ends are written: every piece as it was read, except the
+// description and cache-name texts of rated waypoints.
+std::string ReferenceRewrite(const std::vector<std::string>& pieces, const TWaypoints& list, int placement)
+{
+    std::string out;
+    bool in_waypoint = false;
+    std::string rating;
+    for (std::string line : pieces) {
+        if (line.find("<wpt") != std::string::npos) {
+            in_waypoint = true;
+            rating.clear();
+        }
+        if (line.find("</wpt") != std::string::npos)
+            in_waypoint = false;
+        if (in_waypoint) {
+            bool whole = true;
+            const auto tag = line.find("<name");
+            if (tag != std::string::npos) {
+                const auto bracket = line.find('>', tag);
+                const auto end = bracket == std::string::npos ? bracket : line.find("</", bracket + 1);
+                if (end == std::string::npos)
+                    whole = false;
+                else
+                    rating = list.FindRating(std::string_view(line).substr(bracket + 1, end - bracket - 1));
+            }
+            if (whole && !rating.empty() && EditField(line, "<desc", rating, placement))
+                EditField(line, "<groundspeak:name", rating, placement);
+        }
+        out += line;
+    }
+    return out;
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    const int placement = kPlacements[data[0] % kPlacements.size()];
+    const std::size_t rating_length = std::min<std::size_t>(data[1] % 32, size - 2);
+    const std::string rating(fuzz::AsText(data + 2, rating_length));
+    const std::string_view file = fuzz::AsText(data + 2 + rating_length, size - 2 - rating_length);
+
+    const fuzz::TScratch& scratch = fuzz::TScratch::Get();
+    const std::filesystem::path folder = scratch.File("gpx");
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "caches.gpx").string();
+    fuzz::WriteFile(path, file);
+
+    TWaypoints list;
+    TSilentMessenger messenger;
+    list.LoadGpx(path, messenger);
+    // Some waypoints rated, some not, decided by their names so that a run repeats exactly.
+    std::vector<std::string> names;
+    for (const TWaypoint* node = list.head(); node != nullptr; node = node->next)
+        names.push_back(node->name);
+    for (const std::string& name : names) {
+        if (name.empty() || (static_cast<unsigned char>(name.back()) & 1) == 0)
+            list.SetRating(name, rating);
+    }
+
+    const std::vector<std::string> pieces = fuzz::ReferencePieces(file);
+    const std::string expected = fuzz::WithCrLf(ReferenceRewrite(pieces, list, placement));
+
+    FUZZ_REQUIRE(list.WriteRatings(path, placement, messenger));
+    FUZZ_REQUIRE(messenger.shown.empty());
+    const std::string written = fuzz::ReadFile(path);
+    FUZZ_REQUIRE(written == expected);
+    if (placement != 0 && placement != 1) {
+        std::string joined;
+        for (const std::string& piece : pieces)
+            joined += piece;
+        FUZZ_REQUIRE(written == fuzz::WithCrLf(joined));
+    }
+    // Nothing beside the GPX file, nothing left in the private temporary folder.
+    FUZZ_REQUIRE(FolderEntries(folder) == std::vector<std::string>{"caches.gpx"});
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.File("tmp")))
+        FUZZ_REQUIRE(FolderEntries(entry.path()).empty());
+    return 0;
+}

@@ -1,0 +1,98 @@
+// The GPX scanner on any file: it must read the same pieces as the obvious character-by-character
+// reading, whatever block size the reader uses, and collect exactly the names that the line
+// rules give for those pieces, in list order, each cut to 20 bytes.
+//
+// Input: one byte choosing the reader's block size for the direct reading, then the file.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/messenger.h"
+#include "core/text_file_reader.h"
+#include "core/waypoints.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+class TSilentMessenger : public TMessenger {
+public:
+    void ShowMessage(const std::string& text, TMessageIcon) override { shown.push_back(text); }
+    std::vector<std::string> shown;
+};
+
+// The names the line rules collect from these pieces, in file order.
+std::vector<std::string> ReferenceNames(const std::vector<std::string>& pieces)
+{
+    std::vector<std::string> names;
+    bool in_waypoint = false;
+    for (const std::string& line : pieces) {
+        if (line.find("<wpt") != std::string::npos)
+            in_waypoint = true;
+        if (line.find("</wpt") != std::string::npos)
+            in_waypoint = false;
+        if (!in_waypoint)
+            continue;
+        const auto tag = line.find("<name");
+        if (tag == std::string::npos)
+            continue;
+        const auto bracket = line.find('>', tag);
+        if (bracket == std::string::npos)
+            continue;
+        const auto end = line.find("</", bracket + 1);
+        if (end == std::string::npos)
+            continue;
+        names.push_back(line.substr(bracket + 1, std::min<std::size_t>(end - bracket - 1, 20)));
+    }
+    return names;
+}
+
+std::vector<std::string> ReadPieces(const std::string& path, std::size_t block_size)
+{
+    TTextFileReader reader(block_size);
+    FUZZ_REQUIRE(reader.HasBuffer());
+    FUZZ_REQUIRE(reader.Open(path));
+    std::vector<std::string> pieces;
+    std::string piece;
+    TTextFileReader::TResult result;
+    while ((result = reader.ReadPiece(piece)) == TTextFileReader::TResult::Piece) {
+        FUZZ_REQUIRE(!piece.empty() && piece.size() <= TTextFileReader::kMaxPieceLength);
+        pieces.push_back(piece);
+    }
+    FUZZ_REQUIRE(result == TTextFileReader::TResult::End);
+    return pieces;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const std::size_t block_size = 1 + data[0] % 64;
+    const std::string_view file = fuzz::AsText(data + 1, size - 1);
+    const std::string path = fuzz::TScratch::Get().File("scan.gpx");
+    fuzz::WriteFile(path, file);
+
+    const std::vector<std::string> expected_pieces = fuzz::ReferencePieces(file);
+    FUZZ_REQUIRE(ReadPieces(path, block_size) == expected_pieces);
+    FUZZ_REQUIRE(ReadPieces(path, TTextFileReader::kDefaultBlockSize) == expected_pieces);
+
+    TWaypoints list;
+    TSilentMessenger messenger;
+    list.LoadGpx(path, messenger);
+    FUZZ_REQUIRE(messenger.shown.empty());
+
+    std::vector<std::string> listed;
+    for (const TWaypoint* node = list.head(); node != nullptr; node = node->next) {
+        FUZZ_REQUIRE(node->rating.empty());
+        listed.push_back(node->name);
+    }
+    std::vector<std::string> expected_names = ReferenceNames(expected_pieces);
+    // New waypoints go in front, so the list holds the file's names last first.
+    std::reverse(expected_names.begin(), expected_names.end());
+    FUZZ_REQUIRE(listed == expected_names);
+    FUZZ_REQUIRE(list.GetCount() == static_cast<int>(expected_names.size()));
+    return 0;
+}
