@@ -4,8 +4,12 @@
 #include <cstring>
 #include <new>
 
+// A carriage return at the end of a block waits there for the byte after it, so a block must
+// hold at least two bytes; with one, the refill behind the waiting byte reads nothing and looks
+// like the end of the file.
 TTextFileReader::TTextFileReader(std::size_t block_size)
-    : block_(new (std::nothrow) char[block_size]), block_size_(block_size)
+    : block_(new (std::nothrow) char[std::max<std::size_t>(block_size, 2)]),
+      block_size_(std::max<std::size_t>(block_size, 2))
 {
 }
 

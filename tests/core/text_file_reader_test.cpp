@@ -70,8 +70,9 @@ TEST_P(TextFileReaderTest, SplitsIntoTextModePieces)
 {
     const TPieceCase& c = GetParam();
     EXPECT_EQ(ReadBytesAsPieces(c.bytes, TTextFileReader::kDefaultBlockSize), c.pieces);
-    // Tiny blocks put every byte, and every carriage return, on a block boundary.
-    for (std::size_t block_size : {2, 3, 5})
+    // Tiny blocks put every byte, and every carriage return, on a block boundary; a block of
+    // one byte is taken as two (one would mistake a waiting carriage return for the end).
+    for (std::size_t block_size : {1, 2, 3, 5})
         EXPECT_EQ(ReadBytesAsPieces(c.bytes, block_size), c.pieces) << "block size " << block_size;
 }
 
