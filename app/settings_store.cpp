@@ -1,0 +1,198 @@
+#include "app/settings_store.h"
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "app/error_reporting_application.h"
+
+namespace {
+
+const QString kGroup = QStringLiteral("main");
+
+TSettingsKey::TReport& SettingsErrorReport()
+{
+    static TSettingsKey::TReport report = &TErrorReportingApplication::ShowErrorReport;
+    return report;
+}
+
+bool FitsInNumber(qlonglong number)
+{
+    return number >= std::numeric_limits<qint32>::min() && number <= std::numeric_limits<qint32>::max();
+}
+
+TStoredRead<qint32> Number(qlonglong number)
+{
+    if (!FitsInNumber(number))
+        return {0, TSettingsFault::FailedToGetData};
+    return {static_cast<qint32>(number), std::nullopt};
+}
+
+TStoredRead<qint32> NumberFromDigits(const QString& text)
+{
+    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!wholeNumber.match(text).hasMatch())
+        return {0, TSettingsFault::InvalidDataType};
+    bool converted = false;
+    const qlonglong number = text.toLongLong(&converted);
+    if (!converted)  // more digits than any number holds
+        return {0, TSettingsFault::FailedToGetData};
+    return Number(number);
+}
+
+TStoredRead<qint32> NumberFromReal(double real)
+{
+    if (!std::isfinite(real) || std::trunc(real) != real)
+        return {0, TSettingsFault::InvalidDataType};
+    if (real < static_cast<double>(std::numeric_limits<qint32>::min()) ||
+        real > static_cast<double>(std::numeric_limits<qint32>::max()))
+        return {0, TSettingsFault::FailedToGetData};
+    return {static_cast<qint32>(real), std::nullopt};
+}
+
+}  // namespace
+
+QString FaultText(TSettingsFault fault, const QString& name)
+{
+    switch (fault) {
+    case TSettingsFault::InvalidDataType:
+        return QStringLiteral("Invalid data type for '%1'").arg(name);
+    case TSettingsFault::FailedToGetData:
+        return QStringLiteral("Failed to get data for '%1'").arg(name);
+    case TSettingsFault::FailedToSetData:
+        return QStringLiteral("Failed to set data for '%1'").arg(name);
+    }
+    return {};
+}
+
+TStoredRead<QString> ReadAsText(const QVariant& stored)
+{
+    switch (stored.typeId()) {
+    case QMetaType::UnknownType:
+        return {};
+    case QMetaType::QString: {
+        const QString text = stored.toString();
+        const qsizetype end = text.indexOf(QChar(u'\0'));
+        return {end < 0 ? text : text.left(end), std::nullopt};
+    }
+    case QMetaType::QByteArray:
+        if (stored.toByteArray().isEmpty())
+            return {};
+        break;
+    case QMetaType::QStringList:
+        if (stored.toStringList().isEmpty())
+            return {};
+        break;
+    default:
+        break;
+    }
+    return {QString(), TSettingsFault::InvalidDataType};
+}
+
+TStoredRead<qint32> ReadAsNumber(const QVariant& stored)
+{
+    switch (stored.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return Number(stored.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong number = stored.toULongLong();
+        if (number > static_cast<qulonglong>(std::numeric_limits<qint32>::max()))
+            return {0, TSettingsFault::FailedToGetData};
+        return Number(static_cast<qlonglong>(number));
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return NumberFromReal(stored.toDouble());
+    case QMetaType::QString:
+        return NumberFromDigits(stored.toString());
+    default:
+        return {0, TSettingsFault::InvalidDataType};
+    }
+}
+
+TSettingsKey::TReport ReplaceSettingsErrorReport(TSettingsKey::TReport report)
+{
+    return std::exchange(SettingsErrorReport(), std::move(report));
+}
+
+TSettingsKey::TSettingsKey() : TSettingsKey(SettingsErrorReport()) {}
+
+TSettingsKey::TSettingsKey(TReport report) : report_(std::move(report))
+{
+    settings_.beginGroup(kGroup);
+}
+
+bool TSettingsKey::IsOpen() const
+{
+    return settings_.isWritable() && settings_.status() != QSettings::AccessError;
+}
+
+template <typename T>
+std::optional<T> TSettingsKey::Accept(const QString& name, const TStoredRead<T>& read)
+{
+    if (read.fault) {
+        report_(FaultText(*read.fault, name));
+        return std::nullopt;
+    }
+    return read.value;
+}
+
+std::optional<QString> TSettingsKey::ReadString(const QString& name)
+{
+    if (!settings_.contains(name))
+        return std::nullopt;
+    return Accept(name, ReadAsText(settings_.value(name)));
+}
+
+std::optional<qint32> TSettingsKey::ReadInteger(const QString& name)
+{
+    if (!settings_.contains(name))
+        return std::nullopt;
+    return Accept(name, ReadAsNumber(settings_.value(name)));
+}
+
+std::optional<bool> TSettingsKey::ReadBool(const QString& name)
+{
+    const std::optional<qint32> number = ReadInteger(name);
+    if (!number)
+        return std::nullopt;
+    return *number != 0;
+}
+
+bool TSettingsKey::WriteString(const QString& name, const QString& value)
+{
+    return Write(name, value);
+}
+
+bool TSettingsKey::WriteInteger(const QString& name, qint32 value)
+{
+    return Write(name, value);
+}
+
+bool TSettingsKey::WriteBool(const QString& name, bool value)
+{
+    return Write(name, value ? 1 : 0);
+}
+
+// Stored value by value, so that a refusal names the value that the store did not take.
+bool TSettingsKey::Write(const QString& name, const QVariant& value)
+{
+    settings_.setValue(name, value);
+    settings_.sync();
+    if (settings_.status() != QSettings::AccessError)
+        return true;
+    report_(FaultText(TSettingsFault::FailedToSetData, name));
+    return false;
+}

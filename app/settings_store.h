@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+// Why a stored setting could not be used; the report names the value.
+enum class TSettingsFault { InvalidDataType, FailedToGetData, FailedToSetData };
+QString FaultText(TSettingsFault fault, const QString& name);
+
+// What a stored value reads as: the value, or the fault that keeps it from being one.
+template <typename T>
+struct TStoredRead {
+    T value{};
+    std::optional<TSettingsFault> fault;
+};
+
+// The reading rules. A text is any stored text, cut at its first zero character; empty data
+// of any kind reads as empty text. A number is a whole number, stored as one or written out
+// in decimal digits, that fits in 32 signed bits; a whole number beyond that range cannot be
+// fetched, and anything else (a fraction, words, a list) is of the wrong type.
+TStoredRead<QString> ReadAsText(const QVariant& stored);
+TStoredRead<qint32> ReadAsNumber(const QVariant& stored);
+
+// The main window's settings key: group "main" of the user's settings of Brackenfell's
+// Tavorine (on Windows the registry key Software\Brackenfell\Tavorine\main). It is opened
+// for reading and writing; a store that cannot be written counts as not open, so that the
+// program never starts from settings it could not save again.
+//
+// A value that is there but cannot be read, or a write that the store refuses, is handed to
+// `report` with its fault's text; the caller then goes on as if the value were absent.
+class TSettingsKey {
+public:
+    using TReport = std::function<void(const QString& text)>;
+
+    // Reports to the program's default error report (or to what a test stood in for it).
+    TSettingsKey();
+    explicit TSettingsKey(TReport report);
+    TSettingsKey(const TSettingsKey&) = delete;
+    TSettingsKey& operator=(const TSettingsKey&) = delete;
+
+    bool IsOpen() const;
+
+    std::optional<QString> ReadString(const QString& name);
+    std::optional<qint32> ReadInteger(const QString& name);
+    std::optional<bool> ReadBool(const QString& name);
+
+    // Each is stored at once; false, after the report, when the store refused it.
+    bool WriteString(const QString& name, const QString& value);
+    bool WriteInteger(const QString& name, qint32 value);
+    bool WriteBool(const QString& name, bool value);
+
+private:
+    template <typename T>
+    std::optional<T> Accept(const QString& name, const TStoredRead<T>& read);
+    bool Write(const QString& name, const QVariant& value);
+
+    // The process's default format is the native store unless a test stands another in.
+    QSettings settings_{QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("Brackenfell"),
+                        QStringLiteral("Tavorine")};
+    TReport report_;
+};
+
+// The settings' errors go to the program's default error report, a modal box. A test stands a
+// recorder in its place; the call returns the report that was there before.
+TSettingsKey::TReport ReplaceSettingsErrorReport(TSettingsKey::TReport report);
