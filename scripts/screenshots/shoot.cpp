@@ -1,0 +1,104 @@
+// Photographs Tavorine's three windows into PNG files: the splash as it shows at start-up,
+// the main window after a finished run on the given GPX file (which gets rewritten, so pass a
+// copy), and the About window over it. The rating service is whatever TAVORINE_SERVICE_URL
+// names. The settings live in a folder of this program's own, never the user's.
+//
+//   tavorine-screenshots OUTPUT_FOLDER GPX_FILE
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <string>
+
+#include "app/about.h"
+#include "app/artwork.h"
+#include "app/main.h"
+#include "app/program_windows.h"
+#include "app/splash.h"
+#include "core/messenger.h"
+#include "core/waypoints.h"
+
+namespace {
+
+// Keeps the run's messages instead of showing boxes, and echoes them for the person watching.
+class TNoteMessenger : public TMessenger {
+public:
+    void ShowMessage(const std::string& text, TMessageIcon icon) override
+    {
+        std::fprintf(stderr, "tavorine-screenshots: message: %s\n", text.c_str());
+        warned = warned || icon == TMessageIcon::Warning;
+    }
+    bool warned = false;
+};
+
+bool Save(QWidget& window, const QDir& folder, const QString& name)
+{
+    const QString path = folder.filePath(name);
+    if (!window.grab().save(path, "PNG")) {
+        std::fprintf(stderr, "tavorine-screenshots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::fprintf(stderr, "tavorine-screenshots: wrote %s\n", qPrintable(path));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavorine"));
+    QApplication::setWindowIcon(ApplicationIcon());
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: tavorine-screenshots OUTPUT_FOLDER GPX_FILE\n");
+        return 2;
+    }
+    const QDir output(QString::fromLocal8Bit(argv[1]));
+    const QString gpx = QString::fromLocal8Bit(argv[2]);
+
+    QTemporaryDir settings;
+    if (!settings.isValid())
+        return 1;
+    QSettings::setPath(QSettings::defaultFormat(), QSettings::UserScope, settings.path());
+
+    bool saved = true;
+    TWaypoints waypoints;
+    TWin_Main main(waypoints);
+    Win_Main = &main;
+
+    // The splash is photographed while it shows, then let go without waiting out its time.
+    QTimer::singleShot(200, [&] {
+        if (auto* splash = qobject_cast<TWin_Splash*>(QApplication::activeModalWidget())) {
+            saved = Save(*splash, output, QStringLiteral("splash.png")) && saved;
+            splash->closetimerTimer();
+        }
+    });
+    TWin_Splash splash;
+    TWin_About about(&main);
+    Win_About = &about;
+
+    TNoteMessenger messenger;
+    main.SetMessenger(messenger);
+    main.findChild<QLineEdit*>(QStringLiteral("gpxpath"))->setText(gpx);
+    main.show();
+    main.addClick();
+    const bool finished =
+        !messenger.warned && main.findChild<QLabel*>(QStringLiteral("status"))->text() == QStringLiteral("Finished...");
+    saved = Save(main, output, QStringLiteral("main-window.png")) && saved;
+
+    about.show();
+    saved = Save(about, output, QStringLiteral("about.png")) && saved;
+    about.close();
+
+    Win_About = nullptr;
+    Win_Main = nullptr;
+    if (!finished) {
+        std::fprintf(stderr, "tavorine-screenshots: the run did not finish cleanly\n");
+        return 1;
+    }
+    return saved ? 0 : 1;
+}
