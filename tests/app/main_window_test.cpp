@@ -20,7 +20,9 @@
 
 #include <memory>
 
+#include "app/about.h"
 #include "app/main.h"
+#include "app/program_windows.h"
 #include "core/waypoints.h"
 #include "tests/app/scripted_rating_service.h"
 #include "tests/support/recording_messenger.h"
@@ -73,6 +75,8 @@ private slots:
     void cancelEndsTheRunAndLeavesTheFileAlone();
     void silentServiceTimesOutWithOneWarning();
     void closingWhileSendingActsAsCancel();
+    void exitClosesTheWindow();
+    void aboutShowsTheAboutWindowModally();
 
 private:
     QString WriteGpx(const QList<QByteArray>& codes);
@@ -494,6 +498,33 @@ void MainWindowTest::closingWhileSendingActsAsCancel()
     QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
     QVERIFY(messages.messages.empty());
     QCOMPARE(ReadAll(path), before);
+}
+
+void MainWindowTest::exitClosesTheWindow()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    Find<QAction>("exit")->trigger();
+
+    QVERIFY(!window->isVisible());
+}
+
+void MainWindowTest::aboutShowsTheAboutWindowModally()
+{
+    TWin_About about(window.get());
+    Win_About = &about;
+    bool shownModally = false;
+    QTimer::singleShot(0, &about, [&about, &shownModally] {
+        shownModally = QApplication::activeModalWidget() == &about;
+        about.close();
+    });
+
+    Find<QAction>("about")->trigger();
+
+    Win_About = nullptr;
+    QVERIFY(shownModally);
+    QVERIFY(!about.isVisible());
 }
 
 QTEST_MAIN(MainWindowTest)
