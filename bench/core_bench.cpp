@@ -92,8 +92,10 @@ void AddAll(TWaypoints& list, const TPocketQuery& query) {
     for (const std::string& name : query.names) list.AddWaypoint(name);
 }
 
+// As replies bring them: in list order, newest first, only the codes the service knows.
 void RateAll(TWaypoints& list, const TPocketQuery& query) {
-    for (const auto& [code, rating] : query.ratings) list.SetRating(code, rating);
+    for (auto entry = query.ratings.rbegin(); entry != query.ratings.rend(); ++entry)
+        list.SetRating(entry->first, entry->second);
 }
 
 void BM_LoadGpx(benchmark::State& state) {

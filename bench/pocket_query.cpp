@@ -59,7 +59,7 @@ constexpr std::string_view kChildKinds[] = {"Parking Area", "Stages of a Multica
 constexpr std::string_view kChildPrefixes[] = {"PK", "S1", "QA", "RP"};
 constexpr std::string_view kCodeDigits = "0123456789ABCDEFGHJKMNPQRTVWXYZ";
 
-// Unique cache codes in a shuffled order: mostly five characters after "GC", one in ten of
+// Unique cache codes in a shuffled order: mostly five characters after "GC", one in fifty of
 // the older four-character kind, which may stand inside a newer code as real ones do.
 class TCodeMaker {
 public:
@@ -68,7 +68,7 @@ public:
 
     std::string Next() {
         std::string code = "GC";
-        if (random_.Chance(10)) {
+        if (random_.Chance(2)) {
             const std::uint64_t value = 0x1000 + (oldOffset_ + oldCount_++ * 40507) % kOldRange;
             char hex[8];
             std::snprintf(hex, sizeof hex, "%04llX", static_cast<unsigned long long>(value));

@@ -54,29 +54,33 @@ void TWaypointIndex::Add(TWaypoint* node) {
 
 void TWaypointIndex::Clear() {
     std::vector<TWaypoint*>().swap(nodes_);
+    std::vector<std::uint8_t>().swap(newestHolderOf_);
     shortTexts_.reset();
     trigrams_.Clear();
     quadGrams_.Clear();
     std::vector<TOccurrence>().swap(occurrences_);
+    lastName_ = kNone;
 }
 
 TWaypoint* TWaypointIndex::Find(std::string_view text) const {
     if (nodes_.empty() || text.size() > TWaypoints::kTextLength) return nullptr;
-    TSequence sequence = kNone;
-    switch (text.size()) {
-        case 0: return nodes_.back();
-        case 1: sequence = shortTexts_[SingleSlot(text, 0)]; break;
-        case 2: sequence = shortTexts_[PairSlot(text, 0)]; break;
-        case 3:
-            if (const TPiece* piece = trigrams_.Find(TrigramAt(text, 0))) sequence = piece->newest;
-            break;
-        case 4:
-            if (const TPiece* piece = quadGrams_.Find(QuadGramAt(text, 0)))
-                sequence = occurrences_[piece->newest].sequence;
-            break;
-        default: return FindLong(text);
+    if (text.empty()) return nodes_.back();
+    if (text.size() < 4) {
+        const TSequence answer = FindShort(text);
+        return answer == kNone ? nullptr : nodes_[answer];
     }
-    return sequence == kNone ? nullptr : nodes_[sequence];
+    // The next lookup will most likely be for a neighbour of the waypoint named by this one,
+    // even when a newer name answers it.
+    const TSequence named = NeighbourNamed(text);
+    if (named != kNone) {
+        lastName_ = named;
+        // A newer name containing this whole name would hold all of its quad-grams.
+        if (newestHolderOf_[named] > 0) return nodes_[named];
+    }
+    const TSequence answer = FindByRarestQuadGram(text);
+    if (answer == kNone) return nullptr;
+    if (named == kNone) lastName_ = answer;
+    return nodes_[answer];
 }
 
 // Everything that can fail happens here, before the index changes.
@@ -86,46 +90,75 @@ void TWaypointIndex::MakeRoom(std::string_view name) {
         std::fill_n(shortTexts_.get(), kShortTextSlots, kNone);
     }
     ReserveFor(nodes_, 1);
+    ReserveFor(newestHolderOf_, 1);
     ReserveFor(occurrences_, PiecesOf(name, 4));
     trigrams_.Reserve(PiecesOf(name, 3));
     quadGrams_.Reserve(PiecesOf(name, 4));
 }
 
 void TWaypointIndex::Record(std::string_view name, TSequence sequence) noexcept {
-    // Numbers only grow, so the newest waypoint simply takes over every text it contains.
+    // Numbers only grow, so the newest waypoint simply takes over every short text it contains.
     for (std::size_t at = 0; at < name.size(); ++at) shortTexts_[SingleSlot(name, at)] = sequence;
     for (std::size_t at = 0; at < PiecesOf(name, 2); ++at) shortTexts_[PairSlot(name, at)] = sequence;
     for (std::size_t at = 0; at < PiecesOf(name, 3); ++at) {
         TPiece& piece = trigrams_.Insert(TrigramAt(name, at));
         piece.newest = sequence;
-        piece.names = 1;
+        piece.count = 1;
     }
+    // One occurrence per position, even where a name repeats a quad-gram; the older holder of
+    // each quad-gram (possibly this name itself) stops being its newest.
+    newestHolderOf_.push_back(0);
     for (std::size_t at = 0; at < PiecesOf(name, 4); ++at) {
         TPiece& piece = quadGrams_.Insert(QuadGramAt(name, at));
-        // A name that holds the same four bytes twice is in their chain once.
-        if (piece.names && occurrences_[piece.newest].sequence == sequence) continue;
-        occurrences_.push_back({sequence, piece.names ? piece.newest : kNone});
+        const std::uint32_t older = piece.count ? piece.newest : kNone;
+        if (older != kNone) --newestHolderOf_[occurrences_[older].sequence];
+        occurrences_.push_back({sequence, older});
+        ++newestHolderOf_[sequence];
         piece.newest = static_cast<std::uint32_t>(occurrences_.size() - 1);
-        ++piece.names;
+        ++piece.count;
     }
 }
 
-TWaypoint* TWaypointIndex::FindLong(std::string_view text) const {
+TWaypointIndex::TSequence TWaypointIndex::FindShort(std::string_view text) const {
+    switch (text.size()) {
+        case 1: return shortTexts_[SingleSlot(text, 0)];
+        case 2: return shortTexts_[PairSlot(text, 0)];
+        default: {
+            const TPiece* piece = trigrams_.Find(TrigramAt(text, 0));
+            return piece ? piece->newest : kNone;
+        }
+    }
+}
+
+TWaypointIndex::TSequence TWaypointIndex::NeighbourNamed(std::string_view text) const {
+    if (lastName_ == kNone) return kNone;
+    // Forward for lookups in file order, backward (with gaps for unrated codes) in list order.
+    static constexpr int kSteps[] = {1, -1, -2, -3, -4, 0, 2, 3, 4};
+    for (int step : kSteps) {
+        const std::int64_t candidate = static_cast<std::int64_t>(lastName_) + step;
+        if (candidate < 0 || candidate >= static_cast<std::int64_t>(nodes_.size())) continue;
+        const auto sequence = static_cast<TSequence>(candidate);
+        if (LookupName(*nodes_[sequence]) == text) return sequence;
+    }
+    return kNone;
+}
+
+TWaypointIndex::TSequence TWaypointIndex::FindByRarestQuadGram(std::string_view text) const {
     // Every waypoint that contains the text contains each of its quad-grams, so the chain of any
     // one of them holds all candidates, newest first; the shortest chain is the cheapest. Cache
     // codes share their first bytes, so their rarest quad-gram is usually the last.
     const TPiece* rarest = nullptr;
     for (std::size_t at = PiecesOf(text, 4); at-- > 0;) {
         const TPiece* piece = quadGrams_.Find(QuadGramAt(text, at));
-        if (!piece) return nullptr;
-        if (!rarest || piece->names < rarest->names) rarest = piece;
-        if (rarest->names == 1) break;
+        if (!piece) return kNone;
+        if (!rarest || piece->count < rarest->count) rarest = piece;
+        if (rarest->count == 1) break;
     }
     for (std::uint32_t at = rarest->newest; at != kNone; at = occurrences_[at].older) {
-        TWaypoint* node = nodes_[occurrences_[at].sequence];
-        if (LookupName(*node).find(text) != std::string_view::npos) return node;
+        const TSequence sequence = occurrences_[at].sequence;
+        if (LookupName(*nodes_[sequence]).find(text) != std::string_view::npos) return sequence;
     }
-    return nullptr;
+    return kNone;
 }
 
 void TWaypointIndex::TPieceTable::Reserve(std::size_t more) {
@@ -138,7 +171,7 @@ void TWaypointIndex::TPieceTable::Reserve(std::size_t more) {
     TPieceTable grown;
     grown.slots_.resize(size);
     for (const TPiece& piece : slots_)
-        if (piece.names) grown.Insert(piece.key) = piece;
+        if (piece.count) grown.Insert(piece.key) = piece;
     *this = std::move(grown);
 }
 
@@ -146,8 +179,8 @@ TWaypointIndex::TPiece& TWaypointIndex::TPieceTable::Insert(std::uint32_t key) n
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & mask) {
         TPiece& piece = slots_[slot];
-        if (piece.names && piece.key == key) return piece;
-        if (!piece.names) {
+        if (piece.count && piece.key == key) return piece;
+        if (!piece.count) {
             piece.key = key;
             ++used_;
             return piece;
@@ -160,7 +193,7 @@ const TWaypointIndex::TPiece* TWaypointIndex::TPieceTable::Find(std::uint32_t ke
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & mask) {
         const TPiece& piece = slots_[slot];
-        if (!piece.names) return nullptr;
+        if (!piece.count) return nullptr;
         if (piece.key == key) return &piece;
     }
 }

@@ -21,12 +21,20 @@ struct TWaypoint;
 // How it answers: waypoints are numbered in the order they were added, so a higher number comes
 // earlier in list order. For every text of up to four bytes that occurs in some name the index
 // knows the newest waypoint containing it, which is the answer itself. A longer text is answered
-// from the four-byte pieces of the names: each piece keeps the chain of waypoints containing it,
-// newest first, and its length; the chain of the text's rarest piece holds every candidate, and
-// the first candidate that really contains the text is the answer. Four bytes make pieces rare
-// enough that cache codes, which share their first bytes, find their own waypoint at once even in
-// files of a hundred thousand. Memory grows with the total length of the names, a few dozen
-// bytes per name byte, not with the number of their substrings.
+// from the four-byte pieces (quad-grams) of the names: each piece keeps the chain of its
+// occurrences, newest first; the chain of the text's rarest piece holds every candidate, and the
+// first candidate that really contains the text is the answer. Four bytes make pieces rare enough
+// that cache codes, which share their first bytes, find their own waypoint at once.
+//
+// The program looks names up in file order while it rewrites the file, and codes in list order
+// while it reads replies, so each name looked up is usually a neighbour of the one before. Find
+// tries those neighbours first: a neighbour whose name is the text is the answer unless a newer
+// name holds every quad-gram of the text, and a count kept for each waypoint tells that. This
+// touches memory next to the last lookup only, so a large file costs as little per name as a
+// small one, instead of a cache miss per name in tables of many megabytes.
+//
+// Memory grows with the total length of the names, about twenty bytes per name byte, not with
+// the number of their substrings (a quarter of what a map of those would take).
 class TWaypointIndex {
 public:
     TWaypointIndex() = default;
@@ -41,6 +49,8 @@ public:
     void Clear();
 
     // The first waypoint in list order whose name contains `text`, or nullptr when none does.
+    // Remembers which waypoint the text named, to speed up the next call; so, like the list
+    // itself, the index is for one thread at a time.
     TWaypoint* Find(std::string_view text) const;
 
     std::size_t size() const { return nodes_.size(); }
@@ -52,17 +62,16 @@ private:
     // What the index knows of one piece of three or four bytes.
     struct TPiece {
         std::uint32_t key = 0;     // the bytes, first byte highest
-        std::uint32_t newest = 0;  // trigrams: the newest waypoint; quad-grams: its occurrence
-        std::uint32_t names = 0;   // how many waypoints contain the piece; 0 marks a free slot
+        std::uint32_t newest = 0;  // trigrams: the newest waypoint; quad-grams: its newest occurrence
+        std::uint32_t count = 0;   // trigrams: 1; quad-grams: length of the chain; 0 marks a free slot
     };
 
-    // An open-addressing table of pieces: one probe, usually one cache line, per lookup, which
-    // keeps lookups as fast in a large file as in a small one.
+    // An open-addressing table of pieces: one probe, usually one cache line, per lookup.
     class TPieceTable {
     public:
         // Makes room for `more` new pieces, so that Insert cannot fail.
         void Reserve(std::size_t more);
-        // The piece's entry, made empty (names 0) when it is new. Needs room reserved.
+        // The piece's entry, made empty (count 0) when it is new. Needs room reserved.
         TPiece& Insert(std::uint32_t key) noexcept;
         const TPiece* Find(std::uint32_t key) const noexcept;
         void Clear();
@@ -73,7 +82,8 @@ private:
         std::size_t used_ = 0;
     };
 
-    // One quad-gram in one name, linked to the same quad-gram in the next older name.
+    // The quad-gram at one position of one name, linked to the same quad-gram in the next
+    // older occurrence.
     struct TOccurrence {
         TSequence sequence;
         std::uint32_t older;  // index into occurrences_, or kNone
@@ -81,16 +91,22 @@ private:
 
     void MakeRoom(std::string_view name);
     void Record(std::string_view name, TSequence sequence) noexcept;
-    TWaypoint* FindLong(std::string_view text) const;
+    TSequence FindShort(std::string_view text) const;
+    TSequence NeighbourNamed(std::string_view text) const;
+    TSequence FindByRarestQuadGram(std::string_view text) const;
 
-    // Every waypoint by its number, oldest first.
+    // Every waypoint by its number, oldest first, and for each how many of its quad-grams
+    // occur in no newer name: while one does not, no newer name contains the whole name.
     std::vector<TWaypoint*> nodes_;
+    std::vector<std::uint8_t> newestHolderOf_;
     // For each byte and each pair of bytes: the newest waypoint containing it, or kNone.
     std::unique_ptr<TSequence[]> shortTexts_;
     // For each three bytes that occur in some name: the newest waypoint containing them.
     TPieceTable trigrams_;
-    // For each four bytes that occur in some name: the chain of waypoints containing them,
-    // newest first, through occurrences_.
+    // For each four bytes that occur in some name: the newest of their occurrences.
     TPieceTable quadGrams_;
     std::vector<TOccurrence> occurrences_;
+    // The waypoint of the last name looked up (or the last answer, when no waypoint is named
+    // so): the next lookup tries its neighbours first. kNone when there was none.
+    mutable TSequence lastName_ = kNone;
 };

@@ -210,6 +210,43 @@ TEST_P(WaypointIndexAgainstWalk, GivesTheWalksAnswerForEveryQuery) {
     }
 }
 
+// The program asks for every name in file order while rewriting, and for the rated codes in list
+// order while reading replies; the index answers those from next to its last answer, which must
+// still be the walk's answer when a newer name contains the text or repeats it.
+TEST_P(WaypointIndexAgainstWalk, GivesTheWalksAnswerForNamesInFileAndListOrder) {
+    const TRandomShape& shape = GetParam();
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        auto below = [&](std::size_t bound) { return static_cast<std::size_t>(random() % bound); };
+        TIndexedList list;
+        std::vector<TWaypoint*> added;
+        std::vector<std::string> names;
+        for (int n = 0; n < shape.names; ++n) {
+            std::string name;
+            if (!names.empty() && below(6) == 0) name = names[below(names.size())];  // a duplicate
+            else if (!names.empty() && below(6) == 0) name = names[below(names.size())] + shape.alphabet[0];
+            else
+                for (std::size_t i = below(shape.maxNameLength + 1); i > 0; --i)
+                    name += shape.alphabet[below(shape.alphabet.size())];
+            names.push_back(name);
+            added.push_back(list.Add(name));
+        }
+
+        std::vector<std::string> orders[3] = {names, {names.rbegin(), names.rend()}, {}};
+        for (std::size_t i = names.size(); i-- > 0;)
+            if (below(5) < 3) orders[2].push_back(names[i]);  // list order with gaps, as replies come
+        int mismatches = 0;
+        for (const auto& order : orders)
+            for (const std::string& text : order) {
+                TWaypoint* expected = list.Walk(text);
+                TWaypoint* found = list.Find(text);
+                if (found != expected && ++mismatches <= 5)
+                    ADD_FAILURE() << shape.what << ", seed " << seed << ", text \"" << text << "\": walk gives "
+                                  << Describe(expected, added) << ", index gives " << Describe(found, added);
+            }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, WaypointIndexAgainstWalk,
     ::testing::Values(TRandomShape{"two letters, short names", "AB", 6, 300},
