@@ -160,6 +160,7 @@ TWindowState SettingsTest::StartAndClose(const std::function<void(TWin_Main&)>& 
     auto* beginning = window.findChild<QRadioButton*>("option_beginning");
     auto* end = window.findChild<QRadioButton*>("option_end");
     state.beginning = beginning->isChecked();
+    // Exactly one option is chosen (QVERIFY wants a function without a result).
     [&] { QVERIFY(beginning->isChecked() != end->isChecked()); }();
     state.position = window.pos();
     if (change) {
