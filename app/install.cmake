@@ -20,7 +20,6 @@ endif()
 
 # Installs the build into a scratch prefix and checks that the layout is complete.
 if(TAVORINE_BUILD_TESTS)
-  enable_testing()
   set(tavorine_programs)
   foreach(program tavorine tavorine-cli tavorine-rating-service)
     if(TARGET ${program})
