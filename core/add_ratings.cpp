@@ -7,6 +7,7 @@
 #include "core/http_cli.h"
 #include "core/messenger.h"
 #include "core/percentage.h"
+#include "core/posix_file.h"
 #include "core/waypoints.h"
 
 namespace {
@@ -16,13 +17,14 @@ struct TFileCloser {
 };
 
 // The file test before anything else happens. A folder opens for reading on this platform,
-// but it is no GPX file, so it fails the test like a missing file does.
+// but it is no GPX file, so it fails the test like a missing file does; so do a pipe, which
+// would keep the run waiting for a writer, and a device, which would never end.
 bool OpensForReading(const std::string& path)
 {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored))
         return false;
-    const std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(path.c_str(), "r"));
+    const std::unique_ptr<std::FILE, TFileCloser> file(OpenForReadingNoWait(path));
     return file != nullptr;
 }
 

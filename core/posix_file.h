@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 // The few file operations that the standard library cannot express: opening without following
@@ -36,6 +37,11 @@ private:
 
     int fd_ = -1;
 };
+
+// Opens `path` for reading as a stream without ever waiting: a plain file opens, and so does a
+// folder (whose first read then fails), but a pipe, socket or device is refused, since opening
+// a pipe waits for a writer and a device such as /dev/zero never ends. Null when it cannot.
+std::FILE* OpenForReadingNoWait(const std::string& path);
 
 // Makes sure `path` is a folder of this user that only this user may enter: created with mode
 // 0700 when missing, refused when it is a link, not a folder, or belongs to someone else; a

@@ -1,5 +1,7 @@
 #include "core/text_file_reader.h"
 
+#include "core/posix_file.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -23,7 +25,7 @@ bool TTextFileReader::Open(const std::string& path)
 {
     if (path.empty() || file_ != nullptr)
         return false;
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = OpenForReadingNoWait(path);
     if (file_ == nullptr)
         return false;
     // Our own block is the buffer; a second one inside the library would only copy twice.

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -220,6 +222,7 @@ class UnopenableFileTest : public AddRatingsTest, public ::testing::WithParamInt
 TEST_P(UnopenableFileTest, WarnsAndLeavesTheWindowAsItWas)
 {
     fs::create_directory(scratch.path() / "a folder.gpx");
+    ::mkfifo((scratch.path() / "a pipe.gpx").c_str(), 0600);
     const std::string path = GetParam().empty() ? "" : (scratch.path() / GetParam()).string();
 
     EXPECT_EQ(run.AddRatings(path), TAddRatingsOutcome::NotStarted);
@@ -233,11 +236,12 @@ TEST_P(UnopenableFileTest, WarnsAndLeavesTheWindowAsItWas)
 
 std::string UnopenableCaseName(const ::testing::TestParamInfo<std::string>& info)
 {
-    static const char* const names[] = {"EmptyPath", "NoSuchFile", "Folder"};
+    static const char* const names[] = {"EmptyPath", "NoSuchFile", "Folder", "Pipe", "EndlessDevice"};
     return names[info.index];
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, UnopenableFileTest, ::testing::Values("", "missing.gpx", "a folder.gpx"), UnopenableCaseName);
+INSTANTIATE_TEST_SUITE_P(Paths, UnopenableFileTest, ::testing::Values("", "missing.gpx", "a folder.gpx", "a pipe.gpx", "/dev/zero"),
+                         UnopenableCaseName);
 
 TEST_F(AddRatingsTest, FileWithoutWaypointsWarnsWithEmptyStatusAndSendsNothing)
 {

@@ -7,6 +7,8 @@
 #include "core/text_file_reader.h"
 #include "tests/support/scratch_folder.h"
 
+#include <sys/stat.h>
+
 using namespace std::string_literals;
 
 namespace {
@@ -146,6 +148,17 @@ TEST(TextFileReaderOpenTest, ReadingAFolderIsAnError)
     ASSERT_TRUE(reader.Open(folder.path().string()));
     std::string piece;
     EXPECT_EQ(reader.ReadPiece(piece), TTextFileReader::TResult::Error);
+}
+
+// Opening a pipe would wait for a writer, and a device may never end: neither opens.
+TEST(TextFileReaderOpenTest, PipeOrDeviceDoesNotOpen)
+{
+    TScratchFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "pipe.gpx").c_str(), 0600), 0);
+    TTextFileReader pipe_reader;
+    EXPECT_FALSE(pipe_reader.Open(folder / "pipe.gpx"));
+    TTextFileReader device_reader;
+    EXPECT_FALSE(device_reader.Open("/dev/zero"));
 }
 
 } // namespace
