@@ -54,10 +54,9 @@ void TWaypoints::PostBatch(int count, THttpCli& http, const unsigned char* cance
     if (*cancel != 0)
         return;
     // A reply that brought no body leaves an earlier reply file in place, and that one is
-    // read again; a file that cannot be read gives no ratings, like a missing one.
-    const std::optional<std::string> line = ReadReplyLine(http.DocName());
-    if (!line)
-        return;
-    for (const TRatingEntry& entry : ParseReplyLine(*line))
-        SetRating(entry.code, entry.rating);
+    // read again; a file that cannot be read gives no ratings, like a missing one. The entries
+    // are taken as the file is read, so a first line of any length costs no more memory than
+    // one entry does.
+    ReadReplyEntries(http.DocName(), kTextLength,
+                     [this](std::string_view code, std::string_view rating) { SetRating(code, rating); });
 }
