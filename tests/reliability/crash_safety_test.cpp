@@ -1,0 +1,167 @@
+// tavorine-cli is killed with SIGKILL at random moments while it rewrites a large GPX file.
+// After every kill the file must be the original or the complete rewritten file, byte for
+// byte, with nothing left beside it, and the next run must do its work as if nothing happened.
+//
+// TAVORINE_CRASH_KILLS and TAVORINE_CRASH_MEGABYTES change how often and how big; the seed of
+// the random moments is printed, and TAVORINE_CRASH_SEED repeats a run.
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/reliability/cli_run.h"
+#include "tests/reliability/local_rating_service.h"
+#include "tests/reliability/pocket_query.h"
+#include "tests/reliability/same_bytes.h"
+#include "tests/support/scratch_folder.h"
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRewriteBegins = "Status: Creating GPX File...";
+// Each cache and its parking waypoint take about this many bytes of the file.
+constexpr std::size_t kBytesPerCache = 4000;
+
+int Setting(const char* name, int fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : fallback;
+}
+
+std::vector<std::string> Entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+class CrashSafetyTest : public testing::Test {
+protected:
+    CrashSafetyTest()
+    {
+        fs::create_directories(gpx_folder());
+        fs::create_directories(work_folder());
+        fs::create_directories(temporary_folder());
+    }
+
+    fs::path gpx_folder() const { return scratch_.path() / "gpx"; }
+    fs::path work_folder() const { return scratch_.path() / "work"; }
+    fs::path temporary_folder() const { return scratch_.path() / "tmp"; }
+    std::string gpx_path() const { return (gpx_folder() / "caches.gpx").string(); }
+    fs::path private_folder() const { return temporary_folder() / ("tavorine-" + std::to_string(::geteuid())); }
+
+    TCliRun Run() const
+    {
+        TCliRun run;
+        run.arguments = {QStringLiteral("--end"), QString::fromStdString(gpx_path())};
+        run.workingFolder = QString::fromStdString(work_folder().string());
+        run.environment = CliEnvironment(service_.Url(), QString::fromStdString(temporary_folder().string()));
+        return run;
+    }
+
+    // A run left alone from start to end.
+    void RunWhole(const char* why)
+    {
+        const TCliOutcome outcome = RunCli(Run());
+        ASSERT_FALSE(outcome.hung) << why;
+        ASSERT_EQ(outcome.exitCode, 0) << why << "\n" << outcome.err.toStdString();
+        ASSERT_FALSE(outcome.killedBySignal) << why;
+    }
+
+    TScratchFolder scratch_;
+    TLocalRatingService service_;
+};
+
+TEST_F(CrashSafetyTest, KilledAtRandomMomentsTheFileIsOldOrNewAndTheNextRunWorks)
+{
+    const int kills = Setting("TAVORINE_CRASH_KILLS", 30);
+    const int megabytes = Setting("TAVORINE_CRASH_MEGABYTES", 20);
+    const auto seed = static_cast<unsigned>(Setting("TAVORINE_CRASH_SEED", static_cast<int>(std::random_device()() >> 1)));
+    std::cout << "crash safety: " << kills << " kills, " << megabytes << " MB, seed " << seed << std::endl;
+
+    const std::string original = PocketQuery(static_cast<int>(std::size_t(megabytes) * 1024 * 1024 / kBytesPerCache),
+                                              kBytesPerCache);
+    WriteBytes(gpx_path(), original);
+
+    // The whole run once, timing its rewrite: the kills fall anywhere in that span and a
+    // little beyond, where the new file is already in place.
+    QElapsedTimer rewrite_clock;
+    qint64 rewrite_ms = -1;
+    TCliRun timed = Run();
+    timed.onOutputLine = [&](QProcess&, const QByteArray& line) {
+        if (line == kRewriteBegins)
+            rewrite_clock.start();
+    };
+    const TCliOutcome reference = RunCli(timed);
+    ASSERT_EQ(reference.exitCode, 0) << reference.err.toStdString();
+    ASSERT_TRUE(rewrite_clock.isValid());
+    rewrite_ms = std::max<qint64>(rewrite_clock.elapsed(), 1);
+    const std::string complete = ReadBytes(gpx_path());
+    ASSERT_NE(complete, original);
+    // A run on the rewritten file rates it once more: what a following run gives after a kill
+    // that came too late to matter.
+    ASSERT_NO_FATAL_FAILURE(RunWhole("second run"));
+    const std::string complete_twice = ReadBytes(gpx_path());
+    std::cout << "crash safety: " << original.size() << " bytes, rewrite takes about " << rewrite_ms << " ms"
+              << std::endl;
+
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<qint64> moment(0, rewrite_ms + rewrite_ms / 5);
+    int left_original = 0;
+    int left_complete = 0;
+    int killed = 0;
+    for (int round = 0; round < kills; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
+        WriteBytes(gpx_path(), original);
+        const qint64 delay = moment(random);
+
+        TCliRun doomed = Run();
+        doomed.onOutputLine = [delay](QProcess& process, const QByteArray& line) {
+            if (line == kRewriteBegins)
+                QTimer::singleShot(static_cast<int>(delay), &process, [&process] { process.kill(); });
+        };
+        const TCliOutcome outcome = RunCli(doomed);
+        ASSERT_FALSE(outcome.hung);
+        if (outcome.killedBySignal)
+            ++killed;
+        else
+            ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+
+        const std::string left = ReadBytes(gpx_path());
+        const bool is_original = left == original;
+        const bool is_complete = left == complete;
+        ASSERT_TRUE(is_original || is_complete)
+            << "killed " << delay << " ms into the rewrite, the file holds " << left.size() << " bytes (original "
+            << original.size() << ", rewritten " << complete.size() << ")";
+        left_original += is_original ? 1 : 0;
+        left_complete += is_complete ? 1 : 0;
+        EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+
+        // The next run finds whatever the kill left in the temporary folder and works.
+        ASSERT_NO_FATAL_FAILURE(RunWhole("the run after a kill"));
+        EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), is_original ? complete : complete_twice));
+        EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+        EXPECT_TRUE(Entries(private_folder()).empty());
+    }
+    std::cout << "crash safety: " << killed << " of " << kills << " runs killed; the file was left original "
+              << left_original << " times, rewritten " << left_complete << " times" << std::endl;
+    RecordProperty("killed", killed);
+    RecordProperty("left_original", left_original);
+    RecordProperty("left_complete", left_complete);
+    EXPECT_GT(killed, 0);
+}
+
+} // namespace

@@ -1,0 +1,357 @@
+// tavorine-cli against the faults of disks and file systems: a file-size limit that stops the
+// copy part-way, a read-only file, a folder it may not write, a file deleted or replaced while
+// the service is being asked, and paths that name a folder, a link, a pipe or a device. Each
+// run ends with its message and leaves the user's file as it was, with nothing beside it, and
+// none of them hangs.
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/reliability/cli_run.h"
+#include "tests/reliability/local_rating_service.h"
+#include "tests/reliability/pocket_query.h"
+#include "tests/reliability/same_bytes.h"
+#include "tests/support/scratch_folder.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUnableToOpen = "Unable to open GPX file";
+constexpr const char* kFailedToWrite = "Failed to write temporary file";
+constexpr const char* kFailedToReplace = "Failed to replace GPX file";
+constexpr const char* kUpdated = "GPX File updated with ratings";
+// A run that takes this long is hung: the faults here all end at once.
+constexpr int kHangLimitMs = 30000;
+constexpr int kExitStopped = 1;
+
+std::vector<std::string> Entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+unsigned ModeOf(const fs::path& path)
+{
+    return static_cast<unsigned>(fs::status(path).permissions()) & 07777;
+}
+
+using TMessages = std::vector<std::string>;
+
+class FileFaultsTest : public testing::Test {
+protected:
+    FileFaultsTest()
+    {
+        for (const fs::path& folder : {gpx_folder(), work_folder(), temporary_folder()})
+            fs::create_directories(folder);
+        WriteBytes(gpx_path(), original_);
+    }
+
+    fs::path gpx_folder() const { return scratch_.path() / "gpx"; }
+    fs::path work_folder() const { return scratch_.path() / "work"; }
+    fs::path temporary_folder() const { return scratch_.path() / "tmp"; }
+    std::string gpx_path() const { return (gpx_folder() / "caches.gpx").string(); }
+
+    TCliRun Run(const std::string& path) const
+    {
+        TCliRun run;
+        run.arguments = {QStringLiteral("--beginning"), QString::fromStdString(path)};
+        run.workingFolder = QString::fromStdString(work_folder().string());
+        run.environment = CliEnvironment(service_.Url(), QString::fromStdString(temporary_folder().string()));
+        run.hangLimitMs = kHangLimitMs;
+        return run;
+    }
+    TCliOutcome RunOn(const std::string& path) const { return RunCli(Run(path)); }
+
+    // What a run without any fault makes of `content`, from a copy in a folder of its own.
+    std::string Rewritten(const std::string& content) const
+    {
+        const fs::path folder = scratch_.path() / "reference";
+        fs::create_directories(folder);
+        const std::string copy = (folder / "caches.gpx").string();
+        WriteBytes(copy, content);
+        const TCliOutcome outcome = RunOn(copy);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+        const std::string rewritten = ReadBytes(copy);
+        fs::remove_all(folder);
+        return rewritten;
+    }
+
+    void ExpectStoppedWith(const TCliOutcome& outcome, const char* message) const
+    {
+        EXPECT_TRUE(outcome.started);
+        EXPECT_FALSE(outcome.hung) << "still running after " << kHangLimitMs << " ms";
+        EXPECT_FALSE(outcome.killedBySignal);
+        EXPECT_EQ(outcome.exitCode, kExitStopped);
+        EXPECT_EQ(Messages(outcome), TMessages{message}) << outcome.err.toStdString();
+    }
+
+    void ExpectOriginalAlone() const
+    {
+        EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), original_));
+        EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+    }
+
+    TScratchFolder scratch_;
+    TLocalRatingService service_;
+    const std::string original_ = PocketQuery(200, 2000);
+};
+
+TEST_F(FileFaultsTest, AWholeRunRewritesTheFile)
+{
+    const TCliOutcome outcome = RunOn(gpx_path());
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(Messages(outcome), TMessages{kUpdated});
+    const std::string rewritten = ReadBytes(gpx_path());
+    EXPECT_NE(rewritten, original_);
+    EXPECT_NE(rewritten.find("<desc>(3.5) Cache 1 by Finder"), std::string::npos);
+    EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+}
+
+// The disk is full, or the user's quota spent, half-way through the copy.
+TEST_F(FileFaultsTest, FileSizeLimitStopsTheCopyPartWay)
+{
+    TCliRun run = Run(gpx_path());
+    const rlim_t limit = original_.size() / 2;
+    run.inChild = [limit] {
+        // Ignored, the signal turns into a failing write, which is what a full disk gives.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+    };
+    ExpectStoppedWith(RunCli(run), kFailedToWrite);
+    ExpectOriginalAlone();
+}
+
+TEST_F(FileFaultsTest, FileSizeSignalKillsTheRunAndTheNextRunWorks)
+{
+    const std::string expected = Rewritten(original_);
+    TCliRun run = Run(gpx_path());
+    const rlim_t limit = original_.size() / 2;
+    run.inChild = [limit] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit size{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+    };
+    const TCliOutcome outcome = RunCli(run);
+    EXPECT_TRUE(outcome.killedBySignal);
+    ExpectOriginalAlone();
+
+    EXPECT_EQ(RunOn(gpx_path()).exitCode, 0);
+    EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
+}
+
+// With the temporary folder on another file system the copy cannot be renamed into place; it
+// goes to a fresh file beside the GPX file first, which must not stay there.
+TEST_F(FileFaultsTest, TemporaryFolderOnAnotherFileSystem)
+{
+    struct stat shm {}, here {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(scratch_.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::string expected = Rewritten(original_);
+
+    struct TShmFolder {
+        TShmFolder()
+        {
+            char pattern[] = "/dev/shm/tavorine-reliability-XXXXXX";
+            if (::mkdtemp(pattern) != nullptr)
+                path = pattern;
+        }
+        ~TShmFolder()
+        {
+            std::error_code ignored;
+            if (!path.empty())
+                fs::remove_all(path, ignored);
+        }
+        fs::path path;
+    } elsewhere;
+    ASSERT_FALSE(elsewhere.path.empty());
+
+    TCliRun run = Run(gpx_path());
+    run.environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(elsewhere.path.string()));
+    const TCliOutcome outcome = RunCli(run);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
+    EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+}
+
+TEST_F(FileFaultsTest, ReadOnlyFileIsLeftAsItIs)
+{
+    fs::permissions(gpx_path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ExpectStoppedWith(RunOn(gpx_path()), kFailedToReplace);
+    ExpectOriginalAlone();
+    EXPECT_EQ(ModeOf(gpx_path()), 0444u);
+}
+
+// The user who may not write the folder cannot have the file replaced in it. Root may write
+// any folder, so as root the run is made as the unprivileged user "nobody".
+TEST_F(FileFaultsTest, FolderWithoutWritePermission)
+{
+    TCliRun run = Run(gpx_path());
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (nobody == nullptr)
+            GTEST_SKIP() << "running as root and there is no user \"nobody\" to run as";
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+        for (const auto& entry : fs::recursive_directory_iterator(scratch_.path()))
+            ASSERT_EQ(::lchown(entry.path().c_str(), uid, gid), 0);
+        ASSERT_EQ(::chown(scratch_.path().c_str(), uid, gid), 0);
+        run.inChild = [uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(125);
+        };
+        std::cout << "running the check as the user \"nobody\"" << std::endl;
+    }
+    fs::permissions(gpx_folder(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
+                                      | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const TCliOutcome outcome = RunCli(run);
+    if (outcome.exitCode == 125 || !outcome.started)
+        GTEST_SKIP() << "tavorine-cli cannot run as the user \"nobody\" here";
+    ExpectStoppedWith(outcome, kFailedToReplace);
+    fs::permissions(gpx_folder(), fs::perms::owner_all);
+    ExpectOriginalAlone();
+}
+
+TEST_F(FileFaultsTest, FileDeletedWhileTheServiceIsAsked)
+{
+    service_.onRequest = [this](const TRatingRequest& request) {
+        if (request.index == 0)
+            fs::remove(gpx_path());
+    };
+    ExpectStoppedWith(RunOn(gpx_path()), kUnableToOpen);
+    // A file the user deleted is not brought back, not even in part.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(gpx_path())));
+    EXPECT_TRUE(Entries(gpx_folder()).empty());
+}
+
+// Another program saves its own version of the file while the names are out: the rewrite
+// works on that version, whole, and never on a mix of the two.
+TEST_F(FileFaultsTest, FileReplacedWhileTheServiceIsAsked)
+{
+    std::string edited = original_;
+    for (std::size_t at = 0; (at = edited.find("Parking Area</desc>", at)) != std::string::npos; ++at)
+        edited.replace(at, 12, "Parking Lot ");
+    ASSERT_NE(edited, original_);
+    const std::string expected = Rewritten(edited);
+
+    const int first_request = service_.RequestCount();
+    service_.onRequest = [this, &edited, first_request](const TRatingRequest& request) {
+        if (request.index != first_request)
+            return;
+        const std::string saved = gpx_path() + ".saved";
+        WriteBytes(saved, edited);
+        fs::rename(saved, gpx_path());
+    };
+    const TCliOutcome outcome = RunOn(gpx_path());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
+    EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+}
+
+TEST_F(FileFaultsTest, FileReplacedByAPipeWhileTheServiceIsAsked)
+{
+    service_.onRequest = [this](const TRatingRequest& request) {
+        if (request.index != 0)
+            return;
+        fs::remove(gpx_path());
+        ASSERT_EQ(::mkfifo(gpx_path().c_str(), 0600), 0);
+    };
+    ExpectStoppedWith(RunOn(gpx_path()), kUnableToOpen);
+    EXPECT_TRUE(fs::is_fifo(gpx_path()));
+    EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+}
+
+// Through a link the file it names is rewritten, and the link stays a link.
+TEST_F(FileFaultsTest, PathIsALinkToTheFile)
+{
+    const std::string expected = Rewritten(original_);
+    const fs::path link = scratch_.path() / "link.gpx";
+    fs::create_symlink(gpx_path(), link);
+    const TCliOutcome outcome = RunOn(link.string());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), gpx_path());
+    EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
+    EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+}
+
+// Paths that name no file to read. None of them may hang the run: a pipe would wait for a
+// writer, a device would never end.
+struct TUnopenablePath {
+    const char* title;
+    // Makes the path under `folder` and returns it.
+    std::function<fs::path(const fs::path& folder)> make;
+};
+
+void PrintTo(const TUnopenablePath& c, std::ostream* out)
+{
+    *out << c.title;
+}
+
+const TUnopenablePath kUnopenablePaths[] = {
+    {"Folder",
+     [](const fs::path& folder) {
+         fs::create_directory(folder / "folder.gpx");
+         return folder / "folder.gpx";
+     }},
+    {"Pipe",
+     [](const fs::path& folder) {
+         ::mkfifo((folder / "pipe.gpx").c_str(), 0600);
+         return folder / "pipe.gpx";
+     }},
+    {"LinkToAPipe",
+     [](const fs::path& folder) {
+         ::mkfifo((folder / "pipe").c_str(), 0600);
+         fs::create_symlink(folder / "pipe", folder / "link.gpx");
+         return folder / "link.gpx";
+     }},
+    {"DanglingLink",
+     [](const fs::path& folder) {
+         fs::create_symlink(folder / "nothing", folder / "dangling.gpx");
+         return folder / "dangling.gpx";
+     }},
+    {"LinkLoop",
+     [](const fs::path& folder) {
+         fs::create_symlink(folder / "loop.gpx", folder / "loop.gpx");
+         return folder / "loop.gpx";
+     }},
+    {"EndlessDevice", [](const fs::path&) { return fs::path("/dev/zero"); }},
+};
+
+class UnopenablePathTest : public FileFaultsTest, public testing::WithParamInterface<TUnopenablePath> {};
+
+TEST_P(UnopenablePathTest, EndsWithTheMessageAtOnce)
+{
+    const fs::path folder = scratch_.path() / "odd";
+    fs::create_directory(folder);
+    const fs::path path = GetParam().make(folder);
+    const std::vector<std::string> before = Entries(folder);
+    const fs::file_type kind = fs::symlink_status(path).type();
+
+    ExpectStoppedWith(RunOn(path.string()), kUnableToOpen);
+    EXPECT_EQ(Entries(folder), before);
+    EXPECT_EQ(fs::symlink_status(path).type(), kind);
+    EXPECT_EQ(service_.RequestCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnopenablePathTest, testing::ValuesIn(kUnopenablePaths),
+                         [](const testing::TestParamInfo<TUnopenablePath>& info) { return std::string(info.param.title); });
+
+} // namespace
