@@ -1,9 +1,11 @@
 // The reply-line reader on any reply file: the line it takes, from the bytes or from the file
-// read piece by piece, is the bytes up to the first CR, LF or NUL; and the entries it reads
-// from that line are the ones a reading by colon-separated segments gives.
+// read piece by piece, is the bytes up to the first CR, LF or NUL; the entries it reads from
+// that line are the ones a reading by colon-separated segments gives; and the entries streamed
+// as the bytes come, in pieces of any size, are the same as far as a waypoint list can tell.
 //
 // Input: the reply file.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -60,6 +62,34 @@ std::vector<TRatingEntry> ReferenceEntries(const std::string& line)
     return entries;
 }
 
+// The entries as a list of names and ratings of at most `keep` bytes sees them: a longer code
+// matches no name, a longer rating is cut.
+std::vector<TRatingEntry> Effective(const std::vector<TRatingEntry>& entries, std::size_t keep)
+{
+    std::vector<TRatingEntry> effective;
+    for (const TRatingEntry& entry : entries) {
+        if (entry.code.size() <= keep)
+            effective.push_back({entry.code, entry.rating.substr(0, keep)});
+    }
+    return effective;
+}
+
+std::vector<TRatingEntry> Streamed(std::string_view line, std::size_t keep, std::uint32_t seed)
+{
+    std::vector<TRatingEntry> entries;
+    TReplyEntryReader reader(keep, [&entries](std::string_view code, std::string_view rating) {
+        entries.push_back({std::string(code), std::string(rating)});
+    });
+    fuzz::TSplitter splitter(seed);
+    while (!line.empty()) {
+        const std::size_t take = 1 + splitter.Next(std::min<std::size_t>(line.size(), 32));
+        reader.Feed(line.substr(0, take));
+        line.remove_prefix(take);
+    }
+    reader.Finish();
+    return entries;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -77,6 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::vector<TRatingEntry> entries = ParseReplyLine(expected_line);
     FUZZ_REQUIRE(entries == ReferenceEntries(expected_line));
+
+    for (const std::size_t keep : {std::size_t{3}, TWaypoints::kTextLength})
+        FUZZ_REQUIRE(Streamed(expected_line, keep, static_cast<std::uint32_t>(size)) == Effective(entries, keep));
+    std::vector<TRatingEntry> from_file_entries;
+    FUZZ_REQUIRE(ReadReplyEntries(path, TWaypoints::kTextLength,
+                                  [&from_file_entries](std::string_view code, std::string_view rating) {
+                                      from_file_entries.push_back({std::string(code), std::string(rating)});
+                                  }));
+    FUZZ_REQUIRE(from_file_entries == Effective(entries, TWaypoints::kTextLength));
 
     // Every entry lands where the list's own rules put it: on the first name that holds the
     // code, cut to 20 bytes, and a lookup by that code finds it at once.
