@@ -54,7 +54,7 @@ void TWaypointIndex::Add(TWaypoint* node) {
 
 void TWaypointIndex::Clear() {
     std::vector<TWaypoint*>().swap(nodes_);
-    std::vector<std::uint8_t>().swap(newestHolderOf_);
+    std::vector<std::uint32_t>().swap(firstOccurrence_);
     shortTexts_.reset();
     trigrams_.Clear();
     quadGrams_.Clear();
@@ -74,8 +74,7 @@ TWaypoint* TWaypointIndex::Find(std::string_view text) const {
     const TSequence named = NeighbourNamed(text);
     if (named != kNone) {
         lastName_ = named;
-        // A newer name containing this whole name would hold all of its quad-grams.
-        if (newestHolderOf_[named] > 0) return nodes_[named];
+        if (NoNewerNameContains(named, text)) return nodes_[named];
     }
     const TSequence answer = FindByRarestQuadGram(text);
     if (answer == kNone) return nullptr;
@@ -90,7 +89,7 @@ void TWaypointIndex::MakeRoom(std::string_view name) {
         std::fill_n(shortTexts_.get(), kShortTextSlots, kNone);
     }
     ReserveFor(nodes_, 1);
-    ReserveFor(newestHolderOf_, 1);
+    ReserveFor(firstOccurrence_, 1);
     ReserveFor(occurrences_, PiecesOf(name, 4));
     trigrams_.Reserve(PiecesOf(name, 3));
     quadGrams_.Reserve(PiecesOf(name, 4));
@@ -105,16 +104,16 @@ void TWaypointIndex::Record(std::string_view name, TSequence sequence) noexcept 
         piece.newest = sequence;
         piece.count = 1;
     }
-    // One occurrence per position, even where a name repeats a quad-gram; the older holder of
-    // each quad-gram (possibly this name itself) stops being its newest.
-    newestHolderOf_.push_back(0);
+    // One occurrence per position, even where a name repeats a quad-gram, so that the
+    // occurrence of position p is simply the name's first plus p.
+    firstOccurrence_.push_back(static_cast<std::uint32_t>(occurrences_.size()));
     for (std::size_t at = 0; at < PiecesOf(name, 4); ++at) {
         TPiece& piece = quadGrams_.Insert(QuadGramAt(name, at));
+        const auto occurrence = static_cast<std::uint32_t>(occurrences_.size());
         const std::uint32_t older = piece.count ? piece.newest : kNone;
-        if (older != kNone) --newestHolderOf_[occurrences_[older].sequence];
-        occurrences_.push_back({sequence, older});
-        ++newestHolderOf_[sequence];
-        piece.newest = static_cast<std::uint32_t>(occurrences_.size() - 1);
+        occurrences_.push_back({sequence, older, kNone});
+        if (older != kNone) occurrences_[older].newer = occurrence;
+        piece.newest = occurrence;
         ++piece.count;
     }
 }
@@ -132,8 +131,10 @@ TWaypointIndex::TSequence TWaypointIndex::FindShort(std::string_view text) const
 
 TWaypointIndex::TSequence TWaypointIndex::NeighbourNamed(std::string_view text) const {
     if (lastName_ == kNone) return kNone;
-    // Forward for lookups in file order, backward (with gaps for unrated codes) in list order.
-    static constexpr int kSteps[] = {1, -1, -2, -3, -4, 0, 2, 3, 4};
+    // Forward for the names in file order; backward for the replies' codes in list order, which
+    // skip the unrated codes and the child waypoints between them.
+    static constexpr int kSteps[] = {1, -1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14, -15, -16,
+                                     0, 2, 3, 4};
     for (int step : kSteps) {
         const std::int64_t candidate = static_cast<std::int64_t>(lastName_) + step;
         if (candidate < 0 || candidate >= static_cast<std::int64_t>(nodes_.size())) continue;
@@ -141,6 +142,29 @@ TWaypointIndex::TSequence TWaypointIndex::NeighbourNamed(std::string_view text) 
         if (LookupName(*nodes_[sequence]) == text) return sequence;
     }
     return kNone;
+}
+
+bool TWaypointIndex::NoNewerNameContains(TSequence sequence, std::string_view name) const {
+    // A newer name containing this one holds every quad-gram of it. So when, for one of them, every
+    // newer occurrence is known not to contain the name, no newer name does. Only occurrences
+    // close behind this name's own are looked at: they are in memory next to it, and they are
+    // where its child waypoints, which repeat most of its code, put theirs.
+    constexpr std::uint32_t kNearOccurrences = 64;
+    const std::uint32_t first = firstOccurrence_[sequence];
+    const std::uint32_t end = first + static_cast<std::uint32_t>(PiecesOf(name, 4));
+    for (std::uint32_t own = first; own < end; ++own) {
+        bool settled = true;
+        for (std::uint32_t at = occurrences_[own].newer; at != kNone; at = occurrences_[at].newer) {
+            if (at >= end + kNearOccurrences) {
+                settled = false;
+                break;
+            }
+            const TSequence holder = occurrences_[at].sequence;
+            if (holder != sequence && LookupName(*nodes_[holder]).find(name) != std::string_view::npos) return false;
+        }
+        if (settled) return true;
+    }
+    return false;
 }
 
 TWaypointIndex::TSequence TWaypointIndex::FindByRarestQuadGram(std::string_view text) const {

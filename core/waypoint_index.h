@@ -29,9 +29,10 @@ struct TWaypoint;
 // The program looks names up in file order while it rewrites the file, and codes in list order
 // while it reads replies, so each name looked up is usually a neighbour of the one before. Find
 // tries those neighbours first: a neighbour whose name is the text is the answer unless a newer
-// name holds every quad-gram of the text, and a count kept for each waypoint tells that. This
-// touches memory next to the last lookup only, so a large file costs as little per name as a
-// small one, instead of a cache miss per name in tables of many megabytes.
+// name contains it, and that is settled by one quad-gram of the text whose newer occurrences, if
+// any, all lie in the few names after the neighbour (its child waypoints, typically), which are
+// checked. This touches memory next to the last lookup only, so a large file costs as little per
+// name as a small one, instead of a cache miss per name in tables of many megabytes.
 //
 // Memory grows with the total length of the names, about twenty bytes per name byte, not with
 // the number of their substrings (a quarter of what a map of those would take).
@@ -82,23 +83,24 @@ private:
         std::size_t used_ = 0;
     };
 
-    // The quad-gram at one position of one name, linked to the same quad-gram in the next
-    // older occurrence.
+    // The quad-gram at one position of one name, linked to the same quad-gram in the next older
+    // and the next newer name. A name's occurrences are stored together, in name order.
     struct TOccurrence {
         TSequence sequence;
         std::uint32_t older;  // index into occurrences_, or kNone
+        std::uint32_t newer;  // index into occurrences_, or kNone
     };
 
     void MakeRoom(std::string_view name);
     void Record(std::string_view name, TSequence sequence) noexcept;
     TSequence FindShort(std::string_view text) const;
     TSequence NeighbourNamed(std::string_view text) const;
+    bool NoNewerNameContains(TSequence sequence, std::string_view name) const;
     TSequence FindByRarestQuadGram(std::string_view text) const;
 
-    // Every waypoint by its number, oldest first, and for each how many of its quad-grams
-    // occur in no newer name: while one does not, no newer name contains the whole name.
+    // Every waypoint by its number, oldest first, and where its occurrences start.
     std::vector<TWaypoint*> nodes_;
-    std::vector<std::uint8_t> newestHolderOf_;
+    std::vector<std::uint32_t> firstOccurrence_;
     // For each byte and each pair of bytes: the newest waypoint containing it, or kNone.
     std::unique_ptr<TSequence[]> shortTexts_;
     // For each three bytes that occur in some name: the newest waypoint containing them.
