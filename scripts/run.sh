@@ -46,7 +46,16 @@ echo "run: local rating service at $TAVORINE_SERVICE_URL"
 # in the scratch folder, beside the copy.
 cd "$scratch"
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
-  echo "run: in Tavorine, click Browse..., choose $scratch/sample.gpx and click Add Ratings."
+  # Tavorine takes no command line; on a first start it finds the copy through its settings.
+  # Settings that already exist are the user's and stay as they are.
+  settings="${XDG_CONFIG_HOME:-$HOME/.config}/Brackenfell/Tavorine.conf"
+  if [[ ! -e "$settings" ]]; then
+    mkdir -p "$(dirname "$settings")"
+    printf '[main]\ngpxpath=%s\n' "$scratch/sample.gpx" >"$settings"
+    echo "run: Tavorine opens with $scratch/sample.gpx: click Add Ratings."
+  else
+    echo "run: in Tavorine, click Browse..., choose $scratch/sample.gpx and click Add Ratings."
+  fi
   echo "run: the service stops when you close Tavorine; the rated copy stays in $scratch."
   "$root/build/app/tavorine"
 else
