@@ -4,7 +4,7 @@ import re
 import subprocess
 import threading
 
-PORT_LINE = re.compile(rb"(\d{2,5})\s*$")
+PORT_LINE = re.compile(rb"listening on \S*:(\d+)\s*$")
 
 
 class RatingService:
@@ -35,7 +35,7 @@ class RatingService:
         return f"http://127.0.0.1:{self.port}/api.php"
 
     def _copy_output(self):
-        """Everything the service says goes to the log; the first line ending in a number is its
+        """Everything the service says goes to the log; "listening on 127.0.0.1:PORT" tells its
         port. Reading to the end keeps a talkative service from blocking on a full pipe."""
         with open(self._log, "ab") as log:
             for line in self._process.stdout:

@@ -72,10 +72,14 @@ def measure_size(tools, work, caches, repeats, log):
     target = work / "target.gpx"
     cli_folder = work / "cli"
     cli_folder.mkdir(exist_ok=True)
+    # The rewrite's temporary file has one fixed name in the temporary folder; a folder of the
+    # suite's own keeps other runs on this machine (tests, say) from using the same file.
+    temporary_folder = work / "tmp"
+    temporary_folder.mkdir(exist_ok=True)
     settle()
 
     with RatingService(tools["service"], ratings_csv, log) as service:
-        env = dict(os.environ, TAVORINE_SERVICE_URL=service.url)
+        env = dict(os.environ, TAVORINE_SERVICE_URL=service.url, TMPDIR=str(temporary_folder))
         for repeat in range(repeats):
             print(f"  {caches} caches, round {repeat + 1} of {repeats}", flush=True)
 
@@ -124,7 +128,7 @@ def main():
     parser.add_argument("--docs", default=str(REPO / "docs"), help="where performance.md and .png go")
     args = parser.parse_args()
 
-    build = Path(args.build)
+    build = Path(args.build).resolve()
     tools = {
         "generator": find_program(build, "tavorine-pocket-query"),
         "cli": find_program(build, "tavorine-cli"),
