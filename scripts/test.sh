@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds Tavorine and runs every test.
+# Sets up a fresh Debian 12 machine, builds Tavorine and runs every test: once as it ships, once
+# more with AddressSanitizer and UndefinedBehaviorSanitizer, then a few seconds of every fuzz
+# target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,3 +9,17 @@ scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 ctest --test-dir build --output-on-failure --timeout 300
+
+# The whole suite under the sanitizers. Any finding stops the test that made it.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORINE_SANITIZE=ON
+cmake --build build-asan
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Every run is several times slower under the sanitizers, so the crash test kills fewer of them
+# here; the build above has killed its full share.
+TAVORINE_CRASH_KILLS=10 ctest --test-dir build-asan --output-on-failure --timeout 600 -E '^app\.'
+# Qt's widget classes keep a few allocations of their own until the process ends, which
+# LeakSanitizer would report as leaks of ours: the window tests run without leak checking.
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure --timeout 600 -R '^app\.'
+
+# Every fuzz target for a few seconds, starting from the committed corpus and its regression cases.
+scripts/fuzz.sh 5
