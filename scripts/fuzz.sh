@@ -4,7 +4,7 @@
 #   scripts/fuzz.sh [SECONDS_EACH] [TARGET...]
 #
 # SECONDS_EACH defaults to 10; the targets default to all of them (gpx_scanner gpx_rewriter
-# reply_line http_response_parser document_name). Each run starts from the committed corpus in
+# reply_line http_response_parser document_name waypoint_lookup). Each run starts from the committed corpus in
 # fuzz/corpus/TARGET, which holds every earlier finding as a regression case, and grows a working
 # corpus in build-fuzz/corpus/TARGET that later runs go on from. A finding stops with its input
 # in build-fuzz/findings/TARGET/ and a non-zero exit; copy that input into fuzz/corpus/TARGET/
@@ -16,7 +16,7 @@ seconds=${1:-10}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(gpx_scanner gpx_rewriter reply_line http_response_parser document_name)
+  targets=(gpx_scanner gpx_rewriter reply_line http_response_parser document_name waypoint_lookup)
 fi
 
 build=build-fuzz
