@@ -18,18 +18,30 @@ class CommandFailed(RuntimeError):
     pass
 
 
-def run_measured(command, cwd=None, env=None, log=None):
-    """Runs `command` to its end; returns its wall time and peak resident memory."""
-    out = open(log, "ab") if log else subprocess.DEVNULL
+def run_measured(command, cwd=None, env=None, log=None, marks=None):
+    """Runs `command` to its end; returns its wall time and peak resident memory. With `marks`,
+    a dict, each output line that starts with one of its keys gets the seconds since the start
+    at which it appeared: the program's progress, told by its own status lines."""
+    out = open(log, "ab") if log else None
     try:
         start = time.perf_counter()
-        process = subprocess.Popen(command, cwd=cwd, env=env, stdout=out, stderr=subprocess.STDOUT,
-                                   stdin=subprocess.DEVNULL)
+        process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE if marks is not None else (out or subprocess.DEVNULL),
+                                   stderr=subprocess.STDOUT)
+        if marks is not None:
+            for line in process.stdout:
+                now = time.perf_counter() - start
+                if out:
+                    out.write(line)
+                for key in marks:
+                    if marks[key] is None and line.startswith(key):
+                        marks[key] = now
+            process.stdout.close()
         _, status, usage = os.wait4(process.pid, 0)
         seconds = time.perf_counter() - start
         process.returncode = os.waitstatus_to_exitcode(status)
     finally:
-        if log:
+        if out:
             out.close()
     if process.returncode != 0:
         raise CommandFailed(f"{command[0]} ended with {process.returncode}" + (f"; see {log}" if log else ""))

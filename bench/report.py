@@ -96,6 +96,49 @@ def _goal_rows(results, core):
     return rows
 
 
+def _has_phases(result):
+    return "phase_scan" in result.samples
+
+
+def _phase_lines(results):
+    lines = ["| caches | start-up and scan | requests | rewrite, put in place | exit | whole run |",
+             "|---:|---:|---:|---:|---:|---:|"]
+    for r in results:
+        if _has_phases(r):
+            lines.append(f"| {r.caches:,} | {_seconds(r.seconds('phase_scan'))} | {_seconds(r.seconds('phase_requests'))} "
+                         f"| {_seconds(r.seconds('phase_rewrite'))} | {_seconds(r.seconds('phase_rest'))} "
+                         f"| {_seconds(r.seconds('tavorine'))} |")
+    return lines if len(lines) > 2 else []
+
+
+def _explanations(results, core):
+    """Why the goals stand as they do, from this run's own figures."""
+    notes = []
+    at = next((r for r in results if r.caches == GOAL_SIZE), max(results, key=lambda r: r.caches))
+    if _has_phases(at):
+        scan, requests, rewrite = (at.seconds(f"phase_{p}") for p in ("scan", "requests", "rewrite"))
+        copy, alone = at.seconds("copy"), at.seconds("requests")
+        notes.append(
+            f"- At {at.caches:,} caches the run spent {_seconds(scan)} starting and scanning the file, "
+            f"{_seconds(requests)} on its {at.requests} requests (the service alone answers them in {_seconds(alone)}) "
+            f"and {_seconds(rewrite)} rewriting the file and putting it in place, where a durable copy takes "
+            f"{_seconds(copy)}. The budget of {GOAL_COPY_FACTOR:g} × (copy + requests) is "
+            f"{_seconds(GOAL_COPY_FACTOR * (copy + alone))}; the GPSBabel goal allows "
+            f"{_seconds(at.seconds('gpsbabel') / GOAL_GPSBABEL_FACTOR)}.")
+    if core:
+        lookups = _core_times(core, "BM_FindRatingEveryName")
+        index = _core_times(core, "BM_IndexFindEveryName")
+        if all(10000 in t and 100000 in t for t in (lookups, index)):
+            growth, index_growth = lookups[100000] / lookups[10000], index[100000] / index[10000]
+            if growth > 3 * index_growth:
+                notes.append(
+                    f"- `FindRating` grows {growth:.0f} × from 10,000 to 100,000 waypoints, the index alone "
+                    f"{index_growth:.0f} ×: `TWaypoints` still walks its list for every lookup, N² containment "
+                    "tests for the rewrite and again for the replies. `TWaypointIndex` is not wired into "
+                    "`TWaypoints::FirstContaining` in this build.")
+    return notes
+
+
 def _core_entries(core):
     for entry in core.get("benchmarks", []):
         if entry.get("run_type", "iteration") != "iteration":
@@ -210,11 +253,18 @@ def write(results, core, repeats, markdown, png):
             f"({r.requests} requests) | {_seconds(r.seconds('gpsbabel'))} | {_mib(r.peak_kib('gpsbabel'))} "
             f"| {tavorine / (r.seconds('copy') + r.seconds('requests')):.2f} × "
             f"| {r.seconds('gpsbabel') / tavorine:.1f} × |")
+    phases = _phase_lines(results)
+    if phases:
+        lines += ["", "Where Tavorine's time goes, from the moments its status lines appeared (medians):", ""]
+        lines += phases
     lines += ["", "Each run rated the descriptions it should: " + ", ".join(
         f"{r.rated_in_output:,} at {r.caches:,} caches" for r in results) + ".", "",
         "![Wall time against the number of caches](performance.png)", "", "## Goals", "",
         "| goal | measured | verdict |", "|---|---|---|"]
     lines += [f"| {goal} | {measured} | {verdict} |" for goal, measured, verdict in _goal_rows(results, core)]
+    explanations = _explanations(results, core)
+    if explanations:
+        lines += [""] + explanations
     if core:
         lines += ["", "## The ratings job on its own", "",
                   "Google Benchmark cases in `bench/core_bench.cpp` (`tavorine-core-bench`), on lean pocket queries "

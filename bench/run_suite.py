@@ -52,6 +52,23 @@ def find_program(build, name):
     raise SystemExit(f"run_suite: {name} is not in {build}; build it first (bench/run.sh does)")
 
 
+# The status lines of tavorine-cli that end each phase of a run.
+SCANNED, SENT, REWRITTEN = "Total waypoints:", "Status: Creating GPX File...", "Status: Finished..."
+PHASE_LINES = (SCANNED.encode(), SENT.encode(), REWRITTEN.encode())
+
+
+def add_phases(result, marks, total):
+    """Splits the run into start-up and scan, requests, rewrite and the rest, when the program
+    told each phase's end."""
+    scanned, sent, rewritten = (marks[key] for key in PHASE_LINES)
+    if None in (scanned, sent, rewritten):
+        return
+    result.add("phase_scan", scanned)
+    result.add("phase_requests", sent - scanned)
+    result.add("phase_rewrite", rewritten - sent)
+    result.add("phase_rest", total - rewritten)
+
+
 def count_rated_descriptions(path):
     """How many descriptions the run put a rating in front of: a check that it did its work."""
     with open(path, "rb") as gpx:
@@ -90,8 +107,11 @@ def measure_size(tools, work, caches, repeats, log):
 
             shutil.copyfile(gpx, target)
             settle()
-            run = run_measured([str(tools["cli"]), "--beginning", str(target)], cwd=cli_folder, env=env, log=log)
+            marks = dict.fromkeys(PHASE_LINES)
+            run = run_measured([str(tools["cli"]), "--beginning", str(target)], cwd=cli_folder, env=env, log=log,
+                               marks=marks)
             result.add("tavorine", run.seconds, run.peak_kib)
+            add_phases(result, marks, run.seconds)
             if repeat == 0:
                 result.rated_in_output = count_rated_descriptions(target)
                 if result.rated_in_output == 0:
