@@ -19,6 +19,7 @@ TWaypoints::~TWaypoints()
 
 void TWaypoints::Clear()
 {
+    index_.Clear();
     // A loop, not a chain of owning pointers: a list of 100,000 nodes would overflow the
     // stack if each node's destructor released the next one.
     while (head_ != nullptr) {
@@ -35,6 +36,7 @@ void TWaypoints::AddWaypoint(std::string_view name)
         auto node = std::make_unique<TWaypoint>();
         node->name = FirstTextBytes(name);
         node->next = head_;
+        index_.Add(node.get());
         head_ = node.release();
     } catch (const std::bad_alloc&) {
     }
@@ -72,9 +74,5 @@ void TWaypoints::SetRating(std::string_view code, std::string_view rating)
 
 TWaypoint* TWaypoints::FirstContaining(std::string_view text) const
 {
-    for (TWaypoint* node = head_; node != nullptr; node = node->next) {
-        if (node->name.find(text) != std::string::npos)
-            return node;
-    }
-    return nullptr;
+    return index_.Find(text);
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/waypoint_index.h"
+
 class THttpCli;
 class TMessenger;
 
@@ -54,10 +56,12 @@ public:
     const std::string& postdata() const { return postdata_; }
 
 private:
-    // The one place that knows how a lookup walks the list; FindRating and SetRating both go
-    // through it, so a faster search can take its place without changing which node answers.
+    // The node FindRating and SetRating act on: the first in list order whose name contains
+    // the text. The index answers it, so a file of many names is not walked once per name.
     TWaypoint* FirstContaining(std::string_view text) const;
 
     TWaypoint* head_ = nullptr;
+    // Answers FirstContaining as the walk from head_ would, without the walk.
+    TWaypointIndex index_;
     std::string postdata_;
 };

@@ -1,4 +1,5 @@
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,42 @@ TEST(WaypointsTest, LargeListCountsAndReleases)
     for (int i = 0; i < kWaypoints; ++i)
         list.AddWaypoint("GC" + std::to_string(i));
     // The destructor releases these.
+}
+
+// Lookups must pick the node the walk from head() picks, through clears and ratings alike.
+TEST(WaypointsTest, LookupsAgreeWithAWalkOfTheList)
+{
+    const auto walk = [](const TWaypoints& list, std::string_view text) -> const TWaypoint* {
+        for (const TWaypoint* node = list.head(); node != nullptr; node = node->next) {
+            if (node->name.find(text) != std::string::npos)
+                return node;
+        }
+        return nullptr;
+    };
+    std::mt19937 random(7);
+    const auto text = [&random](std::size_t longest) {
+        std::string made(random() % (longest + 1), 'A');
+        for (char& c : made)
+            c = "AB1"[random() % 3];
+        return made;
+    };
+    TWaypoints list;
+    for (int round = 0; round < 3; ++round) {
+        list.Clear();
+        for (int added = 0; added < 200; ++added) {
+            list.AddWaypoint(text(24));
+            const std::string code = text(6);
+            const std::string rating = text(3);
+            const TWaypoint* expected = walk(list, code);
+            list.SetRating(code, rating);
+            if (expected != nullptr) {
+                EXPECT_EQ(expected->rating, rating) << code;
+            }
+            const std::string query = text(8);
+            const TWaypoint* found = walk(list, query);
+            EXPECT_EQ(list.FindRating(query), found != nullptr ? found->rating : "") << query;
+        }
+    }
 }
 
 } // namespace
