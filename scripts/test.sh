@@ -17,8 +17,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Every run is several times slower under the sanitizers, so the crash test kills fewer of them
 # here; the build above has killed its full share.
 TAVORINE_CRASH_KILLS=10 ctest --test-dir build-asan --output-on-failure --timeout 600 -E '^app\.'
-# Qt's widget classes keep a few allocations of their own until the process ends, which
-# LeakSanitizer would report as leaks of ours: the window tests run without leak checking.
+# Qt keeps a few allocations of its own until the process ends (the event point of a synthetic
+# mouse click, for one), which LeakSanitizer would report as leaks of ours: the Qt shell's tests
+# run without leak checking. The headless program is still leak-checked, by the reliability
+# tests above, which run it in child processes.
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure --timeout 600 -R '^app\.'
 
 # Every fuzz target for a few seconds, starting from the committed corpus and its regression cases.
