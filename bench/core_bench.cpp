@@ -191,7 +191,12 @@ void BM_WalkEveryName(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+// Small blocks live in the heap, large ones (the index's tables, once they grow) in mappings of
+// their own; both count.
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 // Memory of the index beside that of an index of every distinct substring of every name,
 // the obvious alternative. Measured on the heap, so it includes every allocation's overhead.

@@ -7,6 +7,7 @@ Writes docs/performance.md and docs/performance.png. bench/run.sh builds and cal
 import argparse
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -131,12 +132,24 @@ def measure_size(tools, work, caches, repeats, log):
     return result
 
 
-def run_core_bench(program, out_json, log):
+def run_core_bench(program, folder, log):
+    """Runs each benchmark case in a process of its own: the program runs once per file, with a
+    fresh heap, and a case must not inherit the heap that the cases before it left behind."""
     print("  the ratings job's own benchmarks", flush=True)
-    with open(log, "ab") as output:
-        subprocess.run([str(program), f"--benchmark_out={out_json}", "--benchmark_out_format=json"],
-                       stdout=output, stderr=subprocess.STDOUT, check=True)
-    return json.loads(Path(out_json).read_text())
+    cases = subprocess.run([str(program), "--benchmark_list_tests"], capture_output=True, text=True,
+                           check=True).stdout.split()
+    merged = None
+    for number, case in enumerate(cases):
+        out = Path(folder) / f"core_bench_{number}.json"
+        with open(log, "ab") as output:
+            subprocess.run([str(program), f"--benchmark_filter=^{re.escape(case)}$", f"--benchmark_out={out}",
+                            "--benchmark_out_format=json"], stdout=output, stderr=subprocess.STDOUT, check=True)
+        result = json.loads(out.read_text())
+        if merged is None:
+            merged = result
+        else:
+            merged["benchmarks"] += result["benchmarks"]
+    return merged or {"benchmarks": []}
 
 
 def main():
@@ -166,8 +179,8 @@ def main():
         results = [measure_size(tools, work, caches, args.repeats, log) for caches in sizes]
         core = None
         if tools["core_bench"]:
-            core = run_core_bench(tools["core_bench"], work / "core_bench.json", log)
-            shutil.copyfile(work / "core_bench.json", build / "core_bench.json")
+            core = run_core_bench(tools["core_bench"], work, log)
+            (build / "core_bench.json").write_text(json.dumps(core, indent=1))
         docs = Path(args.docs)
         docs.mkdir(parents=True, exist_ok=True)
         report.write(results, core, args.repeats, docs / "performance.md", docs / "performance.png")
