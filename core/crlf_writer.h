@@ -11,7 +11,10 @@ class TPosixFile;
 // one large block so that the file sees few, large writes.
 class TCrlfWriter {
 public:
-    static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
+    // Large enough that system calls cost nothing next to the bytes, small enough that the
+    // block stays in the processor's cache while the kernel copies it: a block as large as
+    // the cache made a large rewrite nearly twice as slow.
+    static constexpr std::size_t kDefaultBlockSize = std::size_t{64} << 10;
 
     explicit TCrlfWriter(TPosixFile& file, std::size_t block_size = kDefaultBlockSize);
     TCrlfWriter(const TCrlfWriter&) = delete;

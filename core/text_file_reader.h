@@ -17,7 +17,10 @@ class TTextFileReader {
 public:
     // A line buffer of 20000 bytes less its terminator.
     static constexpr std::size_t kMaxPieceLength = 19999;
-    static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
+    // Large enough that system calls cost nothing next to the bytes, small enough that the
+    // block stays in the processor's cache while the kernel copies it: a block as large as
+    // the cache made a large rewrite nearly twice as slow.
+    static constexpr std::size_t kDefaultBlockSize = std::size_t{64} << 10;
 
     enum class TResult { Piece, End, Error };
 
