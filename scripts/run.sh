@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build --target tavorine tavorine-cli tavorine-rating-service
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tavorine-run.XXXXXX")
