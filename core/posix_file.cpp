@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,8 +57,9 @@ void TPosixFile::Close()
 TPosixFile TPosixFile::OpenNoFollow(const std::string& path)
 {
     TPosixFile file(OpenForWriting(path, 0));
-    // Emptied only once we know it is our own plain file.
-    if (file.IsOpen() && ::ftruncate(file.fd_, 0) != 0)
+    // Emptied only once we know it is our own plain file, and that no other run of ours is
+    // writing it: the name is the same for every run of this user.
+    if (file.IsOpen() && (::flock(file.fd_, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(file.fd_, 0) != 0))
         file.Close();
     return file;
 }
@@ -89,6 +91,11 @@ bool TPosixFile::Write(const char* data, std::size_t size)
 bool TPosixFile::SetPermissions(unsigned mode)
 {
     return fd_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(mode & 07777)) == 0;
+}
+
+bool TPosixFile::Sync()
+{
+    return fd_ >= 0 && ::fsync(fd_) == 0;
 }
 
 bool TPosixFile::SyncAndClose()

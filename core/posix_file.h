@@ -19,7 +19,8 @@ public:
     TPosixFile& operator=(const TPosixFile&) = delete;
 
     // Opens `path` for writing, creating it with mode 0600 or emptying it. Refuses a link at
-    // `path` and anything that is not a plain file.
+    // `path` and anything that is not a plain file. The file is locked for as long as it stays
+    // open: a file that another open one holds is refused, and left as it is.
     static TPosixFile OpenNoFollow(const std::string& path);
     // Creates `path` with mode 0600; fails when anything already has that name.
     static TPosixFile CreateExclusive(const std::string& path);
@@ -28,6 +29,8 @@ public:
     // Writes all of `data`, or reports failure.
     bool Write(const char* data, std::size_t size);
     bool SetPermissions(unsigned mode);
+    // Flushes the content to the disk; the file stays open.
+    bool Sync();
     // Flushes the content to the disk and closes; true only when both worked.
     bool SyncAndClose();
 

@@ -57,10 +57,11 @@ TFileReplacement::TFileReplacement(std::string temporary_path) : temporary_path_
 
 TFileReplacement::~TFileReplacement()
 {
-    // The descriptor goes first so that nothing writes after the name is gone.
-    file_ = TPosixFile();
+    // The name goes while the file is still open and locked, so that another run of this user
+    // never opens the copy that is being thrown away.
     if (temporary_exists_)
         RemoveQuietly(temporary_path_);
+    file_ = TPosixFile();
     if (!beside_path_.empty())
         RemoveQuietly(beside_path_);
 }
@@ -83,12 +84,15 @@ TFileReplacement::TResult TFileReplacement::ReplaceTarget(const std::string& tar
     if (error || !ReadPermissions(target, mode) || !MayWrite(target))
         return TResult::ReplaceFailed;
 
-    if (!file_.SetPermissions(mode) || !file_.SyncAndClose())
+    // The copy stays open, and so locked, until it has taken the file's place: another run of
+    // this user waiting for the same temporary name must not empty it before then.
+    if (!file_.SetPermissions(mode) || !file_.Sync())
         return TResult::WriteFailed;
 
     switch (RenameOver(temporary_path_, target)) {
     case TRenameResult::Done:
         temporary_exists_ = false;
+        file_ = TPosixFile();
         // The new content is in place; a failing flush of the folder entry cannot undo that.
         SyncFolder(FolderOf(target));
         return TResult::Replaced;

@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "core/posix_file.h"
 #include "core/waypoints.h"
 #include "tests/support/recording_messenger.h"
 #include "tests/support/scratch_folder.h"
@@ -314,6 +315,20 @@ TEST_F(GpxRewriterFailureTest, LinkAtTheTemporaryNameIsNotFollowed)
     fs::create_symlink(victim, temporary_path());
     ExpectFailedWith("Failed to create temporary file");
     EXPECT_EQ(ReadBytes(victim), "precious");
+    EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+}
+
+// Another run of the same user is writing its copy under the same fixed name: this rewrite
+// must neither empty nor take that copy, which would put one file's content into the other.
+TEST_F(GpxRewriterFailureTest, TemporaryFileInUseByAnotherRunIsLeftAlone)
+{
+    fs::create_directories(private_folder());
+    fs::permissions(private_folder(), fs::perms::owner_all);
+    TPosixFile other_run = TPosixFile::OpenNoFollow(temporary_path());
+    ASSERT_TRUE(other_run.IsOpen());
+    ASSERT_TRUE(other_run.Write("the other run's copy", 20));
+    ExpectFailedWith("Failed to create temporary file");
+    EXPECT_EQ(ReadBytes(temporary_path()), "the other run's copy");
     EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
 }
 
