@@ -4,74 +4,113 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
-// Lets the test's code run in the child just before exec.
-class TModifiedProcess : public QProcess {
+// One child with what it has said so far. The test's code runs in the child just before exec.
+class TCliProcess : public QProcess {
 public:
-    explicit TModifiedProcess(std::function<void()> inChild)
+    explicit TCliProcess(const TCliRun& run) : run_(run)
     {
-        if (inChild)
-            setChildProcessModifier(std::move(inChild));
+        if (run.inChild)
+            setChildProcessModifier(run.inChild);
+        setProgram(QStringLiteral(TAVORINE_CLI));
+        setArguments(run.arguments);
+        if (!run.workingFolder.isEmpty())
+            setWorkingDirectory(run.workingFolder);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(run.environment);
+        setProcessEnvironment(environment);
+        connect(this, &QProcess::readyReadStandardOutput, this, &TCliProcess::TakeOutput);
     }
+
+    TCliOutcome outcome;
+
+    void Collect()
+    {
+        TakeOutput();
+        outcome.err = readAllStandardError();
+        outcome.killedBySignal = exitStatus() == QProcess::CrashExit;
+        outcome.exitCode = exitCode();
+    }
+
+private:
+    void TakeOutput()
+    {
+        const QByteArray arrived = readAllStandardOutput();
+        outcome.out += arrived;
+        pending_ += arrived;
+        qsizetype end;
+        while ((end = pending_.indexOf('\n')) >= 0) {
+            const QByteArray line = pending_.left(end);
+            pending_.remove(0, end + 1);
+            if (run_.onOutputLine)
+                run_.onOutputLine(*this, line);
+        }
+    }
+
+    const TCliRun& run_;
+    QByteArray pending_;
 };
 
 } // namespace
 
-TCliOutcome RunCli(const TCliRun& run)
+std::vector<TCliOutcome> RunClisTogether(const std::vector<TCliRun>& runs)
 {
-    TCliOutcome outcome;
-    TModifiedProcess process(run.inChild);
-    process.setProgram(QStringLiteral(TAVORINE_CLI));
-    process.setArguments(run.arguments);
-    if (!run.workingFolder.isEmpty())
-        process.setWorkingDirectory(run.workingFolder);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(run.environment);
-    process.setProcessEnvironment(environment);
-
-    QByteArray pending;
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [&] {
-        const QByteArray arrived = process.readAllStandardOutput();
-        outcome.out += arrived;
-        pending += arrived;
-        qsizetype end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray line = pending.left(end);
-            pending.remove(0, end + 1);
-            if (run.onOutputLine)
-                run.onOutputLine(process, line);
-        }
-    });
+    std::vector<std::unique_ptr<TCliProcess>> processes;
+    for (const TCliRun& run : runs)
+        processes.push_back(std::make_unique<TCliProcess>(run));
 
     QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            loop.quit();
-    });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, &loop, [&] {
-        outcome.hung = true;
-        process.kill();
-    });
-
-    process.start();
-    if (!process.waitForStarted(30000))
-        return outcome;
-    outcome.started = true;
-    watchdog.start(run.hangLimitMs);
-    if (process.state() != QProcess::NotRunning)
+    const auto anyRunning = [&processes] {
+        for (const auto& process : processes) {
+            if (process->state() != QProcess::NotRunning)
+                return true;
+        }
+        return false;
+    };
+    for (auto& process : processes) {
+        QObject::connect(process.get(), &QProcess::finished, &loop, [&] {
+            if (!anyRunning())
+                loop.quit();
+        });
+        process->start();
+    }
+    // Each gets its own hang limit, counted from the start of all.
+    std::vector<std::unique_ptr<QTimer>> watchdogs;
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        TCliProcess* process = processes[i].get();
+        if (!process->waitForStarted(30000))
+            continue;
+        process->outcome.started = true;
+        auto& watchdog = watchdogs.emplace_back(std::make_unique<QTimer>());
+        watchdog->setSingleShot(true);
+        QObject::connect(watchdog.get(), &QTimer::timeout, process, [process] {
+            if (process->state() != QProcess::NotRunning) {
+                process->outcome.hung = true;
+                process->kill();
+            }
+        });
+        watchdog->start(runs[i].hangLimitMs);
+    }
+    if (anyRunning())
         loop.exec();
-    watchdog.stop();
-    process.waitForFinished(-1);
 
-    outcome.out += process.readAllStandardOutput();
-    outcome.err = process.readAllStandardError();
-    outcome.killedBySignal = process.exitStatus() == QProcess::CrashExit;
-    outcome.exitCode = process.exitCode();
-    return outcome;
+    std::vector<TCliOutcome> outcomes;
+    for (auto& process : processes) {
+        if (process->outcome.started) {
+            process->waitForFinished(-1);
+            process->Collect();
+        }
+        outcomes.push_back(process->outcome);
+    }
+    return outcomes;
+}
+
+TCliOutcome RunCli(const TCliRun& run)
+{
+    return RunClisTogether({run}).front();
 }
 
 QProcessEnvironment CliEnvironment(const QByteArray& serviceUrl, const QString& temporaryFolder)

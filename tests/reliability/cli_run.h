@@ -37,6 +37,9 @@ struct TCliOutcome {
 
 TCliOutcome RunCli(const TCliRun& run);
 
+// Several runs started together, each waited for to its end; outcomes in the order of `runs`.
+std::vector<TCliOutcome> RunClisTogether(const std::vector<TCliRun>& runs);
+
 // The environment that points the program at a service and keeps its temporary files in a
 // folder of the test's.
 QProcessEnvironment CliEnvironment(const QByteArray& serviceUrl, const QString& temporaryFolder);

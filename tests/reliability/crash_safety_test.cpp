@@ -164,4 +164,59 @@ TEST_F(CrashSafetyTest, KilledAtRandomMomentsTheFileIsOldOrNewAndTheNextRunWorks
     EXPECT_GT(killed, 0);
 }
 
+// Two runs of the same user at once, on two files: the temporary file has the same fixed name
+// for both. Each file must end as it was or as its own complete rewrite, never with the other's
+// content or a mix; a run that finds the temporary file taken stops with its message. (They
+// start from different folders: in the same one they would also share the reply file.)
+TEST_F(CrashSafetyTest, TwoRunsAtOnceKeepTheirFilesApart)
+{
+    const int rounds = Setting("TAVORINE_CONCURRENT_ROUNDS", 6);
+    const fs::path other_folder = scratch_.path() / "other";
+    fs::create_directories(other_folder);
+    const std::string other_path = (other_folder / "caches.gpx").string();
+    const std::string first = PocketQuery(1500, kBytesPerCache);
+    const std::string second = PocketQuery(1400, kBytesPerCache + 300);
+
+    TCliRun first_run = Run();
+    TCliRun second_run = Run();
+    second_run.arguments = {QStringLiteral("--end"), QString::fromStdString(other_path)};
+    const fs::path other_work_folder = scratch_.path() / "other-work";
+    fs::create_directories(other_work_folder);
+    second_run.workingFolder = QString::fromStdString(other_work_folder.string());
+    WriteBytes(gpx_path(), first);
+    WriteBytes(other_path, second);
+    ASSERT_NO_FATAL_FAILURE(RunWhole("the first file alone"));
+    const std::string first_rewritten = ReadBytes(gpx_path());
+    ASSERT_EQ(RunCli(second_run).exitCode, 0);
+    const std::string second_rewritten = ReadBytes(other_path);
+
+    int both_rewritten = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        WriteBytes(gpx_path(), first);
+        WriteBytes(other_path, second);
+        const std::vector<TCliOutcome> outcomes = RunClisTogether({first_run, second_run});
+        const std::string first_left = ReadBytes(gpx_path());
+        const std::string second_left = ReadBytes(other_path);
+        EXPECT_TRUE(first_left == first || first_left == first_rewritten)
+            << SameBytes(first_left, first_rewritten).message();
+        EXPECT_TRUE(second_left == second || second_left == second_rewritten)
+            << SameBytes(second_left, second_rewritten).message();
+        for (const TCliOutcome& outcome : outcomes) {
+            ASSERT_FALSE(outcome.hung);
+            if (outcome.exitCode != 0) {
+                EXPECT_EQ(Messages(outcome), std::vector<std::string>{"Failed to create temporary file"});
+            }
+        }
+        // A run that says it rewrote its file did.
+        EXPECT_TRUE(outcomes[0].exitCode != 0 || first_left == first_rewritten);
+        EXPECT_TRUE(outcomes[1].exitCode != 0 || second_left == second_rewritten);
+        both_rewritten += outcomes[0].exitCode == 0 && outcomes[1].exitCode == 0 ? 1 : 0;
+        EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+        EXPECT_EQ(Entries(other_folder), std::vector<std::string>{"caches.gpx"});
+    }
+    std::cout << "concurrent runs: both rewrote their files in " << both_rewritten << " of " << rounds << " rounds"
+              << std::endl;
+}
+
 } // namespace
