@@ -34,7 +34,9 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size)
 
 // One folder per fuzzing process, in memory when the machine offers it, so that the rewriter's
 // flush to the disk costs nothing. It is also the process's temporary folder (TMPDIR), so the
-// rewriter's private folder lies inside it; removed when the process ends normally.
+// rewriter's private folder lies inside it. libFuzzer ends a run without the usual exit
+// handlers, so the folder goes inside TAVORINE_FUZZ_SCRATCH when that is set, and whoever set
+// it removes it (scripts/fuzz.sh does).
 class TScratch {
 public:
     static const TScratch& Get()
@@ -48,18 +50,22 @@ public:
 private:
     TScratch()
     {
-        const std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "tavorine-fuzz-XXXXXX").string();
+        std::string pattern = (Base() / "tavorine-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         path_ = pattern;
         std::filesystem::create_directory(path_ / "tmp");
         ::setenv("TMPDIR", (path_ / "tmp").c_str(), 1);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(Get().path_, ignored);
-        });
+    }
+
+    static std::filesystem::path Base()
+    {
+        const char* chosen = std::getenv("TAVORINE_FUZZ_SCRATCH");
+        if (chosen != nullptr && *chosen != '\0')
+            return chosen;
+        if (std::filesystem::is_directory("/dev/shm"))
+            return "/dev/shm";
+        return std::filesystem::temp_directory_path();
     }
 
     std::filesystem::path path_;

@@ -36,6 +36,13 @@ max_len_of() {
   esac
 }
 
+# The targets' scratch files, in memory where the machine offers it; gone when the script ends.
+scratch_base=/dev/shm
+[[ -d $scratch_base && -w $scratch_base ]] || scratch_base=${TMPDIR:-/tmp}
+scratch=$(mktemp -d "$scratch_base/tavorine-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export TAVORINE_FUZZ_SCRATCH=$scratch
+
 status=0
 for target in "${targets[@]}"; do
   work=$build/corpus/$target
