@@ -12,16 +12,27 @@ inline constexpr std::string_view kNameOpening = "<name";
 inline constexpr std::string_view kDescriptionOpening = "<desc";
 inline constexpr std::string_view kCacheNameOpening = "<groundspeak:name";
 
-inline bool Contains(std::string_view line, std::string_view text)
-{
-    return line.find(text) != std::string_view::npos;
-}
+// Where each tag the program looks for first occurs in a line, npos where it does not: the
+// same positions as a search for each tag, found in one pass over the line's "<" characters.
+// Five separate searches would walk a long line five times, and the GPX lines are most of
+// what a run reads.
+struct TGpxLineTags {
+    static constexpr std::size_t npos = std::string_view::npos;
+
+    std::size_t waypointOpening = npos;
+    std::size_t waypointClosing = npos;
+    std::size_t name = npos;
+    std::size_t description = npos;
+    std::size_t cacheName = npos;
+};
+
+TGpxLineTags FindGpxLineTags(std::string_view line);
 
 // The text of an element that stands whole on one line: what lies between the first ">" after
-// the first occurrence of `opening` and the first "</" after that ">".
+// the element's tag and the first "</" after that ">".
 struct TElementText {
     enum class TKind {
-        Absent,     // the line does not hold `opening`
+        Absent,     // the line does not hold the tag
         Unfinished, // it does, but the ">" or the "</" after it is missing
         Found
     };
@@ -30,21 +41,16 @@ struct TElementText {
     std::size_t length = 0;
 };
 
+// The element text for a tag that starts at `tag` (npos: the line does not hold it).
+TElementText ElementTextAt(std::string_view line, std::size_t tag);
+
+// The element text for the first occurrence of `opening`.
 inline TElementText FindElementText(std::string_view line, std::string_view opening)
 {
-    TElementText found;
-    const std::size_t tag = line.find(opening);
-    if (tag == std::string_view::npos)
-        return found;
-    found.kind = TElementText::TKind::Unfinished;
-    const std::size_t close_bracket = line.find('>', tag);
-    if (close_bracket == std::string_view::npos)
-        return found;
-    const std::size_t end = line.find("</", close_bracket + 1);
-    if (end == std::string_view::npos)
-        return found;
-    found.kind = TElementText::TKind::Found;
-    found.begin = close_bracket + 1;
-    found.length = end - found.begin;
-    return found;
+    return ElementTextAt(line, line.find(opening));
+}
+
+inline bool Contains(std::string_view line, std::string_view text)
+{
+    return line.find(text) != std::string_view::npos;
 }

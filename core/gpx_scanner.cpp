@@ -24,13 +24,14 @@ void TWaypoints::LoadGpx(const std::string& path, TMessenger& messenger)
     bool in_waypoint = false;
     // A read error ends the scan like the end of the file: the names found so far are kept.
     while (reader.ReadPiece(line) == TTextFileReader::TResult::Piece) {
-        if (Contains(line, kWaypointOpening))
+        const TGpxLineTags tags = FindGpxLineTags(line);
+        if (tags.waypointOpening != TGpxLineTags::npos)
             in_waypoint = true;
-        if (Contains(line, kWaypointClosing))
+        if (tags.waypointClosing != TGpxLineTags::npos)
             in_waypoint = false;
         if (!in_waypoint)
             continue;
-        const TElementText name = FindElementText(line, kNameOpening);
+        const TElementText name = ElementTextAt(line, tags.name);
         if (name.kind == TElementText::TKind::Found)
             AddWaypoint(std::string_view(line).substr(name.begin, name.length));
     }

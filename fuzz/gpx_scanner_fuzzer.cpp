@@ -1,6 +1,7 @@
 // The GPX scanner on any file: it must read the same pieces as the obvious character-by-character
 // reading, whatever block size the reader uses, and collect exactly the names that the line
-// rules give for those pieces, in list order, each cut to 20 bytes.
+// rules give for those pieces, in list order, each cut to 20 bytes. The one-pass tag search
+// must agree with a plain search for each tag on every piece.
 //
 // Input: one byte choosing the reader's block size for the direct reading, then the file.
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gpx_lines.h"
 #include "core/messenger.h"
 #include "core/text_file_reader.h"
 #include "core/waypoints.h"
@@ -48,6 +50,17 @@ std::vector<std::string> ReferenceNames(const std::vector<std::string>& pieces)
     return names;
 }
 
+// The one-pass tag search must find each tag where a search for that tag alone finds it.
+void CheckLineTags(std::string_view line)
+{
+    const TGpxLineTags tags = FindGpxLineTags(line);
+    FUZZ_REQUIRE(tags.waypointOpening == line.find("<wpt"));
+    FUZZ_REQUIRE(tags.waypointClosing == line.find("</wpt"));
+    FUZZ_REQUIRE(tags.name == line.find("<name"));
+    FUZZ_REQUIRE(tags.description == line.find("<desc"));
+    FUZZ_REQUIRE(tags.cacheName == line.find("<groundspeak:name"));
+}
+
 std::vector<std::string> ReadPieces(const std::string& path, std::size_t block_size)
 {
     TTextFileReader reader(block_size);
@@ -76,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteFile(path, file);
 
     const std::vector<std::string> expected_pieces = fuzz::ReferencePieces(file);
+    CheckLineTags(file);
+    for (const std::string& piece : expected_pieces)
+        CheckLineTags(piece);
     FUZZ_REQUIRE(ReadPieces(path, block_size) == expected_pieces);
     FUZZ_REQUIRE(ReadPieces(path, TTextFileReader::kDefaultBlockSize) == expected_pieces);
 
