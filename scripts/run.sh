@@ -42,20 +42,15 @@ export TAVORINE_SERVICE_URL="http://$address/api.php"
 cp "$root/data/sample.gpx" "$scratch/sample.gpx"
 echo "run: local rating service at $TAVORINE_SERVICE_URL"
 
-# Both programs leave the service's last reply as api.php in their current folder: keep it
-# in the scratch folder, beside the copy.
+# The headless run below names the copy relative to the scratch folder.
 cd "$scratch"
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
-  # Tavorine takes no command line; on a first start it finds the copy through its settings.
-  # Settings that already exist are the user's and stay as they are.
-  settings="${XDG_CONFIG_HOME:-$HOME/.config}/Brackenfell/Tavorine.conf"
-  if [[ ! -e "$settings" ]]; then
-    mkdir -p "$(dirname "$settings")"
-    printf '[main]\ngpxpath=%s\n' "$scratch/sample.gpx" >"$settings"
-    echo "run: Tavorine opens with $scratch/sample.gpx: click Add Ratings."
-  else
-    echo "run: in Tavorine, click Browse..., choose $scratch/sample.gpx and click Add Ratings."
-  fi
+  # Tavorine takes no command line; it finds the copy through its settings. The demo keeps
+  # its settings in the scratch folder, so the user's own settings are neither read nor written.
+  export XDG_CONFIG_HOME="$scratch/config"
+  mkdir -p "$XDG_CONFIG_HOME/Brackenfell"
+  printf '[main]\ngpxpath=%s\n' "$scratch/sample.gpx" >"$XDG_CONFIG_HOME/Brackenfell/Tavorine.conf"
+  echo "run: Tavorine opens with $scratch/sample.gpx: click Add Ratings."
   echo "run: the service stops when you close Tavorine; the rated copy stays in $scratch."
   "$root/build/app/tavorine"
 else
