@@ -28,7 +28,8 @@ std::optional<TCdataSection> AsSingleCdataSection(std::string_view text);
 
 // How a file's bytes are to be read, as far as a rating put into it is concerned.
 enum class TTextEncoding {
-    // No declaration, a UTF-8 byte order mark, or a declared "UTF-8": only well-formed UTF-8.
+    // No declaration, a UTF-8 byte order mark, or a declared "UTF-8" (or "UTF8", in any case):
+    // only well-formed UTF-8.
     Utf8,
     // Another declared encoding, such as windows-1252 or ISO-8859-1: every byte is a character.
     SingleByte
@@ -38,9 +39,11 @@ enum class TTextEncoding {
 // none at all.
 inline constexpr std::size_t kDeclarationSearchLength = 1024;
 
-// The encoding that the start of a file declares in its XML declaration ("<?xml" at the very
-// start, after an optional byte order mark). Nothing while `start` may still be the beginning
-// of a declaration that has not closed; from kDeclarationSearchLength bytes on, always an answer.
+// The encoding that the start of a file declares in its XML declaration: "<?xml" and a blank
+// at the very start, up to the first "?>", holding name="value" pairs apart by blanks. A byte
+// order mark, or no such declaration, means UTF-8. Nothing while `start` may still be the
+// beginning of a declaration that has not closed; from kDeclarationSearchLength bytes on,
+// always an answer.
 std::optional<TTextEncoding> DeclaredEncoding(std::string_view start);
 
 // Finds the declared encoding from a file's lines as they are read, from the first on.
