@@ -96,7 +96,11 @@ bool TWaypoints::WriteRatings(const std::string& path, int placement, TMessenger
         return fail("Failed to create temporary file");
 
     bool in_waypoint = false;
+    // The rating as the list holds it, which decides whether the waypoint is rated, and the
+    // part of it that the file may hold, which goes into its texts.
     std::string rating;
+    std::string rating_text;
+    TEncodingDeclaration declaration;
     for (;;) {
         const TTextFileReader::TResult read = reader.ReadPiece(line);
         if (read == TTextFileReader::TResult::End)
@@ -104,19 +108,23 @@ bool TWaypoints::WriteRatings(const std::string& path, int placement, TMessenger
         if (read == TTextFileReader::TResult::Error)
             return fail("Failed to read GPX file");
 
+        declaration.Feed(line);
         if (Contains(line, kWaypointOpening)) {
             in_waypoint = true;
             rating.clear();
+            rating_text.clear();
         }
         if (Contains(line, kWaypointClosing))
             in_waypoint = false;
         if (in_waypoint) {
             const TElementText name = FindElementText(line, kNameOpening);
-            if (name.kind == TElementText::TKind::Found)
+            if (name.kind == TElementText::TKind::Found) {
                 rating = FindRating(std::string_view(line).substr(name.begin, name.length));
+                rating_text = XmlSafeRating(rating, declaration.encoding());
+            }
             if (name.kind != TElementText::TKind::Unfinished && !rating.empty()
-                && EditElementText(line, kDescriptionOpening, rating, placement, field))
-                EditElementText(line, kCacheNameOpening, rating, placement, field);
+                && EditElementText(line, kDescriptionOpening, rating_text, placement, field))
+                EditElementText(line, kCacheNameOpening, rating_text, placement, field);
         }
         if (!writer.Write(line))
             return fail("Failed to write temporary file");

@@ -1,10 +1,121 @@
 #include "core/xml_text.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::string_view kCdataOpener = "<![CDATA[";
 constexpr std::string_view kCdataCloser = "]]>";
 constexpr std::string_view kBlanks = " \t\r\n";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kDeclarationOpener = "<?xml";
+constexpr std::string_view kDeclarationCloser = "?>";
+
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view lower_case)
+{
+    if (text.size() != lower_case.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+        if (c != lower_case[i])
+            return false;
+    }
+    return true;
+}
+
+std::string_view WithoutLeadingBlanks(std::string_view text)
+{
+    return text.substr(std::min(text.find_first_not_of(kBlanks), text.size()));
+}
+
+// The value of the "encoding" pseudo-attribute in what lies between "<?xml" and "?>". Nothing
+// when there is none, or when the declaration is not a row of name="value" pairs, each after a
+// blank, which no XML reader would take for a declaration either.
+std::optional<std::string_view> EncodingAttribute(std::string_view attributes)
+{
+    std::optional<std::string_view> encoding;
+    for (;;) {
+        const std::string_view rest = WithoutLeadingBlanks(attributes);
+        if (rest.empty())
+            return encoding;
+        if (rest.size() == attributes.size())
+            return std::nullopt;
+        std::size_t name_length = 0;
+        while (name_length < rest.size() && IsAsciiLetter(rest[name_length]))
+            ++name_length;
+        const std::string_view name = rest.substr(0, name_length);
+        std::string_view value = WithoutLeadingBlanks(rest.substr(name_length));
+        if (name.empty() || !value.starts_with('='))
+            return std::nullopt;
+        value = WithoutLeadingBlanks(value.substr(1));
+        if (value.empty() || (value.front() != '"' && value.front() != '\''))
+            return std::nullopt;
+        const std::size_t quote = value.find(value.front(), 1);
+        if (quote == std::string_view::npos)
+            return std::nullopt;
+        if (name == "encoding")
+            encoding = value.substr(1, quote - 1);
+        attributes = value.substr(quote + 1);
+    }
+}
+
+// One character of UTF-8: its code and how many bytes it takes.
+struct TUtf8Sequence {
+    std::size_t length = 0;
+    char32_t character = 0;
+};
+
+// The well-formed UTF-8 sequence that `bytes` start with, by the table of well-formed byte
+// sequences in the Unicode standard: no overlong forms, no surrogates, nothing beyond
+// U+10FFFF. Length 0 when the first byte starts none.
+TUtf8Sequence FirstUtf8Sequence(std::string_view bytes)
+{
+    const auto byte = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return {1, lead};
+    std::size_t length = 0;
+    char32_t character = 0;
+    // The range of the second byte, which the lead narrows for the forms ruled out above.
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        character = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        character = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        character = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return {};
+    }
+    if (bytes.size() < length)
+        return {};
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char next = byte(i);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
+            return {};
+        character = (character << 6) | (next & 0x3F);
+    }
+    return {length, character};
+}
+
+// XML's characters, less the line ends, which have no place in a rating on one line.
+bool IsRatingCharacter(char32_t c)
+{
+    return c == '\t' || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
 
 } // namespace
 
@@ -54,4 +165,55 @@ std::optional<TCdataSection> AsSingleCdataSection(std::string_view text)
         return std::nullopt;
     return TCdataSection{text.substr(0, first), section.substr(kCdataOpener.size(), inner_end - kCdataOpener.size()),
                          text.substr(last + 1)};
+}
+
+std::optional<TTextEncoding> DeclaredEncoding(std::string_view start)
+{
+    const bool may_wait = start.size() < kDeclarationSearchLength;
+    const std::string_view head = start.substr(0, kDeclarationSearchLength);
+    if (head.starts_with(kByteOrderMark))
+        return TTextEncoding::Utf8;
+    // Too short to tell: the start of a byte order mark, or of "<?xml" and its blank.
+    if (kByteOrderMark.starts_with(head) || (head.size() <= kDeclarationOpener.size() && kDeclarationOpener.starts_with(head)))
+        return may_wait ? std::nullopt : std::optional(TTextEncoding::Utf8);
+    if (!head.starts_with(kDeclarationOpener) || kBlanks.find(head[kDeclarationOpener.size()]) == std::string_view::npos)
+        return TTextEncoding::Utf8;
+    const std::size_t closer = head.find(kDeclarationCloser, kDeclarationOpener.size());
+    if (closer == std::string_view::npos)
+        return may_wait ? std::nullopt : std::optional(TTextEncoding::Utf8);
+    const auto encoding = EncodingAttribute(head.substr(kDeclarationOpener.size(), closer - kDeclarationOpener.size()));
+    if (!encoding || EqualsIgnoringCase(*encoding, "utf-8") || EqualsIgnoringCase(*encoding, "utf8"))
+        return TTextEncoding::Utf8;
+    return TTextEncoding::SingleByte;
+}
+
+void TEncodingDeclaration::Feed(std::string_view line)
+{
+    if (known_)
+        return;
+    start_.append(line.substr(0, kDeclarationSearchLength - start_.size()));
+    known_ = DeclaredEncoding(start_);
+    if (known_)
+        start_ = std::string();
+}
+
+std::string XmlSafeRating(std::string_view rating, TTextEncoding encoding)
+{
+    std::string safe;
+    safe.reserve(rating.size());
+    while (!rating.empty()) {
+        TUtf8Sequence next{1, static_cast<unsigned char>(rating.front())};
+        if (encoding == TTextEncoding::Utf8) {
+            next = FirstUtf8Sequence(rating);
+            // A byte that starts no sequence goes alone; the bytes after it are looked at anew.
+            if (next.length == 0) {
+                rating.remove_prefix(1);
+                continue;
+            }
+        }
+        if (IsRatingCharacter(next.character))
+            safe.append(rating.substr(0, next.length));
+        rating.remove_prefix(next.length);
+    }
+    return safe;
 }

@@ -4,7 +4,10 @@
 //   exactly where the line rules put them;
 // - an edited text says to an XML reader what it said before, with the rating in parentheses
 //   in front or behind, and it is well-formed whenever the old text was: the rating, which
-//   comes from the network, can never add markup.
+//   comes from the network, can never add markup;
+// - a file whose bytes are all XML characters in the encoding it declares stays so: the rating
+//   loses its control characters and, in a UTF-8 file, its broken or forbidden sequences,
+//   a character cut by the 20-byte limit among them, and nothing else.
 // It also checks that every rewrite succeeds and leaves no file behind.
 //
 // Input: one byte choosing the placement, one byte the rating's length, the rating, the file.
@@ -19,7 +22,9 @@
 
 #include "core/messenger.h"
 #include "core/waypoints.h"
+#include "core/xml_text.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/xml_chars.h"
 
 namespace {
 
@@ -112,13 +117,18 @@ bool EditField(std::string& line, std::string_view opening, const std::string& r
 }
 
 // The rewritten text, before line ends are written: every piece as it was read, except the
-// description and cache-name texts of rated waypoints.
+// description and cache-name texts of rated waypoints. A rating goes in with what the file may
+// hold of it, by the encoding that the file has declared by then, UTF-8 until it has.
 std::string ReferenceRewrite(const std::vector<std::string>& pieces, const TWaypoints& list, int placement)
 {
     std::string out;
     bool in_waypoint = false;
     std::string rating;
+    std::string read;
     for (std::string line : pieces) {
+        if (read.size() < kDeclarationSearchLength)
+            read += line;
+        const TTextEncoding encoding = fuzz::ReferenceDeclaredEncoding(read).value_or(TTextEncoding::Utf8);
         if (line.find("<wpt") != std::string::npos) {
             in_waypoint = true;
             rating.clear();
@@ -136,8 +146,10 @@ std::string ReferenceRewrite(const std::vector<std::string>& pieces, const TWayp
                 else
                     rating = list.FindRating(std::string_view(line).substr(bracket + 1, end - bracket - 1));
             }
-            if (whole && !rating.empty() && EditField(line, "<desc", rating, placement))
-                EditField(line, "<groundspeak:name", rating, placement);
+            // A rating that keeps nothing still counts as one: its parentheses go in.
+            const std::string rating_text = fuzz::ReferenceSafeRating(rating, encoding);
+            if (whole && !rating.empty() && EditField(line, "<desc", rating_text, placement))
+                EditField(line, "<groundspeak:name", rating_text, placement);
         }
         out += line;
     }
@@ -181,12 +193,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             list.SetRating(name, rating);
     }
 
+    // What a file may hold of the rating, and the encoding its start declares, as the plain
+    // readings have them; the declaration at every piece the rewriter may have read so far.
+    for (const TTextEncoding encoding : {TTextEncoding::Utf8, TTextEncoding::SingleByte})
+        FUZZ_REQUIRE(XmlSafeRating(rating, encoding) == fuzz::ReferenceSafeRating(rating, encoding));
     const std::vector<std::string> pieces = fuzz::ReferencePieces(file);
+    std::string read;
+    for (const std::string& piece : pieces) {
+        if (read.size() >= kDeclarationSearchLength)
+            break;
+        read += piece;
+        FUZZ_REQUIRE(DeclaredEncoding(read) == fuzz::ReferenceDeclaredEncoding(read));
+    }
+    const TTextEncoding declared = fuzz::ReferenceDeclaredEncoding(read).value_or(TTextEncoding::Utf8);
+
     const std::string expected = fuzz::WithCrLf(ReferenceRewrite(pieces, list, placement));
 
     FUZZ_REQUIRE(list.WriteRatings(path, placement, messenger));
     FUZZ_REQUIRE(messenger.shown.empty());
     const std::string written = fuzz::ReadFile(path);
+    // XML's Char rule: a file made only of characters stays so, whatever the rating was.
+    if (fuzz::IsXmlText(file, declared))
+        FUZZ_REQUIRE(fuzz::IsXmlText(written, declared));
     FUZZ_REQUIRE(written == expected);
     if (placement != 0 && placement != 1) {
         std::string joined;

@@ -10,7 +10,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
   clang libclang-rt-14-dev
   imagemagick
-  gpsbabel python3 python3-matplotlib
+  gpsbabel libxml2-utils python3 python3-matplotlib
 )
 
 missing=()

@@ -209,6 +209,27 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"GC1", "<&]]>"}},
                   "<wpt>\n<name>GC1</name>\n<desc><![CDATA[(<&]]]]><![CDATA[>) Old Mill]]></desc>\n"
                   "<groundspeak:name>(&lt;&amp;]]&gt;) Old Mill</groundspeak:name>\n</wpt>\n"},
+        // Only what the file's encoding allows of a rating goes into it.
+        TEditCase{"RatingKeepsAUtf8FileWellFormed",
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<wpt>\n<name>GC1</name>\n<desc>Mill</desc>\n"
+                  "<groundspeak:name><![CDATA[Mill]]></groundspeak:name>\n</wpt>\n",
+                  {{"GC1", "4\x01\xff.\x1b\xc0\xaf" "5\xed\xa0\x80"}},
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<wpt>\n<name>GC1</name>\n<desc>(4.5) Mill</desc>\n"
+                  "<groundspeak:name><![CDATA[(4.5) Mill]]></groundspeak:name>\n</wpt>\n"},
+        TEditCase{"CutStarLeftOutOfAUtf8File", "<wpt>\n<name>GC1</name>\n<desc>Mill</desc>\n</wpt>\n",
+                  {{"GC1", "★★★★★★★"}}, "<wpt>\n<name>GC1</name>\n<desc>(★★★★★★) Mill</desc>\n</wpt>\n"},
+        TEditCase{"Windows1252FileKeepsHighBytes",
+                  "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<wpt>\n<name>GC1</name>\n<desc>Mill</desc>\n</wpt>\n",
+                  {{"GC1", "\xe9\x01\xff★★★★★★★"}},
+                  "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<wpt>\n<name>GC1</name>\n"
+                  "<desc>(\xe9\xff★★★★★\xe2\x98) Mill</desc>\n</wpt>\n"},
+        TEditCase{"DeclarationOverTwoLines",
+                  "<?xml version='1.0'\n  encoding='ISO-8859-1'?>\n<wpt>\n<name>GC1</name>\n<desc>Mill</desc>\n</wpt>\n",
+                  {{"GC1", "5\xe9\x1b"}},
+                  "<?xml version='1.0'\n  encoding='ISO-8859-1'?>\n<wpt>\n<name>GC1</name>\n<desc>(5\xe9) Mill</desc>\n</wpt>\n"},
+        TEditCase{"RatingOfNothingButControlsLeavesItsParentheses",
+                  "<wpt>\n<name>GC1</name>\n<desc>Mill</desc>\n</wpt>\n", {{"GC1", "\x01\x02"}},
+                  "<wpt>\n<name>GC1</name>\n<desc>() Mill</desc>\n</wpt>\n"},
         TEditCase{"EditedLongLineIsWrittenWhole",
                   "<wpt>\n<name>GC1</name>\n<desc>" + std::string(19980, 'd') + "</desc>\n</wpt>\n", {{"GC1", "12345678901234567890"}},
                   "<wpt>\n<name>GC1</name>\n<desc>(12345678901234567890) " + std::string(19980, 'd') + "</desc>\n</wpt>\n"}),
