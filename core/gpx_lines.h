@@ -43,14 +43,3 @@ struct TElementText {
 
 // The element text for a tag that starts at `tag` (npos: the line does not hold it).
 TElementText ElementTextAt(std::string_view line, std::size_t tag);
-
-// The element text for the first occurrence of `opening`.
-inline TElementText FindElementText(std::string_view line, std::string_view opening)
-{
-    return ElementTextAt(line, line.find(opening));
-}
-
-inline bool Contains(std::string_view line, std::string_view text)
-{
-    return line.find(text) != std::string_view::npos;
-}

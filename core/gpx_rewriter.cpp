@@ -25,20 +25,25 @@ std::string JoinRating(std::string_view rating, std::string_view text, int place
     return joined;
 }
 
-// Puts the rating into the text of the element that `opening` starts. False when the element
-// is there but not whole on this line, which ends the edits of the line.
-bool EditElementText(std::string& line, std::string_view opening, std::string_view rating, int placement,
-                     std::string& field)
+// What the edit of one element did to its line.
+enum class TEdit {
+    Absent,     // the line does not hold the element
+    Unfinished, // the element is not whole on this line, which ends the edits of the line
+    Edited      // the rating is in its text, and what followed the text has moved
+};
+
+// Puts the rating into the text of the element whose tag starts at `tag` (npos: none).
+TEdit EditElementText(std::string& line, std::size_t tag, std::string_view rating, int placement, std::string& field)
 {
-    const TElementText text = FindElementText(line, opening);
+    const TElementText text = ElementTextAt(line, tag);
     if (text.kind == TElementText::TKind::Absent)
-        return true;
+        return TEdit::Absent;
     if (text.kind == TElementText::TKind::Unfinished)
-        return false;
+        return TEdit::Unfinished;
     field.assign(line, text.begin, text.length);
     TWaypoints::AddRatingToText(field, rating, placement);
     line.replace(text.begin, text.length, field);
-    return true;
+    return TEdit::Edited;
 }
 
 } // namespace
@@ -109,22 +114,29 @@ bool TWaypoints::WriteRatings(const std::string& path, int placement, TMessenger
             return fail("Failed to read GPX file");
 
         declaration.Feed(line);
-        if (Contains(line, kWaypointOpening)) {
+        const TGpxLineTags tags = FindGpxLineTags(line);
+        if (tags.waypointOpening != TGpxLineTags::npos) {
             in_waypoint = true;
             rating.clear();
             rating_text.clear();
         }
-        if (Contains(line, kWaypointClosing))
+        if (tags.waypointClosing != TGpxLineTags::npos)
             in_waypoint = false;
         if (in_waypoint) {
-            const TElementText name = FindElementText(line, kNameOpening);
+            const TElementText name = ElementTextAt(line, tags.name);
             if (name.kind == TElementText::TKind::Found) {
                 rating = FindRating(std::string_view(line).substr(name.begin, name.length));
                 rating_text = XmlSafeRating(rating, declaration.encoding());
             }
-            if (name.kind != TElementText::TKind::Unfinished && !rating.empty()
-                && EditElementText(line, kDescriptionOpening, rating_text, placement, field))
-                EditElementText(line, kCacheNameOpening, rating_text, placement, field);
+            if (name.kind != TElementText::TKind::Unfinished && !rating.empty()) {
+                const TEdit description = EditElementText(line, tags.description, rating_text, placement, field);
+                // The description's edit moves what follows it, and a rating inside a CDATA
+                // section may itself hold the cache name's tag: the edited line is searched again.
+                if (description == TEdit::Absent)
+                    EditElementText(line, tags.cacheName, rating_text, placement, field);
+                else if (description == TEdit::Edited)
+                    EditElementText(line, line.find(kCacheNameOpening), rating_text, placement, field);
+            }
         }
         if (!writer.Write(line))
             return fail("Failed to write temporary file");
