@@ -135,8 +135,6 @@ TEST_F(FatDriveTest, GpxFileOnAFat32DriveIsRated)
     // The same file rated on the ordinary disk: what the drive's copy must become.
     const fs::path reference = scratch_.path() / "reference.gpx";
     WriteBytes(reference.string(), original);
-    ASSERT_EQ(RunOn(reference).exitCode, 0);
-    const std::string expected = ReadBytes(reference.string());
 
     const TFatDrive drive(scratch_.path());
     ASSERT_TRUE(drive.mounted()) << drive.problem();
@@ -145,15 +143,15 @@ TEST_F(FatDriveTest, GpxFileOnAFat32DriveIsRated)
     const fs::path gpx = folder / "caches.gpx";
     WriteBytes(gpx.string(), original);
 
+    // A second run rates the rated file once more, and finds the drive as the first left it.
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("run " + std::to_string(round));
+        ASSERT_EQ(RunOn(reference).exitCode, 0);
         const TCliOutcome outcome = RunOn(gpx);
         EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
         EXPECT_EQ(Messages(outcome), std::vector<std::string>{"GPX File updated with ratings"});
-        EXPECT_TRUE(SameBytes(ReadBytes(gpx.string()), expected));
+        EXPECT_TRUE(SameBytes(ReadBytes(gpx.string()), ReadBytes(reference.string())));
         EXPECT_EQ(Entries(folder), std::vector<std::string>{"caches.gpx"});
-        // The second run rates the rated file once more.
-        WriteBytes(gpx.string(), original);
     }
 }
 
