@@ -449,37 +449,3 @@ std::string CurrentUserTag()
 {
     return std::to_string(::geteuid());
 }
-
-bool ReadPermissions(const std::string& path, unsigned& mode)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return false;
-    mode = info.st_mode & 07777;
-    return true;
-}
-
-bool MayWrite(const std::string& path)
-{
-    unsigned mode = 0;
-    if (!ReadPermissions(path, mode) || (mode & 0222) == 0)
-        return false;
-    return ::access(path.c_str(), W_OK) == 0;
-}
-
-TRenameResult RenameOver(const std::string& from, const std::string& to)
-{
-    if (std::rename(from.c_str(), to.c_str()) == 0)
-        return TRenameResult::Done;
-    return errno == EXDEV ? TRenameResult::OtherFileSystem : TRenameResult::Failed;
-}
-
-bool SyncFolder(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}

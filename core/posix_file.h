@@ -148,16 +148,3 @@ std::optional<std::string> CreateUniquePrivateFolder(const std::string& prefix);
 
 // A short text naming the user this process runs as, for per-user file names.
 std::string CurrentUserTag();
-
-// The permission bits of the file at `path` (following links).
-bool ReadPermissions(const std::string& path, unsigned& mode);
-
-// Whether this user may write the file at `path`. A file without any write bit counts as
-// read-only even for a user whom the system would let write it anyway.
-bool MayWrite(const std::string& path);
-
-// Puts `from` in the place of `to` in one step.
-TRenameResult RenameOver(const std::string& from, const std::string& to);
-
-// Flushes the folder's entries (a rename into it) to the disk.
-bool SyncFolder(const std::string& path);
