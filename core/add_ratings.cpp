@@ -28,6 +28,15 @@ bool OpensForReading(const std::string& path)
     return file != nullptr;
 }
 
+// Links in the path are followed once, before the file is read: the file they lead to then is
+// the one read and rewritten, even when a link is changed while the service is asked.
+std::string ResolvedOnce(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    return error ? path : resolved.string();
+}
+
 // Restarts the time-out before every request, so that the time-out measures one request and
 // not the whole sending: a large file whose requests all answer in time is never cut off, and
 // a service that stops answering still is.
@@ -83,6 +92,7 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
         return TAddRatingsOutcome::NotStarted;
     }
 
+    path = ResolvedOnce(path);
     window_.ResetInfo();
     waypoints_.LoadGpx(path, messenger);
     const int total = waypoints_.GetCount();

@@ -1,11 +1,11 @@
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
 
 #include "core/crlf_writer.h"
 #include "core/gpx_lines.h"
 #include "core/messenger.h"
+#include "core/posix_file.h"
+#include "core/private_folder.h"
 #include "core/safe_replace.h"
 #include "core/text_file_reader.h"
 #include "core/waypoints.h"
@@ -75,27 +75,17 @@ bool TWaypoints::WriteRatings(const std::string& path, int placement, TMessenger
         return false;
     };
 
-    std::error_code error;
-    const std::filesystem::path temporary_folder = std::filesystem::temp_directory_path(error);
-    if (error)
-        return fail("Failed to locate temporary folder");
-
-    std::string temporary_path;
-    try {
-        temporary_path = TemporaryFilePath(temporary_folder.string());
-    } catch (const std::exception&) {
-        return fail("Failed to create temporary file name");
-    }
-
     TTextFileReader reader;
-    TFileReplacement replacement(temporary_path);
+    TFileReplacement replacement(SystemTemporaryFolder());
     TCrlfWriter writer(replacement.file());
     std::string line;
     std::string field;
     if (!reader.HasBuffer() || !writer.HasBuffer() || !ReserveLineBuffer(line) || !ReserveLineBuffer(field))
         return fail("Failed to allocate buffer");
 
-    if (!reader.Open(path))
+    // The file is taken as it is when it opens: only that file, unchanged since, is replaced.
+    TFileIdentity read;
+    if (!reader.Open(path) || !reader.Identify(read) || !replacement.SetTarget(path, read))
         return fail("Unable to open GPX file");
     if (!replacement.Create())
         return fail("Failed to create temporary file");
@@ -144,7 +134,7 @@ bool TWaypoints::WriteRatings(const std::string& path, int placement, TMessenger
     if (!writer.Flush())
         return fail("Failed to write temporary file");
 
-    switch (replacement.ReplaceTarget(path)) {
+    switch (replacement.Replace()) {
     case TFileReplacement::TResult::Replaced:
         return true;
     case TFileReplacement::TResult::WriteFailed:

@@ -1,35 +1,177 @@
 #include "core/posix_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
 
-int OpenForWriting(const std::string& path, int extra_flags)
+TFileIdentity IdentityOf(const struct stat& info)
+{
+    TFileIdentity identity;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    identity.size = info.st_size;
+    identity.modified_seconds = info.st_mtim.tv_sec;
+    identity.modified_nanoseconds = info.st_mtim.tv_nsec;
+    return identity;
+}
+
+TFileStatus StatusOf(const struct stat& info)
+{
+    TFileStatus status;
+    status.identity = IdentityOf(info);
+    status.regular = S_ISREG(info.st_mode);
+    status.links = info.st_nlink;
+    status.mode = info.st_mode & 07777;
+    status.owner = info.st_uid;
+    status.group = info.st_gid;
+    return status;
+}
+
+int OpenRetrying(int folder, const char* path, int flags, mode_t mode = 0)
 {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extra_flags, 0600);
+        fd = ::openat(folder, path, flags, mode);
     } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+enum class TOwners { OnlyThisUser, Anyone };
+
+// Opens `path` (relative to `folder`) for writing. Only a plain file is written: not a device,
+// not a pipe, not a file that other names share, and not the file `refused`.
+int OpenForWriting(int folder, const std::string& path, int extra_flags, TOwners owners,
+                   const TFileIdentity* refused = nullptr)
+{
+    const int fd =
+        OpenRetrying(folder, path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extra_flags, 0600);
     if (fd < 0)
         return -1;
-    // Only a plain file of our own is written: not a device, not a pipe, not a file that other
-    // names share.
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != ::geteuid()) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1
+        || (owners == TOwners::OnlyThisUser && info.st_uid != ::geteuid())
+        || (refused != nullptr && IdentityOf(info).SameFile(*refused))) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
+// What a drive that stores no permission bits, owners or attributes answers when they are set
+// (fusefat: ENOSYS; the kernel's FAT: EPERM; ENOTSUP, EOPNOTSUPP for attributes), and what a
+// process that may not give a file away gets: the file goes on without them.
+bool CannotBeKept(int error)
+{
+    return error == ENOSYS || error == EPERM || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Security labels belong to the system: its policy labels a new file itself, and setting one
+// takes rights that users rarely have.
+bool IsCarried(const std::string& name)
+{
+    return name.rfind("security.", 0) != 0;
+}
+
+// The names of the extended attributes of `fd`; none on a file system that keeps none.
+bool ListAttributes(int fd, std::vector<std::string>& names)
+{
+    names.clear();
+    std::vector<char> buffer;
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0)
+            return CannotBeKept(errno);
+        if (size == 0)
+            return true;
+        buffer.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == ERANGE)
+            continue; // more names came meanwhile
+        if (got < 0)
+            return CannotBeKept(errno);
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            std::string name(buffer.data() + at, ::strnlen(buffer.data() + at, static_cast<std::size_t>(got) - at));
+            at += name.size() + 1;
+            if (!name.empty())
+                names.push_back(std::move(name));
+        }
+        return true;
+    }
+}
+
+enum class TReadAttribute { Read, Gone, Failed };
+
+TReadAttribute ReadAttribute(int fd, const std::string& name, std::vector<char>& value)
+{
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0)
+            return errno == ENODATA || CannotBeKept(errno) ? TReadAttribute::Gone : TReadAttribute::Failed;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (got < 0 && errno == ERANGE)
+            continue; // it grew meanwhile
+        if (got < 0)
+            return errno == ENODATA || CannotBeKept(errno) ? TReadAttribute::Gone : TReadAttribute::Failed;
+        value.resize(static_cast<std::size_t>(got));
+        return TReadAttribute::Read;
+    }
+}
+
+// Makes the extended attributes of `to` those of `from`. An ACL is one of them
+// (system.posix_acl_access), so this keeps the ACL entries too.
+bool CopyAttributes(int from, int to)
+{
+    std::vector<std::string> wanted;
+    std::vector<std::string> present;
+    if (!ListAttributes(from, wanted) || !ListAttributes(to, present))
+        return false;
+    // A copy may hold attributes of its own (a copy left by a killed run, a default ACL of its
+    // folder); those that the file lacks go.
+    for (const std::string& name : present) {
+        if (!IsCarried(name) || std::find(wanted.begin(), wanted.end(), name) != wanted.end())
+            continue;
+        if (::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA && !CannotBeKept(errno))
+            return false;
+    }
+    std::vector<char> value;
+    for (const std::string& name : wanted) {
+        if (!IsCarried(name))
+            continue;
+        const TReadAttribute read = ReadAttribute(from, name, value);
+        if (read == TReadAttribute::Failed)
+            return false;
+        if (read == TReadAttribute::Gone)
+            continue;
+        if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0 && !CannotBeKept(errno))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool IdentifyOpenFile(std::FILE* file, TFileIdentity& identity)
+{
+    struct stat info {};
+    if (file == nullptr || ::fstat(::fileno(file), &info) != 0)
+        return false;
+    identity = IdentityOf(info);
+    return true;
+}
 
 TPosixFile::~TPosixFile()
 {
@@ -56,7 +198,7 @@ void TPosixFile::Close()
 
 TPosixFile TPosixFile::OpenNoFollow(const std::string& path)
 {
-    TPosixFile file(OpenForWriting(path, 0));
+    TPosixFile file(OpenForWriting(AT_FDCWD, path, 0, TOwners::OnlyThisUser));
     // Emptied only once we know it is our own plain file, and that no other run of ours is
     // writing it: the name is the same for every run of this user.
     if (file.IsOpen() && (::flock(file.fd_, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(file.fd_, 0) != 0))
@@ -64,9 +206,32 @@ TPosixFile TPosixFile::OpenNoFollow(const std::string& path)
     return file;
 }
 
+TPosixFile TPosixFile::OpenTemporaryCopy(const std::string& path, const TFileIdentity& reading)
+{
+    TPosixFile file(OpenForWriting(AT_FDCWD, path, 0, TOwners::Anyone, &reading));
+    if (file.IsOpen() && (::flock(file.fd_, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(file.fd_, 0) != 0))
+        file.Close();
+    return file;
+}
+
 TPosixFile TPosixFile::CreateExclusive(const std::string& path)
 {
-    return TPosixFile(OpenForWriting(path, O_EXCL));
+    return TPosixFile(OpenForWriting(AT_FDCWD, path, O_EXCL, TOwners::OnlyThisUser));
+}
+
+TPosixFile TPosixFile::CreateLockedIn(const TFolder& folder, const std::string& name)
+{
+    TPosixFile file(OpenForWriting(folder.fd_, name, O_EXCL, TOwners::OnlyThisUser));
+    // Until it is locked, another run could take the new file for a leftover and remove it, and
+    // even make one of its own under the name.
+    if (file.IsOpen() && (::flock(file.fd_, LOCK_EX | LOCK_NB) != 0 || !file.IsNamed(folder, name)))
+        file.Close();
+    return file;
+}
+
+TPosixFile TPosixFile::OpenToInspect(const TFolder& folder, const std::string& name)
+{
+    return TPosixFile(OpenRetrying(folder.fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
 }
 
 bool TPosixFile::Write(const char* data, std::size_t size)
@@ -93,6 +258,46 @@ bool TPosixFile::SetPermissions(unsigned mode)
     return fd_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(mode & 07777)) == 0;
 }
 
+bool TPosixFile::Status(TFileStatus& status) const
+{
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0)
+        return false;
+    status = StatusOf(info);
+    return true;
+}
+
+bool TPosixFile::IsNamed(const TFolder& folder, const std::string& name) const
+{
+    TFileStatus own;
+    TFileStatus named;
+    return Status(own) && folder.Status(name, named) && own.identity.SameFile(named.identity);
+}
+
+bool TPosixFile::TakeAttributesOf(const TPosixFile& original)
+{
+    struct stat info {};
+    if (fd_ < 0 || original.fd_ < 0 || ::fstat(original.fd_, &info) != 0)
+        return false;
+    try {
+        // Owner and group first: a change of owner clears the set-ID bits and some attributes,
+        // which come after it.
+        if (::fchown(fd_, info.st_uid, info.st_gid) != 0) {
+            if (!CannotBeKept(errno))
+                return false;
+            // A user who may not give the file away may still give it its group.
+            if (::fchown(fd_, static_cast<uid_t>(-1), info.st_gid) != 0 && !CannotBeKept(errno))
+                return false;
+        }
+        if (!CopyAttributes(original.fd_, fd_))
+            return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // The bits last: setting an ACL sets the group bits from its mask, and these are the file's.
+    return ::fchmod(fd_, info.st_mode & 07777) == 0 || CannotBeKept(errno);
+}
+
 bool TPosixFile::Sync()
 {
     return fd_ >= 0 && ::fsync(fd_) == 0;
@@ -106,6 +311,94 @@ bool TPosixFile::SyncAndClose()
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     return synced && closed;
+}
+
+TFolder::~TFolder()
+{
+    Close();
+}
+
+TFolder::TFolder(TFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+TFolder& TFolder::operator=(TFolder&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+void TFolder::Close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+TFolder TFolder::Open(const std::string& path)
+{
+    // A handle for finding names only: it needs no read permission on the folder.
+    return TFolder(OpenRetrying(AT_FDCWD, path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool TFolder::Status(const std::string& name, TFileStatus& status) const
+{
+    struct stat info {};
+    if (fd_ < 0 || ::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    status = StatusOf(info);
+    return true;
+}
+
+bool TFolder::MayWrite(const std::string& name) const
+{
+    TFileStatus status;
+    if (!Status(name, status) || (status.mode & 0222) == 0)
+        return false;
+    return ::faccessat(fd_, name.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+TRenameResult TFolder::RenameInto(const std::string& from, const std::string& to) const
+{
+    if (fd_ >= 0 && ::renameat(AT_FDCWD, from.c_str(), fd_, to.c_str()) == 0)
+        return TRenameResult::Done;
+    return errno == EXDEV ? TRenameResult::OtherFileSystem : TRenameResult::Failed;
+}
+
+TRenameResult TFolder::RenameWithin(const std::string& from, const std::string& to) const
+{
+    if (fd_ >= 0 && ::renameat(fd_, from.c_str(), fd_, to.c_str()) == 0)
+        return TRenameResult::Done;
+    return errno == EXDEV ? TRenameResult::OtherFileSystem : TRenameResult::Failed;
+}
+
+void TFolder::RemoveLeftover(const std::string& name, unsigned owner) const
+{
+    const TPosixFile file = TPosixFile::OpenToInspect(*this, name);
+    TFileStatus status;
+    if (!file.Status(status) || !status.regular || status.links != 1
+        || (status.owner != ::geteuid() && status.owner != owner))
+        return;
+    // A run that is still writing its copy holds the lock; one that was killed holds nothing.
+    if (::flock(file.fd_, LOCK_EX | LOCK_NB) == 0)
+        RemoveIfNames(name, file);
+}
+
+void TFolder::RemoveIfNames(const std::string& name, const TPosixFile& file) const
+{
+    if (file.IsNamed(*this, name))
+        ::unlinkat(fd_, name.c_str(), 0);
+}
+
+bool TFolder::Sync() const
+{
+    const int fd = OpenRetrying(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 std::FILE* OpenForReadingNoWait(const std::string& path)
@@ -144,41 +437,15 @@ bool EnsurePrivateFolder(const std::string& path)
     return true;
 }
 
+std::optional<std::string> CreateUniquePrivateFolder(const std::string& prefix)
+{
+    std::string pattern = prefix + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return std::nullopt;
+    return pattern;
+}
+
 std::string CurrentUserTag()
 {
     return std::to_string(::geteuid());
-}
-
-bool ReadPermissions(const std::string& path, unsigned& mode)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return false;
-    mode = info.st_mode & 07777;
-    return true;
-}
-
-bool MayWrite(const std::string& path)
-{
-    unsigned mode = 0;
-    if (!ReadPermissions(path, mode) || (mode & 0222) == 0)
-        return false;
-    return ::access(path.c_str(), W_OK) == 0;
-}
-
-TRenameResult RenameOver(const std::string& from, const std::string& to)
-{
-    if (std::rename(from.c_str(), to.c_str()) == 0)
-        return TRenameResult::Done;
-    return errno == EXDEV ? TRenameResult::OtherFileSystem : TRenameResult::Failed;
-}
-
-bool SyncFolder(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
 }

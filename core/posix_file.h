@@ -2,13 +2,42 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 // The few file operations that the standard library cannot express: opening without following
-// links, exclusive creation, permission bits, flushing to the disk, and checking who owns a
-// folder. This is the one file of core/ that talks to the platform directly.
+// links, exclusive creation, locks, owners, permission bits and extended attributes, flushing to
+// the disk, names looked up in a folder held open, and checking who owns a folder. This is the
+// one file of core/ that talks to the platform directly.
 
-// An open file descriptor for writing, closed when the object goes.
+// What tells one version of a file from another: the file itself (device and inode), and its
+// size and time of last modification, which every write moves.
+struct TFileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    long long size = 0;
+    long long modified_seconds = 0;
+    long long modified_nanoseconds = 0;
+
+    bool SameFile(const TFileIdentity& other) const { return device == other.device && inode == other.inode; }
+    bool operator==(const TFileIdentity&) const = default;
+};
+
+struct TFileStatus {
+    TFileIdentity identity;
+    bool regular = false;
+    unsigned long links = 0; // names the file has
+    unsigned mode = 0;       // the permission bits
+    unsigned owner = 0;
+    unsigned group = 0;
+};
+
+// The identity of the file that `file` has open.
+bool IdentifyOpenFile(std::FILE* file, TFileIdentity& identity);
+
+class TFolder;
+
+// An open file descriptor, closed when the object goes.
 class TPosixFile {
 public:
     TPosixFile() = default;
@@ -22,20 +51,82 @@ public:
     // `path` and anything that is not a plain file. The file is locked for as long as it stays
     // open: a file that another open one holds is refused, and left as it is.
     static TPosixFile OpenNoFollow(const std::string& path);
+    // The same for the temporary copy in this user's private folder, which vouches for what it
+    // holds: a copy left there by a killed run may carry the owner of the file it was made for.
+    // The file `reading` is refused and left as it is: a copy written over the file being read
+    // would empty it.
+    static TPosixFile OpenTemporaryCopy(const std::string& path, const TFileIdentity& reading);
     // Creates `path` with mode 0600; fails when anything already has that name.
     static TPosixFile CreateExclusive(const std::string& path);
+    // Creates `name` in `folder` with mode 0600 and locks it; fails when anything already has
+    // that name, or when the name no longer names this file once it is locked.
+    static TPosixFile CreateLockedIn(const TFolder& folder, const std::string& name);
+    // Opens the entry `name` of `folder` for reading its status and attributes: never through a
+    // link, never waiting for a writer or a device.
+    static TPosixFile OpenToInspect(const TFolder& folder, const std::string& name);
 
     bool IsOpen() const { return fd_ >= 0; }
     // Writes all of `data`, or reports failure.
     bool Write(const char* data, std::size_t size);
     bool SetPermissions(unsigned mode);
+    bool Status(TFileStatus& status) const;
+    // Whether `name` in `folder` is this very file.
+    bool IsNamed(const TFolder& folder, const std::string& name) const;
+    // Gives this file the owner, group, extended attributes (ACL entries among them) and
+    // permission bits of `original`, as far as this process may set them and the file system
+    // can store them: a drive that holds none of them (FAT32, exFAT) is no failure.
+    bool TakeAttributesOf(const TPosixFile& original);
     // Flushes the content to the disk; the file stays open.
     bool Sync();
     // Flushes the content to the disk and closes; true only when both worked.
     bool SyncAndClose();
 
 private:
+    friend class TFolder;
     explicit TPosixFile(int fd) : fd_(fd) {}
+    void Close();
+
+    int fd_ = -1;
+};
+
+enum class TRenameResult { Done, OtherFileSystem, Failed };
+
+// A folder held open: its entries are found in this very folder however the path to it changes
+// meanwhile (a link on the way swapped, the folder moved or replaced).
+class TFolder {
+public:
+    TFolder() = default;
+    ~TFolder();
+    TFolder(TFolder&& other) noexcept;
+    TFolder& operator=(TFolder&& other) noexcept;
+    TFolder(const TFolder&) = delete;
+    TFolder& operator=(const TFolder&) = delete;
+
+    // Opens the folder at `path`, which itself must not be a link.
+    static TFolder Open(const std::string& path);
+
+    bool IsOpen() const { return fd_ >= 0; }
+    // The entry `name` itself, a link not followed.
+    bool Status(const std::string& name, TFileStatus& status) const;
+    // Whether this user may write the file `name`. A file without any write bit counts as
+    // read-only even for a user whom the system would let write it anyway.
+    bool MayWrite(const std::string& name) const;
+    // Puts the file at `from` in the place of the entry `to` of this folder, in one step.
+    TRenameResult RenameInto(const std::string& from, const std::string& to) const;
+    // The same for two entries of this folder.
+    TRenameResult RenameWithin(const std::string& from, const std::string& to) const;
+    // Removes the entry `name` when it is a copy left by a run that ended without cleaning up:
+    // a plain file without other names, of this user or of the user `owner`, that no running
+    // run holds locked. Anything else stays.
+    void RemoveLeftover(const std::string& name, unsigned owner) const;
+    // Removes the entry `name` when it still is the file `file`.
+    void RemoveIfNames(const std::string& name, const TPosixFile& file) const;
+    // Flushes the folder's entries (a rename into it) to the disk.
+    bool Sync() const;
+
+private:
+    friend class TPosixFile;
+    explicit TFolder(int fd) : fd_(fd) {}
     void Close();
 
     int fd_ = -1;
@@ -51,19 +142,9 @@ std::FILE* OpenForReadingNoWait(const std::string& path);
 // wider mode is narrowed to 0700.
 bool EnsurePrivateFolder(const std::string& path);
 
+// Creates a new folder of mode 0700 named `prefix` followed by six random characters; its path,
+// or nothing.
+std::optional<std::string> CreateUniquePrivateFolder(const std::string& prefix);
+
 // A short text naming the user this process runs as, for per-user file names.
 std::string CurrentUserTag();
-
-// The permission bits of the file at `path` (following links).
-bool ReadPermissions(const std::string& path, unsigned& mode);
-
-// Whether this user may write the file at `path`. A file without any write bit counts as
-// read-only even for a user whom the system would let write it anyway.
-bool MayWrite(const std::string& path);
-
-enum class TRenameResult { Done, OtherFileSystem, Failed };
-// Puts `from` in the place of `to` in one step.
-TRenameResult RenameOver(const std::string& from, const std::string& to);
-
-// Flushes the folder's entries (a rename into it) to the disk.
-bool SyncFolder(const std::string& path);

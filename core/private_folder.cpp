@@ -1,11 +1,41 @@
 #include "core/private_folder.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <new>
 #include <system_error>
+#include <vector>
 
 #include "core/posix_file.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The length of the random end that mkdtemp gives a name.
+constexpr std::size_t kRandomEndLength = 6;
+
+// A folder of this user's under `prefix` and a random end. No other user can make a folder of
+// ours, so the first one found is ours, and later runs take it again instead of leaving a new
+// folder behind each time.
+std::optional<std::string> PrivateFolderOfAnotherName(const fs::path& temporary_folder, const std::string& prefix)
+{
+    std::vector<std::string> candidates;
+    std::error_code error;
+    for (fs::directory_iterator entry(temporary_folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.size() == prefix.size() + kRandomEndLength && name.compare(0, prefix.size(), prefix) == 0)
+            candidates.push_back(entry->path().string());
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (const std::string& candidate : candidates) {
+        if (EnsurePrivateFolder(candidate))
+            return candidate;
+    }
+    return CreateUniquePrivateFolder((temporary_folder / prefix).string());
+}
+
+} // namespace
 
 std::string SystemTemporaryFolder()
 {
@@ -18,8 +48,13 @@ std::string SystemTemporaryFolder()
 
 std::optional<std::string> EnsureUserPrivateFolder(const std::string& temporary_folder)
 {
-    const std::string folder = (fs::path(temporary_folder) / ("tavorine-" + CurrentUserTag())).string();
-    if (!EnsurePrivateFolder(folder))
+    try {
+        const std::string name = "tavorine-" + CurrentUserTag();
+        const std::string folder = (fs::path(temporary_folder) / name).string();
+        if (EnsurePrivateFolder(folder))
+            return folder;
+        return PrivateFolderOfAnotherName(temporary_folder, name + "-");
+    } catch (const std::bad_alloc&) {
         return std::nullopt;
-    return folder;
+    }
 }

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <memory>
 #include <new>
-#include <random>
+#include <optional>
 #include <system_error>
+
+#include "core/private_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -14,17 +16,14 @@ namespace {
 // The name the program has always used: the first three letters of its name, the number 1
 // and the extension TMP.
 constexpr const char* kTemporaryFileName = "tav1.TMP";
+// The copy beside a GPX file x.gpx is .x.gpx.tavorine.TMP: plainly Tavorine's, and the same in
+// every run, so that a later run finds and removes one that a killed run left.
+constexpr const char* kBesideSuffix = ".tavorine.TMP";
 
 void RemoveQuietly(const std::string& path)
 {
     std::error_code ignored;
     fs::remove(path, ignored);
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const fs::path parent = fs::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
 }
 
 // Copies the bytes of the file at `from` to `to`; false on any read or write failure.
@@ -48,82 +47,119 @@ bool CopyContent(const std::string& from, TPosixFile& to)
 
 } // namespace
 
-std::string TemporaryFilePath(const std::string& temporary_folder)
-{
-    return (fs::path(temporary_folder) / ("tavorine-" + CurrentUserTag()) / kTemporaryFileName).string();
-}
-
-TFileReplacement::TFileReplacement(std::string temporary_path) : temporary_path_(std::move(temporary_path)) {}
+TFileReplacement::TFileReplacement(std::string temporary_folder) : temporary_folder_(std::move(temporary_folder)) {}
 
 TFileReplacement::~TFileReplacement()
 {
-    // The name goes while the file is still open and locked, so that another run of this user
-    // never opens the copy that is being thrown away.
+    // The names go while the files are still open and locked, so that another run of this user
+    // never opens a copy that is being thrown away.
     if (temporary_exists_)
         RemoveQuietly(temporary_path_);
     file_ = TPosixFile();
-    if (!beside_path_.empty())
-        RemoveQuietly(beside_path_);
+    if (beside_.IsOpen()) {
+        target_folder_.RemoveIfNames(BesideName(), beside_);
+        beside_ = TPosixFile();
+    }
+}
+
+bool TFileReplacement::SetTarget(const std::string& path, const TFileIdentity& read)
+{
+    try {
+        // Links are followed here, once; from now on the name is looked up in the folder held.
+        std::error_code error;
+        const fs::path target = fs::canonical(path, error);
+        if (error || !target.has_filename())
+            return false;
+        target_folder_ = TFolder::Open(target.parent_path().string());
+        target_name_ = target.filename().string();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // The file opened for reading must be the one at the end of the links: a link changed in
+    // between would make another file the target.
+    TFileStatus status;
+    if (!target_folder_.IsOpen() || !target_folder_.Status(target_name_, status) || !status.identity.SameFile(read))
+        return false;
+    read_ = read;
+    target_folder_.RemoveLeftover(BesideName(), status.owner);
+    return true;
 }
 
 bool TFileReplacement::Create()
 {
-    if (!EnsurePrivateFolder(FolderOf(temporary_path_)))
+    const std::optional<std::string> folder = EnsureUserPrivateFolder(temporary_folder_);
+    if (!folder)
         return false;
-    file_ = TPosixFile::OpenNoFollow(temporary_path_);
+    try {
+        temporary_path_ = (fs::path(*folder) / kTemporaryFileName).string();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    file_ = TPosixFile::OpenTemporaryCopy(temporary_path_, read_);
     temporary_exists_ = file_.IsOpen();
     return temporary_exists_;
 }
 
-TFileReplacement::TResult TFileReplacement::ReplaceTarget(const std::string& target_path)
+TFileReplacement::TResult TFileReplacement::Replace()
 {
-    // Through a link the file it points to is replaced, and the link stays a link.
-    std::error_code error;
-    const std::string target = fs::canonical(target_path, error).string();
-    unsigned mode = 0;
-    if (error || !ReadPermissions(target, mode) || !MayWrite(target))
+    const TPosixFile original = TPosixFile::OpenToInspect(target_folder_, target_name_);
+    TFileStatus status;
+    if (!original.Status(status) || !status.regular || status.identity != read_
+        || !target_folder_.MayWrite(target_name_))
         return TResult::ReplaceFailed;
+
+    TFileStatus copy;
+    if (!file_.Status(copy))
+        return TResult::WriteFailed;
+    if (copy.identity.device != status.identity.device)
+        return ReplaceFromBeside(original);
 
     // The copy stays open, and so locked, until it has taken the file's place: another run of
     // this user waiting for the same temporary name must not empty it before then.
-    if (!file_.SetPermissions(mode) || !file_.Sync())
+    if (!file_.TakeAttributesOf(original) || !file_.Sync())
         return TResult::WriteFailed;
-
-    switch (RenameOver(temporary_path_, target)) {
+    if (!TargetUnchanged())
+        return TResult::ReplaceFailed;
+    switch (target_folder_.RenameInto(temporary_path_, target_name_)) {
     case TRenameResult::Done:
         temporary_exists_ = false;
         file_ = TPosixFile();
         // The new content is in place; a failing flush of the folder entry cannot undo that.
-        SyncFolder(FolderOf(target));
+        target_folder_.Sync();
         return TResult::Replaced;
     case TRenameResult::OtherFileSystem:
-        return ReplaceFromBeside(target, mode);
+        // One file system mounted in two places: no rename crosses from one to the other.
+        return ReplaceFromBeside(original);
     case TRenameResult::Failed:
         break;
     }
     return TResult::ReplaceFailed;
 }
 
-TFileReplacement::TResult TFileReplacement::ReplaceFromBeside(const std::string& target, unsigned mode)
+TFileReplacement::TResult TFileReplacement::ReplaceFromBeside(const TPosixFile& original)
 {
-    TPosixFile beside;
-    std::random_device random;
-    for (int attempt = 0; attempt < 16 && !beside.IsOpen(); ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".tav%08x.TMP", static_cast<unsigned>(random()));
-        const std::string candidate = target + suffix;
-        beside = TPosixFile::CreateExclusive(candidate);
-        if (beside.IsOpen())
-            beside_path_ = candidate;
-    }
-    if (!beside.IsOpen())
+    const std::string beside = BesideName();
+    beside_ = TPosixFile::CreateLockedIn(target_folder_, beside);
+    if (!beside_.IsOpen())
         return TResult::ReplaceFailed;
-
-    if (!CopyContent(temporary_path_, beside) || !beside.SetPermissions(mode) || !beside.SyncAndClose())
+    if (!CopyContent(temporary_path_, beside_) || !beside_.TakeAttributesOf(original) || !beside_.Sync())
         return TResult::WriteFailed;
-    if (RenameOver(beside_path_, target) != TRenameResult::Done)
+    if (!TargetUnchanged() || !beside_.IsNamed(target_folder_, beside))
         return TResult::ReplaceFailed;
-    beside_path_.clear();
-    SyncFolder(FolderOf(target));
+    if (target_folder_.RenameWithin(beside, target_name_) != TRenameResult::Done)
+        return TResult::ReplaceFailed;
+    beside_ = TPosixFile();
+    target_folder_.Sync();
     return TResult::Replaced;
+}
+
+bool TFileReplacement::TargetUnchanged() const
+{
+    TFileStatus status;
+    return target_folder_.Status(target_name_, status) && status.identity == read_;
+}
+
+std::string TFileReplacement::BesideName() const
+{
+    return "." + target_name_ + kBesideSuffix;
 }

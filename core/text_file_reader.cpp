@@ -33,6 +33,11 @@ bool TTextFileReader::Open(const std::string& path)
     return true;
 }
 
+bool TTextFileReader::Identify(TFileIdentity& identity) const
+{
+    return IdentifyOpenFile(file_, identity);
+}
+
 bool TTextFileReader::Refill()
 {
     const std::size_t kept = end_ - begin_;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+struct TFileIdentity;
+
 // Reads a file the way the Windows C library reads one in text mode, made explicit so that
 // every platform sees the same pieces: a carriage return directly followed by a line feed is
 // dropped, every other byte (a lone carriage return, a NUL) is kept. The content comes in
@@ -34,6 +36,8 @@ public:
 
     // Opens the file for reading; an empty path never opens.
     bool Open(const std::string& path);
+    // Which file is open, and which version of it: what a later replace of the file checks.
+    bool Identify(TFileIdentity& identity) const;
 
     // Replaces `piece` with the next piece. At End and at Error `piece` holds nothing useful.
     TResult ReadPiece(std::string& piece);

@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   imagemagick
   gpsbabel libxml2-utils python3 python3-matplotlib
+  dosfstools fusefat acl attr
 )
 
 missing=()

@@ -255,6 +255,14 @@ protected:
         LoadAndRate({{"GC1", "4"}});
     }
 
+    // The private folder's name was taken: the rewrite works in a folder of another name.
+    void ExpectRewrittenElsewhere()
+    {
+        EXPECT_TRUE(Write(kPlacementBeginning));
+        EXPECT_TRUE(messenger_.messages.empty());
+        EXPECT_EQ(ReadBytes(gpx_path()), "<wpt>\r\n<name>GC1</name>\r\n<desc>(4) Old Mill</desc>\r\n</wpt>\r\n");
+    }
+
     void ExpectFailedWith(const std::string& message)
     {
         EXPECT_FALSE(Write(kPlacementBeginning));
@@ -272,10 +280,12 @@ TEST_F(GpxRewriterFailureTest, UnopenableGpxFile)
     EXPECT_FALSE(fs::exists(temporary_path()));
 }
 
-TEST_F(GpxRewriterFailureTest, MissingTemporaryFolder)
+// A TMPDIR that names no folder (an empty one included) leaves the system's temporary folder.
+TEST_F(GpxRewriterFailureTest, MissingTemporaryFolderMeansTheSystemOne)
 {
     ::setenv("TMPDIR", (scratch_.path() / "no-such-folder").c_str(), 1);
-    ExpectFailedWith("Failed to locate temporary folder");
+    ExpectRewrittenElsewhere();
+    EXPECT_FALSE(fs::exists(scratch_.path() / "no-such-folder"));
 }
 
 // A read error must not end the copy like the end of the file: that copy would be cut short.
@@ -353,29 +363,34 @@ TEST_F(GpxRewriterFailureTest, TemporaryFileInUseByAnotherRunIsLeftAlone)
     EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
 }
 
-TEST_F(GpxRewriterFailureTest, PrivateFolderThatIsALinkIsRefused)
+TEST_F(GpxRewriterFailureTest, PrivateFolderThatIsALinkIsNotUsed)
 {
     const fs::path elsewhere = scratch_.path() / "elsewhere";
     fs::create_directory(elsewhere);
     fs::create_directory_symlink(elsewhere, private_folder());
-    ExpectFailedWith("Failed to create temporary file");
+    ExpectRewrittenElsewhere();
+    EXPECT_TRUE(fs::is_symlink(private_folder()));
     EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
-TEST_F(GpxRewriterFailureTest, PrivateFolderThatIsAFileIsRefused)
+TEST_F(GpxRewriterFailureTest, PrivateFolderThatIsAFileIsNotUsed)
 {
     WriteBytes(private_folder().string(), "not a folder");
-    ExpectFailedWith("Failed to create temporary file");
+    ExpectRewrittenElsewhere();
+    EXPECT_EQ(ReadBytes(private_folder().string()), "not a folder");
 }
 
-TEST_F(GpxRewriterFailureTest, PrivateFolderOfAnotherUserIsRefused)
+TEST_F(GpxRewriterFailureTest, PrivateFolderOfAnotherUserIsNotUsed)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can hand a folder to another user";
     fs::create_directory(private_folder());
     ASSERT_EQ(::chown(private_folder().c_str(), 4242, 4242), 0);
-    ExpectFailedWith("Failed to create temporary file");
+    ExpectRewrittenElsewhere();
     EXPECT_TRUE(fs::is_empty(private_folder()));
+    struct stat info {};
+    ASSERT_EQ(::stat(private_folder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4242u);
 }
 
 TEST_F(GpxRewriterTest, PrivateFolderIsCreatedForThisUserOnly)

@@ -19,9 +19,11 @@
 #include "tests/reliability/same_bytes.h"
 #include "tests/support/scratch_folder.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +55,37 @@ unsigned ModeOf(const fs::path& path)
 }
 
 using TMessages = std::vector<std::string>;
+
+// A folder on another file system than the scratch folder's, for a temporary folder from which
+// no rename reaches the GPX file.
+struct TShmFolder {
+    TShmFolder()
+    {
+        char pattern[] = "/dev/shm/tavorine-reliability-XXXXXX";
+        if (::mkdtemp(pattern) != nullptr)
+            path = pattern;
+    }
+    ~TShmFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            fs::remove_all(path, ignored);
+    }
+    TShmFolder(const TShmFolder&) = delete;
+    TShmFolder& operator=(const TShmFolder&) = delete;
+    fs::path path;
+};
+
+bool OtherFileSystemAtShm(const fs::path& here)
+{
+    struct stat shm {}, own {};
+    return ::stat("/dev/shm", &shm) == 0 && ::stat(here.c_str(), &own) == 0 && shm.st_dev != own.st_dev;
+}
+
+std::string UserTag()
+{
+    return std::to_string(::geteuid());
+}
 
 class FileFaultsTest : public testing::Test {
 protected:
@@ -161,26 +194,11 @@ TEST_F(FileFaultsTest, FileSizeSignalKillsTheRunAndTheNextRunWorks)
 // goes to a fresh file beside the GPX file first, which must not stay there.
 TEST_F(FileFaultsTest, TemporaryFolderOnAnotherFileSystem)
 {
-    struct stat shm {}, here {};
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(scratch_.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+    if (!OtherFileSystemAtShm(scratch_.path()))
         GTEST_SKIP() << "no second file system at /dev/shm";
     const std::string expected = Rewritten(original_);
 
-    struct TShmFolder {
-        TShmFolder()
-        {
-            char pattern[] = "/dev/shm/tavorine-reliability-XXXXXX";
-            if (::mkdtemp(pattern) != nullptr)
-                path = pattern;
-        }
-        ~TShmFolder()
-        {
-            std::error_code ignored;
-            if (!path.empty())
-                fs::remove_all(path, ignored);
-        }
-        fs::path path;
-    } elsewhere;
+    const TShmFolder elsewhere;
     ASSERT_FALSE(elsewhere.path.empty());
 
     TCliRun run = Run(gpx_path());
@@ -353,5 +371,185 @@ TEST_P(UnopenablePathTest, EndsWithTheMessageAtOnce)
 
 INSTANTIATE_TEST_SUITE_P(Paths, UnopenablePathTest, testing::ValuesIn(kUnopenablePaths),
                          [](const testing::TestParamInfo<TUnopenablePath>& info) { return std::string(info.param.title); });
+
+// The path is a link in a folder that someone else may change, and while the service is asked
+// the link is pointed at another file of the user: the file that was read gets the ratings,
+// and the other file stays as it was.
+TEST_F(FileFaultsTest, LinkSwappedWhileTheServiceIsAsked)
+{
+    const std::string expected = Rewritten(original_);
+    const fs::path shared = scratch_.path() / "shared";
+    fs::create_directory(shared);
+    const fs::path link = shared / "caches.gpx";
+    fs::create_symlink(gpx_path(), link);
+    const std::string other = scratch_ / "other.gpx";
+    const std::string other_content = PocketQuery(20, 500);
+    WriteBytes(other, other_content);
+
+    const int first_request = service_.RequestCount();
+    service_.onRequest = [&link, &other, first_request](const TRatingRequest& request) {
+        if (request.index != first_request)
+            return;
+        fs::remove(link);
+        fs::create_symlink(other, link);
+    };
+    const TCliOutcome outcome = RunOn(link.string());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    EXPECT_TRUE(SameBytes(ReadBytes(other), other_content));
+    EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
+    EXPECT_EQ(fs::read_symlink(link), other);
+    EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+}
+
+// The path leads to the temporary copy itself, directly or through a link: writing the copy
+// would empty the very file that is being read.
+TEST_F(FileFaultsTest, PathThatIsTheTemporaryCopyItself)
+{
+    const fs::path private_folder = temporary_folder() / ("tavorine-" + UserTag());
+    fs::create_directory(private_folder);
+    fs::permissions(private_folder, fs::perms::owner_all);
+    const fs::path copy = private_folder / "tav1.TMP";
+    const fs::path link = gpx_folder() / "copy.gpx";
+    fs::create_symlink(copy, link);
+    for (const fs::path& path : {copy, link}) {
+        SCOPED_TRACE(path.string());
+        WriteBytes(copy.string(), original_);
+        ExpectStoppedWith(RunOn(path.string()), "Failed to create temporary file");
+        EXPECT_TRUE(SameBytes(ReadBytes(copy.string()), original_));
+        EXPECT_EQ(Entries(private_folder), std::vector<std::string>{"tav1.TMP"});
+    }
+}
+
+// A run killed while it copied across file systems left its copy beside the file, under the
+// fixed name that the copy beside the file always has. The next run removes it, whether or not
+// it needs such a copy itself.
+TEST_F(FileFaultsTest, CopyLeftBesideTheFileByAKilledRunIsRemoved)
+{
+    const std::string expected = Rewritten(original_);
+    const TShmFolder elsewhere;
+    for (const bool other_file_system : {false, true}) {
+        SCOPED_TRACE(other_file_system ? "temporary folder on another file system" : "on the same file system");
+        if (other_file_system && (elsewhere.path.empty() || !OtherFileSystemAtShm(scratch_.path())))
+            GTEST_SKIP() << "no second file system at /dev/shm";
+        WriteBytes(gpx_path(), original_);
+        WriteBytes((gpx_folder() / ".caches.gpx.tavorine.TMP").string(), original_.substr(0, original_.size() / 3));
+        TCliRun run = Run(gpx_path());
+        if (other_file_system)
+            run.environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(elsewhere.path.string()));
+        const TCliOutcome outcome = RunCli(run);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+        EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
+        EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+    }
+}
+
+// A copy beside the file that a running run holds locked is that run's: it stays, and a run
+// that would need the same name stops.
+TEST_F(FileFaultsTest, CopyBesideTheFileInUseByAnotherRunIsLeftAlone)
+{
+    const TShmFolder elsewhere;
+    if (elsewhere.path.empty() || !OtherFileSystemAtShm(scratch_.path()))
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::string beside = (gpx_folder() / ".caches.gpx.tavorine.TMP").string();
+    WriteBytes(beside, "the other run's copy");
+    const int held = ::open(beside.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    TCliRun run = Run(gpx_path());
+    run.environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(elsewhere.path.string()));
+    ExpectStoppedWith(RunCli(run), kFailedToReplace);
+    ::close(held);
+    EXPECT_EQ(ReadBytes(beside), "the other run's copy");
+    EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), original_));
+}
+
+// An empty TMPDIR names no folder: the system's temporary folder is meant.
+TEST_F(FileFaultsTest, EmptyTmpdirMeansTheSystemTemporaryFolder)
+{
+    const std::string expected = Rewritten(original_);
+    TCliRun run = Run(gpx_path());
+    run.environment.insert(QStringLiteral("TMPDIR"), QString());
+    const TCliOutcome outcome = RunCli(run);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    EXPECT_EQ(Messages(outcome), TMessages{kUpdated});
+    EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
+}
+
+// Someone took the name of this user's private folder first. The run works in a private folder
+// of another name instead, leaves what it found there alone, and later runs keep to that one
+// folder rather than making a new one each time.
+struct THostileFolder {
+    const char* title;
+    bool needs_root;
+    // Puts something at `folder`; `elsewhere` is a folder that the planter owns.
+    std::function<void(const fs::path& folder, const fs::path& elsewhere)> plant;
+};
+
+void PrintTo(const THostileFolder& c, std::ostream* out)
+{
+    *out << c.title;
+}
+
+const THostileFolder kHostileFolders[] = {
+    {"FolderOfAnotherUser", true,
+     [](const fs::path& folder, const fs::path&) {
+         fs::create_directory(folder);
+         fs::permissions(folder, fs::perms::all);
+         ASSERT_EQ(::chown(folder.c_str(), 12345, 12345), 0);
+     }},
+    {"LinkToAnotherFolder", false,
+     [](const fs::path& folder, const fs::path& elsewhere) { fs::create_directory_symlink(elsewhere, folder); }},
+    {"PlainFile", false, [](const fs::path& folder, const fs::path&) { WriteBytes(folder.string(), "planted"); }},
+};
+
+class HostilePrivateFolderTest : public FileFaultsTest, public testing::WithParamInterface<THostileFolder> {};
+
+TEST_P(HostilePrivateFolderTest, RunUsesAPrivateFolderOfAnotherName)
+{
+    if (GetParam().needs_root && ::geteuid() != 0)
+        GTEST_SKIP() << "only root can hand a folder to another user";
+    const std::string expected = Rewritten(original_);
+    const std::string name = "tavorine-" + UserTag();
+    const fs::path planted = temporary_folder() / name;
+    // The reference run made the folder; the planter is first this time.
+    fs::remove_all(planted);
+    const fs::path elsewhere = scratch_.path() / "elsewhere";
+    fs::create_directory(elsewhere);
+    GetParam().plant(planted, elsewhere);
+    const fs::file_type kind = fs::symlink_status(planted).type();
+
+    std::vector<std::string> entries_after_first;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("run " + std::to_string(round + 1));
+        WriteBytes(gpx_path(), original_);
+        const TCliOutcome outcome = RunOn(gpx_path());
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+        EXPECT_EQ(Messages(outcome), TMessages{kUpdated});
+        EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
+
+        EXPECT_EQ(fs::symlink_status(planted).type(), kind);
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+        if (fs::is_directory(fs::symlink_status(planted))) {
+            EXPECT_TRUE(fs::is_empty(planted));
+        }
+        const std::vector<std::string> entries = Entries(temporary_folder());
+        ASSERT_EQ(entries.size(), 2u) << "one private folder of another name besides the planted entry";
+        const fs::path own = temporary_folder() / (entries[0] == name ? entries[1] : entries[0]);
+        EXPECT_EQ(own.filename().string().rfind(name + "-", 0), 0u) << own;
+        struct stat info {};
+        ASSERT_EQ(::lstat(own.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_uid, ::geteuid());
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+        if (round == 0)
+            entries_after_first = entries;
+        else
+            EXPECT_EQ(entries, entries_after_first);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, HostilePrivateFolderTest, testing::ValuesIn(kHostileFolders),
+                         [](const testing::TestParamInfo<THostileFolder>& info) { return std::string(info.param.title); });
 
 } // namespace

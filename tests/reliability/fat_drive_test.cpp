@@ -1,0 +1,158 @@
+// A GPS device shows up as a FAT32 drive, and geocachers keep their GPX files on it
+// (Garmin/GPX/). FAT32 stores no permission bits, owners or extended attributes, so setting
+// them fails there; the rewrite must go on without them. The drive here is a FAT32 image
+// mounted with fusefat, as an ordinary user's desktop would mount one.
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/reliability/cli_run.h"
+#include "tests/reliability/local_rating_service.h"
+#include "tests/reliability/pocket_query.h"
+#include "tests/reliability/same_bytes.h"
+#include "tests/support/scratch_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TToolResult {
+    bool ok = false;
+    std::string output;
+};
+
+TToolResult Tool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(60000);
+    TToolResult result;
+    result.output = process.readAll().toStdString();
+    result.ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (process.error() == QProcess::FailedToStart)
+        result.output = program.toStdString() + " cannot be started";
+    return result;
+}
+
+std::vector<std::string> Entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A FAT32 image in `folder`, mounted at `folder`/drive for the object's lifetime.
+class TFatDrive {
+public:
+    explicit TFatDrive(const fs::path& folder) : image_(folder / "drive.img"), mount_point_(folder / "drive")
+    {
+        fs::create_directories(mount_point_);
+        {
+            std::ofstream image(image_, std::ios::binary);
+        }
+        fs::resize_file(image_, std::uintmax_t{48} << 20);
+        const TToolResult made = Tool(QStringLiteral("mkfs.vfat"),
+                                      {QStringLiteral("-F"), QStringLiteral("32"), QString::fromStdString(image_)});
+        if (!made.ok) {
+            problem_ = "mkfs.vfat failed (dosfstools missing?): " + made.output;
+            return;
+        }
+        // rw+ asks fusefat for writing; without it the drive is mounted read-only.
+        const TToolResult mounted =
+            Tool(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+"), QString::fromStdString(image_),
+                                             QString::fromStdString(mount_point_)});
+        struct stat drive {}, around {};
+        mounted_ = mounted.ok && ::stat(mount_point_.c_str(), &drive) == 0 && ::stat(folder.c_str(), &around) == 0
+                   && drive.st_dev != around.st_dev;
+        if (!mounted_)
+            problem_ = "fusefat did not mount the image: " + mounted.output;
+    }
+    ~TFatDrive()
+    {
+        if (mounted_ && !Tool(QStringLiteral("fusermount"), {QStringLiteral("-u"), QString::fromStdString(mount_point_)}).ok)
+            Tool(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"),
+                                                QString::fromStdString(mount_point_)});
+    }
+    TFatDrive(const TFatDrive&) = delete;
+    TFatDrive& operator=(const TFatDrive&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& problem() const { return problem_; }
+    const fs::path& path() const { return mount_point_; }
+
+private:
+    fs::path image_;
+    fs::path mount_point_;
+    bool mounted_ = false;
+    std::string problem_;
+};
+
+bool FuseAvailable()
+{
+    const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+class FatDriveTest : public testing::Test {
+protected:
+    TCliOutcome RunOn(const fs::path& path)
+    {
+        TCliRun run;
+        run.arguments = {QStringLiteral("--beginning"), QString::fromStdString(path.string())};
+        run.environment = CliEnvironment(service_.Url(), QString::fromStdString((scratch_.path() / "tmp").string()));
+        run.hangLimitMs = 60000;
+        return RunCli(run);
+    }
+
+    TScratchFolder scratch_;
+    TLocalRatingService service_;
+};
+
+TEST_F(FatDriveTest, GpxFileOnAFat32DriveIsRated)
+{
+    if (!FuseAvailable())
+        GTEST_SKIP() << "FUSE is not available here (/dev/fuse cannot be opened), so no FAT32 drive can be mounted";
+    fs::create_directories(scratch_.path() / "tmp");
+    const std::string original = PocketQuery(200, 2000);
+
+    // The same file rated on the ordinary disk: what the drive's copy must become.
+    const fs::path reference = scratch_.path() / "reference.gpx";
+    WriteBytes(reference.string(), original);
+
+    const TFatDrive drive(scratch_.path());
+    ASSERT_TRUE(drive.mounted()) << drive.problem();
+    const fs::path folder = drive.path() / "Garmin" / "GPX";
+    fs::create_directories(folder);
+    const fs::path gpx = folder / "caches.gpx";
+    WriteBytes(gpx.string(), original);
+
+    // A second run rates the rated file once more, and finds the drive as the first left it.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("run " + std::to_string(round));
+        ASSERT_EQ(RunOn(reference).exitCode, 0);
+        const TCliOutcome outcome = RunOn(gpx);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+        EXPECT_EQ(Messages(outcome), std::vector<std::string>{"GPX File updated with ratings"});
+        EXPECT_TRUE(SameBytes(ReadBytes(gpx.string()), ReadBytes(reference.string())));
+        EXPECT_EQ(Entries(folder), std::vector<std::string>{"caches.gpx"});
+    }
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+// Another program may save the GPX file while Tavorine copies it (a new version written and
+// renamed into place, or the file edited where it is), and someone who may change a folder on
+// the way may swap what the path leads to. The replace must then put the rewritten copy only in
+// the place of the very file that was read, unchanged since it was opened, and otherwise leave
+// everything alone. The moment between the copy and the rename is taken here step by step, as
+// the rewrite takes it, so each change lands exactly there.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/posix_file.h"
+#include "core/safe_replace.h"
+#include "core/text_file_reader.h"
+#include "tests/support/scratch_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRead = "<gpx>the version that was read</gpx>\n";
+constexpr const char* kRewritten = "<gpx>the rewritten copy</gpx>\r\n";
+
+std::vector<std::string> Entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ReplaceWhatWasReadTest : public testing::Test {
+protected:
+    ReplaceWhatWasReadTest() : scratch_(true)
+    {
+        fs::create_directory(gpx_folder());
+        WriteBytes(gpx_path(), kRead);
+    }
+
+    fs::path gpx_folder() const { return scratch_.path() / "gpx"; }
+    std::string gpx_path() const { return (gpx_folder() / "caches.gpx").string(); }
+    fs::path private_folder() const { return scratch_.path() / "tmp" / ("tavorine-" + std::to_string(::geteuid())); }
+
+    // The rewrite up to its last step: the file opened and read, the copy written whole; then
+    // `meanwhile` happens, and then the replace.
+    TFileReplacement::TResult CopyAndReplace(const std::string& path, const std::function<void()>& meanwhile)
+    {
+        TTextFileReader reader;
+        TFileIdentity read;
+        TFileReplacement replacement((scratch_.path() / "tmp").string());
+        EXPECT_TRUE(reader.Open(path));
+        EXPECT_TRUE(reader.Identify(read));
+        EXPECT_TRUE(replacement.SetTarget(path, read));
+        EXPECT_TRUE(replacement.Create());
+        std::string piece;
+        while (reader.ReadPiece(piece) == TTextFileReader::TResult::Piece)
+            EXPECT_TRUE(replacement.file().Write(piece.data(), piece.size()));
+        EXPECT_TRUE(replacement.file().Write(kRewritten, std::string(kRewritten).size()));
+        meanwhile();
+        return replacement.Replace();
+    }
+
+    TScratchFolder scratch_;
+};
+
+// A change made to the file between its reading and its replace, and what it leaves at the path.
+struct TChange {
+    const char* title;
+    std::function<void(const std::string& path)> make;
+    const char* left;
+};
+
+void PrintTo(const TChange& c, std::ostream* out)
+{
+    *out << c.title;
+}
+
+const TChange kChanges[] = {
+    {"NewVersionSavedUnderTheName",
+     [](const std::string& path) {
+         WriteBytes(path + ".new", "<gpx>a new version</gpx>\n");
+         fs::rename(path + ".new", path);
+     },
+     "<gpx>a new version</gpx>\n"},
+    {"EditedInPlace",
+     [](const std::string& path) {
+         std::ofstream(path, std::ios::app) << "<!-- more -->\n";
+     },
+     "<gpx>the version that was read</gpx>\n<!-- more -->\n"},
+    // Same size, and a time that a coarse clock could give the read version too: only the
+    // time of the edit differs.
+    {"EditedInPlaceToTheSameSize",
+     [](const std::string& path) {
+         const auto modified = fs::last_write_time(path);
+         WriteBytes(path, "<gpx>the version that was EDIT</gpx>\n");
+         fs::last_write_time(path, modified + std::chrono::seconds(1));
+     },
+     "<gpx>the version that was EDIT</gpx>\n"},
+    {"NameNowALinkToAnotherFile",
+     [](const std::string& path) {
+         WriteBytes(path + ".other", "<gpx>another file</gpx>\n");
+         fs::remove(path);
+         fs::create_symlink(path + ".other", path);
+     },
+     "<gpx>another file</gpx>\n"},
+};
+
+class ChangedBeforeTheReplaceTest : public ReplaceWhatWasReadTest, public testing::WithParamInterface<TChange> {};
+
+TEST_P(ChangedBeforeTheReplaceTest, FileIsLeftAlone)
+{
+    const auto result = CopyAndReplace(gpx_path(), [this] { GetParam().make(gpx_path()); });
+    EXPECT_EQ(result, TFileReplacement::TResult::ReplaceFailed);
+    EXPECT_EQ(ReadBytes(gpx_path()), GetParam().left);
+    EXPECT_TRUE(fs::is_empty(private_folder()));
+    for (const std::string& name : Entries(gpx_folder()))
+        EXPECT_EQ(name.find("TMP"), std::string::npos) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedBeforeTheReplaceTest, testing::ValuesIn(kChanges),
+                         [](const testing::TestParamInfo<TChange>& info) { return std::string(info.param.title); });
+
+TEST_F(ReplaceWhatWasReadTest, FileDeletedBeforeTheReplaceIsNotBroughtBack)
+{
+    const auto result = CopyAndReplace(gpx_path(), [this] { fs::remove(gpx_path()); });
+    EXPECT_EQ(result, TFileReplacement::TResult::ReplaceFailed);
+    EXPECT_TRUE(fs::is_empty(gpx_folder()));
+}
+
+// The folder is held from the start: moved away and replaced by another folder with a file of
+// the same name, it still gets the copy, and the newcomer stays as it is.
+TEST_F(ReplaceWhatWasReadTest, FolderMovedAwayStillGetsTheCopy)
+{
+    const fs::path moved = scratch_.path() / "moved";
+    const auto result = CopyAndReplace(gpx_path(), [this, &moved] {
+        fs::rename(gpx_folder(), moved);
+        fs::create_directory(gpx_folder());
+        WriteBytes(gpx_path(), "<gpx>a newcomer</gpx>\n");
+    });
+    EXPECT_EQ(result, TFileReplacement::TResult::Replaced);
+    EXPECT_EQ(ReadBytes((moved / "caches.gpx").string()), std::string(kRead) + kRewritten);
+    EXPECT_EQ(ReadBytes(gpx_path()), "<gpx>a newcomer</gpx>\n");
+}
+
+// A link on the way is followed once, when the file is opened: pointed elsewhere later, it
+// cannot redirect the replace.
+TEST_F(ReplaceWhatWasReadTest, LinkSwappedBeforeTheReplaceCannotRedirectIt)
+{
+    const fs::path link = scratch_.path() / "current";
+    fs::create_directory_symlink(gpx_folder(), link);
+    const fs::path other = scratch_.path() / "other";
+    fs::create_directory(other);
+    WriteBytes((other / "caches.gpx").string(), "<gpx>another file</gpx>\n");
+    const auto result = CopyAndReplace((link / "caches.gpx").string(), [&link, &other] {
+        fs::remove(link);
+        fs::create_directory_symlink(other, link);
+    });
+    EXPECT_EQ(result, TFileReplacement::TResult::Replaced);
+    EXPECT_EQ(ReadBytes(gpx_path()), std::string(kRead) + kRewritten);
+    EXPECT_EQ(ReadBytes((other / "caches.gpx").string()), "<gpx>another file</gpx>\n");
+}
+
+// Nothing changed: the copy takes the file's place.
+TEST_F(ReplaceWhatWasReadTest, UnchangedFileIsReplaced)
+{
+    const auto result = CopyAndReplace(gpx_path(), [] {});
+    EXPECT_EQ(result, TFileReplacement::TResult::Replaced);
+    EXPECT_EQ(ReadBytes(gpx_path()), std::string(kRead) + kRewritten);
+    EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+}
+
+} // namespace
