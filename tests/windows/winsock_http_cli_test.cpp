@@ -152,6 +152,20 @@ TEST_F(WinsockHttpCliTest, TakesTheWholeReplyInOnePiece)
     EXPECT_EQ(events, (TEvents{"begin api.php", "end"}));
 }
 
+TEST_F(WinsockHttpCliTest, ReadsALargeBodyUpToTheCloseWhole)
+{
+    // Far more than one read takes, all of it sent before the close: the bytes still waiting
+    // when the close is seen belong to the body too.
+    std::string body;
+    for (int line = 0; body.size() < (std::size_t{1} << 20); ++line)
+        body += ":GC" + std::to_string(line) + "=4.5\r\n";
+    server.Add(TScript{"HTTP/1.0 200 OK\r\n\r\n" + body, body.size() + 19});
+    ASSERT_TRUE(Post());
+    EXPECT_EQ(Document().size(), body.size());
+    EXPECT_TRUE(Document() == body);
+    EXPECT_EQ(events, (TEvents{"begin api.php", "end"}));
+}
+
 TEST_F(WinsockHttpCliTest, NamesAnHtmlReplyWithoutExtension)
 {
     server.Add("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nx");
@@ -379,8 +393,7 @@ TEST_F(WinsockHttpCliTest, FailsAsStatus404WhenTheServiceCannotBeReached)
 
 TEST_F(WinsockHttpCliTest, ReachesTheServiceByItsName)
 {
-    // "localhost" is looked up, and may name ::1 first, where nothing listens: the client
-    // goes on to the next address.
+    // A name, not an address: it is looked up on a thread while Post goes on dispatching.
     server.Add("HTTP/1.0 200 OK\r\n\r\n:A=1");
     ASSERT_TRUE(http.Post("http://localhost:" + std::to_string(server.port()) + "/api.php", "waypoints=:A"));
     EXPECT_EQ(Document(), ":A=1");
