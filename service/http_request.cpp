@@ -1,30 +1,32 @@
 #include "service/http_request.h"
 
+#include "service/http_request_bytes.h"
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+std::string_view View(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+} // namespace
+
 QByteArray HttpRequestBytes(const QByteArray& method, const QUrl& url, const QByteArray& body,
                             const THttpRequestHeaders& headers)
 {
-    QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
-    if (path.isEmpty())
-        path = "/";
+    // The layout is the plain builder's, which the Winsock client uses too; QUrl has already
+    // encoded the parts.
+    THttpUrl address;
+    address.host = url.host(QUrl::FullyEncoded).toStdString();
+    address.port = static_cast<std::uint16_t>(url.port(80));
+    address.path = url.path(QUrl::FullyEncoded).toStdString();
     if (url.hasQuery())
-        path += '?' + url.query(QUrl::FullyEncoded).toLatin1();
-    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    if (url.port(80) != 80)
-        host += ':' + QByteArray::number(url.port());
-
-    const bool post = method == "POST";
-    QByteArray request = method + ' ' + path + " HTTP/1.0\r\n";
-    request += "Accept: " + headers.accept + "\r\n";
-    if (post)
-        request += "Content-Type: " + headers.contentType + "\r\n";
-    request += "User-Agent: " + headers.agent + "\r\n";
-    request += "Host: " + host + "\r\n";
-    if (post)
-        request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    request += "\r\n";
-    if (post)
-        request += body;
-    return request;
+        address.query = url.query(QUrl::FullyEncoded).toStdString();
+    const std::string request = HttpRequestBytes(
+        View(method), address, View(body),
+        {headers.accept.toStdString(), headers.contentType.toStdString(), headers.agent.toStdString()});
+    return QByteArray(request.data(), static_cast<qsizetype>(request.size()));
 }

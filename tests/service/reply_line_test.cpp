@@ -130,8 +130,9 @@ TEST(ReadReplyLine, GivesNothingForAFileWithoutALineOrThatCannotBeRead)
     EXPECT_EQ(ReadReplyLine(folder / "missing"), std::nullopt);
     WriteBytes(folder / "empty", "");
     EXPECT_EQ(ReadReplyLine(folder / "empty"), std::nullopt);
-    WriteBytes(folder / "nul", std::string("\0:A=1", 5));
-    EXPECT_EQ(ReadReplyLine(folder / "nul"), "");  // a line, but an empty one
+    // Not named "nul": on Windows that name is the null device in every folder.
+    WriteBytes(folder / "zero-byte", std::string("\0:A=1", 5));
+    EXPECT_EQ(ReadReplyLine(folder / "zero-byte"), "");  // a line, but an empty one
     std::filesystem::create_directory(folder.path() / "folder");
     EXPECT_EQ(ReadReplyLine(folder / "folder"), std::nullopt);
 }

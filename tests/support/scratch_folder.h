@@ -10,14 +10,46 @@
 
 #include <stdlib.h>
 
+#ifdef _WIN32
+#include <cstring>
+#include <random>
+#include <system_error>
+
+// The few POSIX calls below, for the tests that run on Windows.
+inline char* mkdtemp(char* pattern)
+{
+    const std::size_t length = std::strlen(pattern);
+    if (length < 6)
+        return nullptr;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (std::size_t i = length - 6; i < length; ++i)
+            pattern[i] = "0123456789abcdefghijklmnopqrstuvwxyz"[random() % 36];
+        std::error_code error;
+        if (std::filesystem::create_directory(pattern, error))
+            return pattern;
+        if (error)
+            return nullptr;
+    }
+    return nullptr;
+}
+inline int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+inline int unsetenv(const char* name) { return _putenv_s(name, ""); }
+// What std::filesystem::temp_directory_path() reads first.
+constexpr const char* kTempFolderVariable = "TMP";
+#else
+constexpr const char* kTempFolderVariable = "TMPDIR";
+#endif
+
 // A fresh folder for one test, removed with everything in it when the test ends. With
-// `own_temp_folder` it also becomes the process's temporary folder (TMPDIR) for the test's
-// lifetime, so code that uses std::filesystem::temp_directory_path() stays inside it.
+// `own_temp_folder` it also becomes the process's temporary folder (TMPDIR, or TMP on Windows)
+// for the test's lifetime, so code that uses std::filesystem::temp_directory_path() stays
+// inside it.
 class TScratchFolder {
 public:
     explicit TScratchFolder(bool own_temp_folder = false)
     {
-        const char* old = std::getenv("TMPDIR");
+        const char* old = std::getenv(kTempFolderVariable);
         had_tmpdir_ = old != nullptr;
         if (had_tmpdir_)
             old_tmpdir_ = old;
@@ -27,15 +59,15 @@ public:
         path_ = pattern;
         if (own_temp_folder) {
             std::filesystem::create_directory(path_ / "tmp");
-            ::setenv("TMPDIR", (path_ / "tmp").c_str(), 1);
+            ::setenv(kTempFolderVariable, (path_ / "tmp").string().c_str(), 1);
         }
     }
     ~TScratchFolder()
     {
         if (had_tmpdir_)
-            ::setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+            ::setenv(kTempFolderVariable, old_tmpdir_.c_str(), 1);
         else
-            ::unsetenv("TMPDIR");
+            ::unsetenv(kTempFolderVariable);
         std::error_code ignored;
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
         std::filesystem::remove_all(path_, ignored);

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs and tests of Tavorine with MinGW-w64 into build-windows/,
+# then runs the tests under Wine. Installs what it needs, as scripts/setup.sh does.
+#   scripts/build-windows.sh            configure, build and test
+#   scripts/build-windows.sh --no-test  configure and build only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+run_tests=1
+for arg in "$@"; do
+  case "$arg" in
+    --no-test) run_tests=0 ;;
+    *) echo "usage: $0 [--no-test]" >&2; exit 2 ;;
+  esac
+done
+
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest)
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+if ((${#missing[@]} > 0)); then
+  sudo=""
+  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+  echo "build-windows: installing ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+
+cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake "${launcher[@]}"
+cmake --build build-windows
+
+if ((run_tests)); then
+  # The tests run in a Wine prefix of the build's own (build-windows/wineprefix), set up by
+  # the first test on its first run.
+  ctest --test-dir build-windows --output-on-failure --timeout 300
+fi

@@ -1,0 +1,419 @@
+#include "service/winsock_http_cli.h"
+
+#include "service/document_name.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// Enough to keep the wire busy while bounding what one read hands to the handlers.
+constexpr std::size_t kReadBufferSize = 64 * 1024;
+
+} // namespace
+
+// Winsock stays started for as long as a client or one of its lookups needs it.
+struct TWinsockHttpCli::TSession {
+    TSession()
+    {
+        WSADATA data;
+        started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }
+    ~TSession()
+    {
+        if (started)
+            WSACleanup();
+    }
+    TSession(const TSession&) = delete;
+    TSession& operator=(const TSession&) = delete;
+
+    bool started = false;
+};
+
+// A host name looked up on a thread of its own: getaddrinfo blocks, and Post must go on
+// dispatching messages meanwhile. The thread and the client share the lookup; the thread sets
+// `done` once it has written `addresses`, and only then does the client read them. A request
+// that ends first leaves the lookup to finish and go on its own.
+struct TWinsockHttpCli::TLookup {
+    explicit TLookup(std::shared_ptr<TSession> owner)
+        : session(std::move(owner)), done(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+    }
+    ~TLookup()
+    {
+        if (addresses != nullptr)
+            freeaddrinfo(addresses);
+        if (done != nullptr)
+            CloseHandle(done);
+    }
+    TLookup(const TLookup&) = delete;
+    TLookup& operator=(const TLookup&) = delete;
+
+    std::shared_ptr<TSession> session;
+    HANDLE done;
+    std::string host;
+    std::string port;
+    addrinfo* addresses = nullptr;
+};
+
+// One connection: a non-blocking socket whose network events set `event`, and what is left to
+// send of the request.
+struct TWinsockHttpCli::TConnection {
+    TConnection() = default;
+    ~TConnection()
+    {
+        if (socket != INVALID_SOCKET)
+            closesocket(socket);
+        if (event != WSA_INVALID_EVENT)
+            WSACloseEvent(event);
+    }
+    TConnection(const TConnection&) = delete;
+    TConnection& operator=(const TConnection&) = delete;
+
+    SOCKET socket = INVALID_SOCKET;
+    WSAEVENT event = WSA_INVALID_EVENT;
+    std::string unsent;
+};
+
+TWinsockHttpCli::TWinsockHttpCli() : session_(std::make_shared<TSession>()), readBuffer_(kReadBufferSize) {}
+
+TWinsockHttpCli::~TWinsockHttpCli() = default;
+
+bool TWinsockHttpCli::Post(const std::string& url, const std::string& body)
+{
+    if (busy_)
+        return false;
+    busy_ = true;
+    finished_ = false;
+    failed_ = false;
+    statusCode_ = 0;
+    reasonPhrase_.clear();
+    relocations_ = 0;
+    quitCode_.reset();
+    url_ = ParseHttpUrl(url);
+    method_ = "POST";
+    body_ = body;
+    docName_ = DocumentName(url_ ? HttpUrlText(*url_) : url, "");
+
+    StartRequest();
+    while (!finished_)
+        WaitAndDispatch();
+
+    body_.clear();
+    busy_ = false;
+    // The quit was meant for the thread's own message loop, which has yet to see it.
+    if (quitCode_)
+        PostQuitMessage(*quitCode_);
+    return !failed_;
+}
+
+void TWinsockHttpCli::Abort()
+{
+    if (busy_ && !finished_)
+        Fail(kOwnFailureStatus);
+}
+
+std::string TWinsockHttpCli::DocName() const
+{
+    return docName_;
+}
+
+void TWinsockHttpCli::DocEnd()
+{
+    if (OnDocEnd)
+        OnDocEnd();
+}
+
+void TWinsockHttpCli::StartRequest()
+{
+    ++requestId_;
+    CloseConnection();
+    parser_ = std::make_unique<THttpResponseParser>(Limits);
+    docBegun_ = false;
+    connected_ = false;
+    if (!url_ || !session_->started)
+        return Fail(kOwnFailureStatus);
+
+    auto lookup = std::make_shared<TLookup>(session_);
+    if (lookup->done == nullptr)
+        return Fail(kOwnFailureStatus);
+    lookup->host = url_->host;
+    lookup->port = std::to_string(url_->port);
+    try {
+        std::thread([lookup] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            hints.ai_protocol = IPPROTO_TCP;
+            addrinfo* found = nullptr;
+            if (getaddrinfo(lookup->host.c_str(), lookup->port.c_str(), &hints, &found) == 0)
+                lookup->addresses = found;
+            SetEvent(lookup->done);
+        }).detach();
+    } catch (const std::system_error&) {
+        return Fail(kOwnFailureStatus);
+    }
+    lookup_ = std::move(lookup);
+}
+
+void TWinsockHttpCli::WaitAndDispatch()
+{
+    HANDLE handles[2];
+    DWORD count = 0;
+    if (lookup_)
+        handles[count++] = lookup_->done;
+    if (connection_)
+        handles[count++] = connection_->event;
+    // MWMO_INPUTAVAILABLE: messages that arrived before the wait, and were only looked at by
+    // a handler, still wake it.
+    const DWORD woke = MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_FAILED)
+        return Fail(kOwnFailureStatus);
+    if (woke < WAIT_OBJECT_0 + count) {
+        if (lookup_ && handles[woke - WAIT_OBJECT_0] == lookup_->done)
+            OnLookedUp();
+        else
+            OnSocketEvents();
+    }
+    // Messages go on even while the socket keeps the wait busy.
+    DispatchMessages();
+}
+
+void TWinsockHttpCli::DispatchMessages()
+{
+    MSG message;
+    while (!finished_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            quitCode_ = static_cast<int>(message.wParam);
+            return Fail(kOwnFailureStatus);
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void TWinsockHttpCli::OnLookedUp()
+{
+    std::shared_ptr<TLookup> lookup = std::move(lookup_);
+    if (lookup->addresses == nullptr)
+        return Fail(kOwnFailureStatus);
+    nextAddress_ = lookup->addresses;
+    addresses_ = std::move(lookup);
+    ConnectToNextAddress();
+}
+
+void TWinsockHttpCli::ConnectToNextAddress()
+{
+    connection_.reset();
+    while (nextAddress_ != nullptr) {
+        const addrinfo* address = nextAddress_;
+        nextAddress_ = address->ai_next;
+        auto connection = std::make_unique<TConnection>();
+        connection->socket = socket(address->ai_family, address->ai_socktype, address->ai_protocol);
+        if (connection->socket == INVALID_SOCKET)
+            continue;
+        connection->event = WSACreateEvent();
+        // WSAEventSelect also makes the socket non-blocking.
+        if (connection->event == WSA_INVALID_EVENT
+            || WSAEventSelect(connection->socket, connection->event, FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE) != 0)
+            continue;
+        if (connect(connection->socket, address->ai_addr, static_cast<int>(address->ai_addrlen)) != 0
+            && WSAGetLastError() != WSAEWOULDBLOCK)
+            continue;
+        connection_ = std::move(connection);
+        return;
+    }
+    // No address of the host takes the connection: the service cannot be reached.
+    Fail(kOwnFailureStatus);
+}
+
+void TWinsockHttpCli::OnSocketEvents()
+{
+    WSANETWORKEVENTS events{};
+    if (WSAEnumNetworkEvents(connection_->socket, connection_->event, &events) != 0)
+        return connected_ ? OnClosed() : ConnectToNextAddress();
+
+    const std::uint64_t request = requestId_;
+    const auto current = [&] { return !finished_ && request == requestId_ && connection_; };
+    if ((events.lNetworkEvents & FD_CONNECT) != 0 && !connected_) {
+        // Before the request went out, a failure means this address cannot be reached.
+        if (events.iErrorCode[FD_CONNECT_BIT] != 0)
+            return ConnectToNextAddress();
+        OnConnected();
+    }
+    if ((events.lNetworkEvents & FD_WRITE) != 0 && current())
+        SendPending();
+    if ((events.lNetworkEvents & FD_READ) != 0 && current() && ReadOnce() == TRead::Closed)
+        return OnClosed();
+    if ((events.lNetworkEvents & FD_CLOSE) != 0 && current())
+        OnClosed();
+}
+
+void TWinsockHttpCli::OnConnected()
+{
+    connected_ = true;
+    addresses_.reset();
+    nextAddress_ = nullptr;
+    connection_->unsent = HttpRequestBytes(method_, *url_, body_, Headers);
+    SendPending();
+}
+
+void TWinsockHttpCli::SendPending()
+{
+    std::string& unsent = connection_->unsent;
+    while (!unsent.empty()) {
+        const int size = static_cast<int>(std::min<std::size_t>(unsent.size(), INT_MAX));
+        const int sent = send(connection_->socket, unsent.data(), size, 0);
+        if (sent == SOCKET_ERROR) {
+            // FD_WRITE tells when there is room again; any other error ends the connection,
+            // and the reply is judged by what arrived.
+            if (WSAGetLastError() != WSAEWOULDBLOCK)
+                OnClosed();
+            return;
+        }
+        unsent.erase(0, static_cast<std::size_t>(sent));
+    }
+}
+
+TWinsockHttpCli::TRead TWinsockHttpCli::ReadOnce()
+{
+    const int got = recv(connection_->socket, readBuffer_.data(), static_cast<int>(readBuffer_.size()), 0);
+    if (got > 0)
+        return HandleArrival(std::string_view(readBuffer_.data(), static_cast<std::size_t>(got))) ? TRead::More
+                                                                                                : TRead::Stop;
+    if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
+        return TRead::Empty;
+    // The peer closed, or the connection broke.
+    return TRead::Closed;
+}
+
+bool TWinsockHttpCli::HandleArrival(std::string_view arrival)
+{
+    const std::uint64_t request = requestId_;
+    const bool headWasComplete = parser_->HeadComplete();
+    std::string body;
+    parser_->Feed(arrival, body);
+    if (parser_->Stage() == THttpResponseParser::TStage::Failed) {
+        Fail(kOwnFailureStatus);
+        return false;
+    }
+    if (!headWasComplete && parser_->HeadComplete()) {
+        const THttpResponseHead& head = parser_->Head();
+        statusCode_ = head.status;
+        reasonPhrase_ = head.reason;
+        docName_ = DocumentName(HttpUrlText(*url_), head.contentType);
+    }
+    if (!body.empty() && !DeliverBody(body)) {
+        if (!finished_ && request == requestId_)
+            ReplyDone();
+        return false;
+    }
+    if (finished_ || request != requestId_)
+        return false;
+    // An error status ends the reply with the part of the body that came along with its header.
+    if (parser_->Stage() == THttpResponseParser::TStage::Complete
+        || (parser_->HeadComplete() && statusCode_ > 399)) {
+        ReplyDone();
+        return false;
+    }
+    return true;
+}
+
+bool TWinsockHttpCli::DeliverBody(const std::string& bytes)
+{
+    const std::uint64_t request = requestId_;
+    if (!docBegun_) {
+        docBegun_ = true;
+        const bool opened = OnDocBegin ? OnDocBegin() : true;
+        if (!opened || finished_ || request != requestId_)
+            return false;
+    }
+    return OnDocData ? OnDocData(bytes) : true;
+}
+
+void TWinsockHttpCli::OnClosed()
+{
+    if (finished_ || !parser_ || parser_->Closed())
+        return;
+    const std::uint64_t request = requestId_;
+    // Bytes that arrived together with the close are still part of the reply.
+    while (connection_) {
+        const TRead read = ReadOnce();
+        if (read == TRead::Stop)
+            return;
+        if (read != TRead::More)
+            break;
+    }
+    if (finished_ || request != requestId_)
+        return;
+    parser_->Close();
+    CloseConnection();
+    // A reply whose header never ended leaves Post waiting, as a silent service does, until
+    // Abort or the application's quit.
+    if (parser_->Stage() == THttpResponseParser::TStage::Headers)
+        return;
+    ReplyDone();
+}
+
+void TWinsockHttpCli::ReplyDone()
+{
+    const std::uint64_t request = requestId_;
+    CloseConnection();
+    if (docBegun_) {
+        docBegun_ = false;
+        if (OnDocEnd)
+            OnDocEnd();
+        if (finished_ || request != requestId_)
+            return;
+    }
+    const THttpResponseHead& head = parser_->Head();
+    if (parser_->HeadComplete() && head.location) {
+        if (++relocations_ > kMaxRelocations)
+            return Fail(kOwnFailureStatus);
+        const std::string location = *head.location;
+        url_ = ResolveHttpUrl(*url_, location);
+        method_ = "GET";
+        body_.clear();
+        docName_ = DocumentName(url_ ? HttpUrlText(*url_) : location, "");
+        return StartRequest();
+    }
+    Finish(statusCode_ > 401);
+}
+
+void TWinsockHttpCli::Fail(int status)
+{
+    if (finished_)
+        return;
+    statusCode_ = status;
+    reasonPhrase_.clear();
+    Finish(true);
+}
+
+void TWinsockHttpCli::Finish(bool failed)
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    failed_ = failed;
+    CloseConnection();
+    if (docBegun_) {
+        docBegun_ = false;
+        if (OnDocEnd)
+            OnDocEnd();
+    }
+}
+
+void TWinsockHttpCli::CloseConnection()
+{
+    connection_.reset();
+    lookup_.reset();
+    addresses_.reset();
+    nextAddress_ = nullptr;
+}
