@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 
 namespace {
 
+constexpr std::string_view kRunFolderPrefix = "reply-";
 constexpr const char* kRunFolderPattern = "reply-XXXXXX";
 constexpr std::size_t kReadPiece = 64 * 1024;
 
@@ -30,6 +34,56 @@ TFileDescriptor OpenRegularFile(int folder, const std::string& name, int flags)
     if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
     return file;
+}
+
+TFileDescriptor OpenFolder(int folder, const char* name)
+{
+    return TFileDescriptor(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool Lock(const TFileDescriptor& file, int how)
+{
+    int locked;
+    do {
+        locked = ::flock(file.Get(), how);
+    } while (locked != 0 && errno == EINTR);
+    return locked == 0;
+}
+
+// The names in the folder open as `folder`, without "." and "..".
+std::vector<std::string> Names(const TFileDescriptor& folder)
+{
+    std::vector<std::string> names;
+    const int fd = ::dup(folder.Get());
+    DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (listing == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
+// A run holds the lock of its folder until the folder is gone; a folder whose lock can be had
+// belongs to a run that was killed before it could remove it, and goes now.
+void RemoveAbandonedRunFolders(const TFileDescriptor& privateFolder)
+{
+    for (const std::string& name : Names(privateFolder)) {
+        if (name.compare(0, kRunFolderPrefix.size(), kRunFolderPrefix) != 0)
+            continue;
+        const TFileDescriptor folder = OpenFolder(privateFolder.Get(), name.c_str());
+        if (!folder.IsOpen() || !Lock(folder, LOCK_EX | LOCK_NB))
+            continue;
+        for (const std::string& reply : Names(folder))
+            ::unlinkat(folder.Get(), reply.c_str(), 0);
+        ::unlinkat(privateFolder.Get(), name.c_str(), AT_REMOVEDIR);
+    }
 }
 
 bool WriteAll(int fd, std::string_view bytes)
@@ -167,8 +221,9 @@ void TReplyFile::EndRun()
         return;
     while (!names_.empty())
         Remove(*names_.begin());
-    runFolderFd_ = TFileDescriptor();
+    // Removed while still locked, so no other run clears it away at the same time.
     ::rmdir(runFolder_.c_str());
+    runFolderFd_ = TFileDescriptor();
     runFolder_.clear();
 }
 
@@ -179,11 +234,17 @@ bool TReplyFile::MakeRunFolder()
     const std::optional<std::string> privateFolder = EnsureUserPrivateFolder(temporaryFolder_);
     if (!privateFolder)
         return false;
+    // Runs make and clear away their folders one at a time, so that no run takes the folder
+    // of another for abandoned in the moment between its making and its locking.
+    const TFileDescriptor privateFd = OpenFolder(AT_FDCWD, privateFolder->c_str());
+    if (!privateFd.IsOpen() || !Lock(privateFd, LOCK_EX))
+        return false;
+    RemoveAbandonedRunFolders(privateFd);
     std::string path = *privateFolder + "/" + kRunFolderPattern;
     if (::mkdtemp(path.data()) == nullptr)
         return false;
-    TFileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.IsOpen()) {
+    TFileDescriptor folder = OpenFolder(AT_FDCWD, path.c_str());
+    if (!folder.IsOpen() || !Lock(folder, LOCK_EX | LOCK_NB)) {
         ::rmdir(path.c_str());
         return false;
     }

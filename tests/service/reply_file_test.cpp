@@ -285,6 +285,27 @@ TEST_F(ReplyFileTest, NeverOpensWhatItDidNotMake)
     EXPECT_EQ(ReadBytes(victim.string()), "the user's");
 }
 
+// A run that was killed could not remove its folder; the next run does, but never the folder
+// of a run still going, nor anything else in the private folder.
+TEST_F(ReplyFileTest, ClearsAwayTheFoldersOfKilledRunsOnly)
+{
+    fs::create_directories(PrivateFolder() / "reply-killed");
+    WriteBytes((PrivateFolder() / "reply-killed" / "api.php").string(), ":A=1");
+    WriteBytes((PrivateFolder() / "tav1.TMP").string(), "another job's file");
+    TScriptedTransport otherHttp;
+    TReplyFile running(otherHttp, temporary.path().string());
+    BindReplyFile(otherHttp, running);
+    otherHttp.next = {{"api.php", ":A=2"}};
+    ASSERT_TRUE(running.Post("http://127.0.0.1/api.php", ""));
+
+    ASSERT_TRUE(PostWith({{"api.php", ":A=3"}}));
+
+    EXPECT_FALSE(fs::exists(PrivateFolder() / "reply-killed"));
+    EXPECT_TRUE(fs::exists(PrivateFolder() / "tav1.TMP"));
+    EXPECT_EQ(ReadBytes(running.RunFolder() + "/api.php"), ":A=2");
+    EXPECT_EQ(Read(), ":A=3");
+}
+
 TEST_F(ReplyFileTest, ReadingStopsWhereTheReaderSays)
 {
     ASSERT_TRUE(PostWith({{"api.php", std::string(3 * TScriptedTransport::kPiece, 'a')}}));
