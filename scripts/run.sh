@@ -42,8 +42,7 @@ export TAVORINE_SERVICE_URL="http://$address/api.php"
 cp "$root/data/sample.gpx" "$scratch/sample.gpx"
 echo "run: local rating service at $TAVORINE_SERVICE_URL"
 
-# Both programs leave the service's last reply as api.php in their current folder: keep it
-# in the scratch folder, beside the copy.
+# Work in the scratch folder, beside the copy.
 cd "$scratch"
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
   # Tavorine takes no command line; on a first start it finds the copy through its settings.
