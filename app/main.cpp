@@ -19,6 +19,7 @@
 
 #include "app/about.h"
 #include "app/program_windows.h"
+#include "core/private_folder.h"
 #include "service/qt_http_cli.h"
 #include "service/reply_file.h"
 #include "ui_main.h"
@@ -93,7 +94,7 @@ void TWin_Main::CreateComponents(int timeoutMilliseconds)
 
     http = new TQtHttpCli(this);
     http->setObjectName(QStringLiteral("http"));
-    replyFile_ = std::make_unique<TReplyFile>(*http);
+    replyFile_ = std::make_unique<TReplyFile>(*http, SystemTemporaryFolder());
     http->OnDocBegin = [this] { return httpDocBegin(); };
     http->OnDocEnd = [this] { httpDocEnd(); };
 
@@ -149,12 +150,12 @@ void TWin_Main::BrowseGpx()
     const QFileInfo chosen(Win_OpenGPX->selectedFiles().constFirst());
     lastChosenGpx_ = chosen.absoluteFilePath();
     ui->gpxpath->setText(QDir::toNativeSeparators(lastChosenGpx_));
-    // The reply file of the next run goes beside the chosen file.
-    QDir::setCurrent(chosen.absolutePath());
 }
 
 void TWin_Main::AddRatings(const QString& path)
 {
+    // Each run keeps its replies apart from every other run's, and leaves none behind.
+    const TReplyRun run(*replyFile_);
     addRatings_.AddRatings(QFile::encodeName(path).toStdString());
 }
 
@@ -287,7 +288,8 @@ bool TWin_Main::IsOptionEndChecked() const
 
 THttpCli& TWin_Main::Http()
 {
-    return *http;
+    // The exchange posts through the reply file, which knows whether each reply was kept whole.
+    return *replyFile_;
 }
 
 TMessenger& TWin_Main::Messenger()

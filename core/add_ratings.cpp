@@ -53,6 +53,7 @@ public:
     void Abort() override { client_.Abort(); }
     std::string DocName() const override { return client_.DocName(); }
     void DocEnd() override { client_.DocEnd(); }
+    bool ReadReply(const TReplyPiece& take) override { return client_.ReadReply(take); }
 
 private:
     THttpCli& client_;

@@ -43,6 +43,7 @@ void TWaypoints::PostBatch(int count, THttpCli& http, const unsigned char* cance
 {
     if (count == 0)
         return;
+    // A reply that could not be kept whole fails its Post too: its ratings would be cut short.
     if (!http.Post(ServiceAddress(), postdata_)) {
         // A cancelled run is reported by the workflow; a failed batch only ends itself.
         if (*cancel != 0)
@@ -53,10 +54,17 @@ void TWaypoints::PostBatch(int count, THttpCli& http, const unsigned char* cance
     }
     if (*cancel != 0)
         return;
-    // A reply that brought no body leaves an earlier reply file in place, and that one is
-    // read again; a file that cannot be read gives no ratings, like a missing one. The entries
-    // are taken as the file is read, so a first line of any length costs no more memory than
-    // one entry does.
-    ReadReplyEntries(http.DocName(), kTextLength,
-                     [this](std::string_view code, std::string_view rating) { SetRating(code, rating); });
+    // A reply that brought no body leaves this run's earlier reply of the same name in place,
+    // and that one is read again; a reply that cannot be read gives no ratings, like a missing
+    // one. The entries are taken as the reply is read, so a first line of any length costs no
+    // more memory than one entry does.
+    TReplyEntryReader reader(kTextLength,
+                             [this](std::string_view code, std::string_view rating) { SetRating(code, rating); });
+    const bool read = http.ReadReply([&reader](std::string_view piece) {
+        const std::string_view line = FirstReplyLine(piece);
+        reader.Feed(line);
+        return line.size() == piece.size();
+    });
+    if (read)
+        reader.Finish();
 }

@@ -82,12 +82,6 @@ std::string TQtHttpCli::DocName() const
     return docName_;
 }
 
-void TQtHttpCli::DocEnd()
-{
-    if (OnDocEnd)
-        OnDocEnd();
-}
-
 void TQtHttpCli::StartRequest()
 {
     ++requestId_;
@@ -173,10 +167,8 @@ bool TQtHttpCli::DeliverBody(const std::string& bytes)
         if (!opened || finished_ || request != requestId_)
             return false;
     }
-    if (rcvdStream_ == nullptr)
-        return true;
-    const auto size = static_cast<qint64>(bytes.size());
-    return rcvdStream_->write(bytes.data(), size) == size;
+    TRcvdStream* stream = RcvdStream();
+    return stream == nullptr || stream->Write(bytes);
 }
 
 void TQtHttpCli::OnDisconnected()

@@ -6,12 +6,10 @@
 #include <QObject>
 #include <QUrl>
 
-#include <functional>
 #include <memory>
 #include <string>
 
 class QEventLoop;
-class QIODevice;
 class QTcpSocket;
 
 // The HTTP/1.0 client the ratings exchange talks through: one request at a time, each on a
@@ -21,14 +19,9 @@ class QTcpSocket;
 // Binding the document events (the owner does this once):
 //   http.OnDocBegin = [this] { return httpDocBegin(); };  // open the reply file, SetRcvdStream()
 //   http.OnDocEnd   = [this] { httpDocEnd(); };           // SetRcvdStream(nullptr), close it
-// or simply BindReplyFile(http, replyFile) from service/reply_file.h.
-//
-// OnDocBegin runs once per reply that brings body bytes, after its header (status and DocName()
-// are final) and before the first byte goes to the receive stream; returning false makes the
-// client drop the connection, and the request ends as if the peer had closed it.
-// OnDocEnd runs when that body is complete, when the connection closes after it began (Abort
-// included), and always before Post returns. DocEnd() runs OnDocEnd on demand.
-class TQtHttpCli : public QObject, public THttpCli {
+// or simply BindReplyFile(http, replyFile) from service/reply_file.h. The events and the
+// receive stream follow the rules of THttpTransport (core/http_cli.h).
+class TQtHttpCli : public QObject, public THttpTransport {
     Q_OBJECT
 public:
     // What the client keeps of a reply's header is bounded by these; past them the request
@@ -38,20 +31,12 @@ public:
     explicit TQtHttpCli(QObject* parent = nullptr);
     ~TQtHttpCli() override;
 
-    // THttpCli. Post fails (false) for a final status above 401 and for the client's own
-    // failures, which count as status 404: no such host, no connection, aborted, the
+    // THttpTransport. Post fails (false) for a final status above 401 and for the client's
+    // own failures, which count as status 404: no such host, no connection, aborted, the
     // application quitting, a broken reply header, more than kMaxRelocations new locations.
     bool Post(const std::string& url, const std::string& body) override;
     void Abort() override;
     std::string DocName() const override;
-    void DocEnd() override;
-
-    std::function<bool()> OnDocBegin;
-    std::function<void()> OnDocEnd;
-
-    // Where reply bodies are written; nullptr drops them. Not owned.
-    void SetRcvdStream(QIODevice* stream) { rcvdStream_ = stream; }
-    QIODevice* RcvdStream() const { return rcvdStream_; }
 
     // The request headers' values; the defaults are the program's own.
     QByteArray Agent = "Mozilla/3.0 (compatible)";
@@ -85,7 +70,6 @@ private:
         void operator()(QTcpSocket* socket) const;
     };
 
-    QIODevice* rcvdStream_ = nullptr;
     bool busy_ = false;
     bool finished_ = false;
     bool failed_ = false;

@@ -1,35 +1,95 @@
 #pragma once
 
-#include <QFile>
+#include <cstddef>
+#include <set>
+#include <string>
+#include <string_view>
 
-#include <memory>
+#include "core/http_cli.h"
+#include "service/file_descriptor.h"
 
-class TQtHttpCli;
-
-// The reply file: each reply body goes to a file in the current folder named by the client's
-// DocName(). It is replaced when a body begins and closed when it ends, and nothing deletes
-// it afterwards, so the exchange reads it once Post has returned and it stays on disk.
-// A TReplyFile must not outlive the client it writes for.
-class TReplyFile {
+// The reply file: each reply body is kept in a folder of this run's own, made inside the
+// user's private folder, under the transport's DocName(). The name chooses a file inside that
+// folder and never one outside it, so nothing the service sends can reach the user's files;
+// the folder is fresh for each run, so no run reads another's reply, and nothing but this run
+// can have put anything in it. Each file is created anew without following links, a regular
+// file or nothing; the folder and everything in it goes when the run ends.
+//
+// The exchange posts through the reply file, which hands the request to the transport: that
+// is how it knows where a request begins, and how a reply that it could not keep whole (a
+// write error, a full disk, a failed close, more than kMaxReplyBytes) fails its request as a
+// failed request does, instead of being read in part.
+//
+// A TReplyFile must not outlive the transport it writes for.
+class TReplyFile final : public THttpCli, private TRcvdStream {
 public:
-    explicit TReplyFile(TQtHttpCli& http) : http_(http) {}
-    ~TReplyFile();
+    // Only the reply's first line is read; a reply longer than this is no reply of the
+    // rating service, and storing it would only fill the disk.
+    static constexpr std::size_t kMaxReplyBytes = std::size_t{16} << 20;
+
+    // `temporaryFolder` is the system's temporary folder, where the user's private folder is.
+    TReplyFile(THttpTransport& http, std::string temporaryFolder);
+    ~TReplyFile() override;
     TReplyFile(const TReplyFile&) = delete;
     TReplyFile& operator=(const TReplyFile&) = delete;
 
-    // Deletes the file of the client's document name, creates it anew and makes it the
-    // client's receive stream. False when it cannot be created: the client then drops the
-    // connection.
-    bool httpDocBegin();
+    // THttpCli, for the exchange.
+    bool Post(const std::string& url, const std::string& body) override;
+    void Abort() override;
+    std::string DocName() const override;
+    void DocEnd() override;
+    bool ReadReply(const TReplyPiece& take) override;
 
-    // Closes the file and leaves the client without a receive stream; harmless when no file
-    // is open, so it may run twice.
+    // The document events of the transport. httpDocBegin makes the file of the transport's
+    // document name (replacing this run's earlier reply of that name) and the transport's
+    // receive stream; false when it cannot, and the transport then drops the connection.
+    bool httpDocBegin();
+    // Closes the file and leaves the transport without a receive stream; harmless when no
+    // file is open, so it may run twice.
     void httpDocEnd();
 
+    // Ends the run: every reply file and the run's folder are removed. The next reply starts
+    // a new run in a new folder. The destructor does the same.
+    void EndRun();
+
+    // The folder of this run's replies; empty before the first reply of a run.
+    const std::string& RunFolder() const { return runFolder_; }
+
 private:
-    TQtHttpCli& http_;
-    std::unique_ptr<QFile> file_;
+    bool Write(std::string_view bytes) override;
+    bool MakeRunFolder();
+    void Remove(const std::string& name);
+
+    THttpTransport& http_;
+    const std::string temporaryFolder_;
+
+    std::string runFolder_;
+    TFileDescriptor runFolderFd_;
+    // The files this run made in its folder, by name.
+    std::set<std::string> names_;
+
+    // The reply being written.
+    TFileDescriptor file_;
+    std::string fileName_;
+    std::size_t stored_ = 0;
+    bool fileWhole_ = true;
+
+    // Whether every reply body of the request in flight was kept whole.
+    bool posting_ = false;
+    bool requestWhole_ = true;
 };
 
-// Binds the client's document events straight to `replyFile`.
-void BindReplyFile(TQtHttpCli& http, TReplyFile& replyFile);
+// Binds the transport's document events straight to `replyFile`.
+void BindReplyFile(THttpTransport& http, TReplyFile& replyFile);
+
+// Ends the run of a reply file when it goes: one Add Ratings run in a window that stays.
+class TReplyRun {
+public:
+    explicit TReplyRun(TReplyFile& replyFile) : replyFile_(replyFile) {}
+    ~TReplyRun() { replyFile_.EndRun(); }
+    TReplyRun(const TReplyRun&) = delete;
+    TReplyRun& operator=(const TReplyRun&) = delete;
+
+private:
+    TReplyFile& replyFile_;
+};

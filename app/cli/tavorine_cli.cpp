@@ -2,8 +2,10 @@
 //
 // The Add Ratings run without a window: the counters and status texts go to standard output
 // as they change, the messages to standard error, and Ctrl-C acts as the Cancel button.
-// Exit status: 0 when the run finished with the file rewritten or with no ratings found,
-// 1 when a warning stopped it or it was cancelled, 2 for a wrong command line.
+// Exit status: 0 when the run finished with the file rewritten or with no ratings found and
+// showed no warning on the way; 1 when it showed any warning (a failed batch included), or was
+// cancelled; 2 for a wrong command line. A script can thus tell an outage from a file without
+// rated caches.
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -15,6 +17,7 @@
 #include "app/cli/interrupt_notifier.h"
 #include "app/cli/terminal_window.h"
 #include "core/add_ratings.h"
+#include "core/private_folder.h"
 #include "core/waypoints.h"
 #include "service/qt_http_cli.h"
 #include "service/reply_file.h"
@@ -28,8 +31,10 @@ constexpr int kExitWrongCommandLine = 2;
 // The same time-out as the window's: one request may take this long.
 constexpr int kTimeoutMilliseconds = 30000;
 
-int ExitStatus(TAddRatingsOutcome outcome)
+int ExitStatus(TAddRatingsOutcome outcome, int warnings)
 {
+    if (warnings > 0)
+        return kExitStopped;
     switch (outcome) {
     case TAddRatingsOutcome::Rewritten:
     case TAddRatingsOutcome::NoRatings:
@@ -46,17 +51,19 @@ int Run(const TCliRun& command)
 {
     TWaypoints waypoints;
     TQtHttpCli http;
-    TReplyFile replyFile(http);
+    // One run per process: the replies go when it ends.
+    TReplyFile replyFile(http, SystemTemporaryFolder());
     BindReplyFile(http, replyFile);
     QTimer timeouttimer;
     timeouttimer.setInterval(kTimeoutMilliseconds);
 
-    TTerminalWindow window(std::cout, std::cerr, http, timeouttimer, command.ratingAtBeginning);
+    TTerminalWindow window(std::cout, std::cerr, replyFile, timeouttimer, command.ratingAtBeginning);
     TAddRatings addRatings(waypoints, window);
     QObject::connect(&timeouttimer, &QTimer::timeout, [&addRatings] { addRatings.timeouttimerTimer(); });
     const TInterruptNotifier interrupt([&addRatings] { addRatings.cancelClick(); });
 
-    return ExitStatus(addRatings.AddRatings(command.path));
+    const TAddRatingsOutcome outcome = addRatings.AddRatings(command.path);
+    return ExitStatus(outcome, window.WarningCount());
 }
 
 }  // namespace

@@ -46,8 +46,10 @@ void TTerminalWindow::StopTimeoutTimer()
     timeouttimer_.stop();
 }
 
-void TTerminalWindow::ShowMessage(const std::string& text, TMessageIcon)
+void TTerminalWindow::ShowMessage(const std::string& text, TMessageIcon icon)
 {
+    if (icon == TMessageIcon::Warning)
+        ++warnings_;
     err_ << "Tavorine: " << text << std::endl;
 }
 

@@ -30,6 +30,9 @@ public:
     THttpCli& Http() override { return http_; }
     TMessenger& Messenger() override { return *this; }
 
+    // How many warnings were printed so far.
+    int WarningCount() const { return warnings_; }
+
 private:
     void ShowMessage(const std::string& text, TMessageIcon icon) override;
     void Show(const char* caption, std::string& shown, const std::string& text);
@@ -44,4 +47,5 @@ private:
     std::string ratings_ = "0";
     std::string pcent_ = "0";
     std::string status_;
+    int warnings_ = 0;
 };

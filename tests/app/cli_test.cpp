@@ -2,11 +2,13 @@
 // service with the shipped ratings, on a copy of the shipped sample file.
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,6 +39,8 @@ private slots:
     void wrongCommandLinesExitWithTwo_data();
     void wrongCommandLinesExitWithTwo();
     void fileThatDoesNotOpenExitsWithOne();
+    void everyBatchFailingExitsWithOne_data();
+    void everyBatchFailingExitsWithOne();
     void interruptCancelsTheRunAndLeavesTheFile();
 
 private:
@@ -56,6 +60,7 @@ void CliTest::init()
     QVERIFY(scratch->isValid());
     sample = scratch->filePath(QStringLiteral("sample.gpx"));
     QVERIFY(QFile::copy(kProjectData + QStringLiteral("/sample.gpx"), sample));
+    QVERIFY(QDir(scratch->path()).mkdir(QStringLiteral("tmp")));
     cli = std::make_unique<QProcess>();
     cli->setWorkingDirectory(scratch->path());
 }
@@ -95,6 +100,7 @@ void CliTest::RunCli(const QStringList& arguments, const QByteArray& url)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TAVORINE_SERVICE_URL"), QString::fromLatin1(url));
+    environment.insert(QStringLiteral("TMPDIR"), scratch->filePath(QStringLiteral("tmp")));
     cli->setProcessEnvironment(environment);
     cli->start(kCli, arguments);
 }
@@ -118,7 +124,12 @@ void CliTest::ratesTheSampleAndReportsAsItGoes()
     QVERIFY(gpx.contains("<groundspeak:name>Old Mill Race (4.5)</groundspeak:name>\r\n"));
     QVERIFY(gpx.contains("<groundspeak:name>Lime Kiln Lane (5)</groundspeak:name>\r\n"));
     QVERIFY(gpx.contains("<groundspeak:name>Kingfisher Bend</groundspeak:name>\r\n"));
-    QVERIFY(QFile::exists(scratch->filePath(QStringLiteral("api.php"))));
+    // The replies were the run's own business: none is left, here or in the temporary folder.
+    QCOMPARE(QDir(scratch->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({QStringLiteral("sample.gpx"), QStringLiteral("tmp")}));
+    QDirIterator left(scratch->filePath(QStringLiteral("tmp")), QDir::Files | QDir::Hidden | QDir::System,
+                      QDirIterator::Subdirectories);
+    QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
 }
 
 void CliTest::wrongCommandLinesExitWithTwo_data()
@@ -151,6 +162,48 @@ void CliTest::fileThatDoesNotOpenExitsWithOne()
     QCOMPARE(cli->exitCode(), 1);
     QCOMPARE(cli->readAllStandardError(), QByteArray("Tavorine: Unable to open GPX file\n"));
     QCOMPARE(cli->readAllStandardOutput(), QByteArray());
+}
+
+// A script must tell an outage from a file without rated caches: a run in which every request
+// failed warned, and so exits with 1, although it ends with "No ratings found".
+void CliTest::everyBatchFailingExitsWithOne_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("service down") << QByteArray();
+    QTest::newRow("status 500") << QByteArray("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+}
+
+void CliTest::everyBatchFailingExitsWithOne()
+{
+    QFETCH(QByteArray, reply);
+    QTcpServer failingService;
+    QByteArray url = "http://127.0.0.1:9/api.php";
+    if (!reply.isEmpty()) {
+        QVERIFY(failingService.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&failingService, &QTcpServer::newConnection, &failingService, [&failingService, reply] {
+            while (QTcpSocket* socket = failingService.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, reply] {
+                    if (socket->readAll().contains("waypoints=")) {
+                        socket->write(reply);
+                        socket->disconnectFromHost();
+                    }
+                });
+            }
+        });
+        url = "http://127.0.0.1:" + QByteArray::number(failingService.serverPort()) + "/api.php";
+    }
+    const QByteArray before = ReadAll(sample);
+    QSignalSpy finished(cli.get(), &QProcess::finished);
+
+    RunCli({QStringLiteral("--end"), sample}, url);
+    QVERIFY(finished.wait(20000));
+
+    QCOMPARE(cli->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli->exitCode(), 1);
+    QCOMPARE(cli->readAllStandardError(),
+             QByteArray("Tavorine: Failed to get ratings data from the web site. Please try again.\n"
+                        "Tavorine: No ratings found for the waypoints in the GPX file\n"));
+    QCOMPARE(ReadAll(sample), before);
 }
 
 // Ctrl-C while the service keeps silent acts as Cancel: the request ends at once.

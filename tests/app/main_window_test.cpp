@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -67,7 +68,7 @@ private slots:
     void startsIdleWithResetInformation();
     void noTextIsCutOffOrRunsIntoItsField();
     void typingInThePathResetsTheInformation();
-    void browsingPutsTheChosenPathAndFolderInPlace();
+    void browsingPutsTheChosenPathInPlaceAndLeavesTheCurrentFolder();
     void cancellingTheDialogChangesNothing();
     void bothAddRatingsCommandsRunWithThePathAsTyped_data();
     void bothAddRatingsCommandsRunWithThePathAsTyped();
@@ -91,6 +92,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> scratch;
     QString previousFolder;
+    QByteArray previousTmpdir;
+    bool hadTmpdir = false;
     std::unique_ptr<TScriptedRatingService> service;
     std::unique_ptr<TWaypoints> waypoints;
     std::unique_ptr<TWin_Main> window;
@@ -100,10 +103,14 @@ private:
 
 void MainWindowTest::init()
 {
-    // The reply file lands in the current folder; the settings go beside it, never to the
-    // user's own.
+    // The settings, the current folder and the temporary folder are the test's own, never the
+    // user's.
     scratch = std::make_unique<QTemporaryDir>();
     QVERIFY(scratch->isValid());
+    QVERIFY(QDir(scratch->path()).mkdir(QStringLiteral("tmp")));
+    previousTmpdir = qgetenv("TMPDIR");
+    hadTmpdir = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(scratch->filePath(QStringLiteral("tmp"))));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch->filePath(QStringLiteral("settings")));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch->filePath(QStringLiteral("settings")));
     previousFolder = QDir::currentPath();
@@ -123,6 +130,10 @@ void MainWindowTest::cleanup()
     waypoints.reset();
     service.reset();
     qunsetenv("TAVORINE_SERVICE_URL");
+    if (hadTmpdir)
+        qputenv("TMPDIR", previousTmpdir);
+    else
+        qunsetenv("TMPDIR");
     QDir::setCurrent(previousFolder);
     scratch.reset();
 }
@@ -330,7 +341,7 @@ void MainWindowTest::typingInThePathResetsTheInformation()
     QCOMPARE(Find<QLabel>("status")->text(), QString());
 }
 
-void MainWindowTest::browsingPutsTheChosenPathAndFolderInPlace()
+void MainWindowTest::browsingPutsTheChosenPathInPlaceAndLeavesTheCurrentFolder()
 {
     QTemporaryDir elsewhere;
     const QString chosen = elsewhere.filePath(QStringLiteral("chosen.gpx"));
@@ -348,7 +359,8 @@ void MainWindowTest::browsingPutsTheChosenPathAndFolderInPlace()
     QTest::mouseClick(Find<QPushButton>("browse"), Qt::LeftButton);
 
     QCOMPARE(QFileInfo(Find<QLineEdit>("gpxpath")->text()), QFileInfo(chosen));
-    QCOMPARE(QFileInfo(QDir::currentPath()), QFileInfo(elsewhere.path()));
+    // Nothing is kept in the current folder, so there is no reason to move it.
+    QCOMPARE(QFileInfo(QDir::currentPath()), QFileInfo(scratch->path()));
     QCOMPARE(Find<QLabel>("status")->text(), QString());
 
     // The same file again is no change, so the information stays.
@@ -356,7 +368,6 @@ void MainWindowTest::browsingPutsTheChosenPathAndFolderInPlace()
     choose();
     Find<QAction>("open")->trigger();
     QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Finished..."));
-    QDir::setCurrent(scratch->path());
 }
 
 void MainWindowTest::cancellingTheDialogChangesNothing()
@@ -435,7 +446,11 @@ void MainWindowTest::runRewritesTheFileWithOnlyCancelOfferedWhileSending()
     QVERIFY2(gpx.contains("<groundspeak:name>(4.5) Cache GCTAV01</groundspeak:name>\r\n"), gpx.constData());
     QVERIFY(gpx.contains("<groundspeak:name>(2) Cache GCTAV03</groundspeak:name>\r\n"));
     QVERIFY(gpx.contains("<groundspeak:name>Cache GCTAV02</groundspeak:name>\r\n"));
-    QVERIFY(QFile::exists(scratch->filePath(QStringLiteral("api.php"))));
+    // The reply was the run's own business: none is left, here or in the temporary folder.
+    QVERIFY(!QFile::exists(scratch->filePath(QStringLiteral("api.php"))));
+    QDirIterator left(scratch->filePath(QStringLiteral("tmp")), QDir::Files | QDir::Hidden | QDir::System,
+                      QDirIterator::Subdirectories);
+    QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
 
     QVERIFY(Find<QPushButton>("add")->isEnabled());
     QVERIFY(Find<QAction>("addratings")->isEnabled());

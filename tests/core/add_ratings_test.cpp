@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -86,7 +87,7 @@ std::vector<std::string> Codes(int count)
 // Everything the window and the client were asked to do, in one order.
 using TLog = std::vector<std::string>;
 
-// Answers each post like the rating service: a reply file whose first line rates every
+// Answers each post like the rating service: a reply whose first line rates every
 // known code of the body. `duringPost` stands for the event loop that turns while a real
 // client waits: Cancel, the time-out and the user's clicks happen there.
 class TScriptedHttpCli : public THttpCli {
@@ -103,7 +104,7 @@ public:
             duringPost(posts);
         if (aborted_)
             return false;
-        std::ofstream(DocName(), std::ios::binary) << ReplyTo(body) << "\r\n";
+        reply_ = ReplyTo(body) + "\r\n";
         return true;
     }
     void Abort() override
@@ -113,6 +114,12 @@ public:
     }
     std::string DocName() const override { return "api.php"; }
     void DocEnd() override {}
+    bool ReadReply(const TReplyPiece& take) override
+    {
+        if (reply_)
+            take(*reply_);
+        return reply_.has_value();
+    }
 
     std::map<std::string, std::string> ratings;
     std::function<void(int post)> duringPost;
@@ -134,6 +141,7 @@ private:
 
     TLog& log_;
     bool aborted_ = false;
+    std::optional<std::string> reply_;
 };
 
 class TRecordingWindow : public TAddRatingsWindow {

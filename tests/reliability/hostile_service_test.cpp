@@ -1,10 +1,12 @@
 // The whole Add Ratings run, with the real HTTP client and reply file, against rating services
 // that misbehave: garbage, replies cut short, headers without end, absurd lengths, broken
-// chunks, floods, trickles, relocations without end or to odd places. Whatever they send, the
-// run must end in the outcome the program promises (one message per batch, or silence, or the
-// time-out), hold no more than a bounded amount of memory, and write nothing but plain file
-// names in the current folder.
+// chunks, floods, trickles, bodies without end, relocations without end or onto the user's own
+// files. Whatever they send, the run must end in the outcome the program promises (one message
+// per batch, or silence, or the time-out), hold no more than a bounded amount of memory, leave
+// the current folder (the GPX file's own, as the file dialog leaves it) and everything in it
+// as it was, and leave no reply behind.
 
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +32,10 @@
 #include "tests/reliability/process_memory.h"
 #include "tests/service/service_url_override.h"
 #include "tests/support/scratch_folder.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Freed memory waits in AddressSanitizer's quarantine before it is reused; a small one keeps
@@ -51,6 +58,7 @@ constexpr const char* kUpdated = "GPX File updated with ratings";
 // 150 caches and their 150 parking waypoints: two batches, of 250 names and of 50.
 constexpr int kCaches = 150;
 constexpr qint64 kHundredMegabytes = 100LL * 1024 * 1024;
+constexpr qint64 kGibibyte = 1024LL * 1024 * 1024;
 // What a run may hold beyond what it held before, whatever the service sends.
 constexpr std::size_t kMemoryBound = 48u * 1024 * 1024;
 // Long enough that no case which ends by itself comes near it, even under a sanitizer.
@@ -99,8 +107,6 @@ struct THostileCase {
     TAnswer answer;
     TAddRatingsOutcome outcome;
     TMessages messages;
-    // The files the run may leave in the current folder.
-    std::set<std::string> current_folder;
     int timeout_ms = kGenerousTimeoutMs;
 };
 
@@ -148,53 +154,55 @@ QByteArray BinaryGarbage(int size)
 
 const THostileCase kCases[] = {
     {"GarbageLines", Send("<html><body>Service unavailable</body></html>\r\n\r\n"), TAddRatingsOutcome::NoRatings,
-     {kFailed, kFailed, kNoRatings}, {}},
+     {kFailed, kFailed, kNoRatings}},
     // A connection that closes before a whole status line is a reply without a body.
-    {"ShortGarbageWithoutLineEnd", Send(BinaryGarbage(2000)), TAddRatingsOutcome::NoRatings, {kNoRatings}, {}},
+    {"ShortGarbageWithoutLineEnd", Send(BinaryGarbage(2000)), TAddRatingsOutcome::NoRatings, {kNoRatings}},
     {"LongGarbageWithoutLineEnd", Send(BinaryGarbage(200000)), TAddRatingsOutcome::NoRatings,
-     {kFailed, kFailed, kNoRatings}, {}},
-    {"StatusLineCutShort", Send("HTTP/1.0 20"), TAddRatingsOutcome::NoRatings, {kNoRatings}, {}},
+     {kFailed, kFailed, kNoRatings}},
+    {"StatusLineCutShort", Send("HTTP/1.0 20"), TAddRatingsOutcome::NoRatings, {kNoRatings}},
     {"HeaderCutShortAndHeld",
      [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest&, TLocalRatingService&) {
          SendAndHold(socket, "HTTP/1.0 200 OK\r\nContent-Type: text/pl");
      },
-     TAddRatingsOutcome::Cancelled, {kTimedOut}, {}, kShortTimeoutMs},
+     TAddRatingsOutcome::Cancelled, {kTimedOut}, kShortTimeoutMs},
     {"HeaderCutShortAndClosed", Send("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n"), TAddRatingsOutcome::Cancelled,
-     {kTimedOut}, {}, kShortTimeoutMs},
+     {kTimedOut}, kShortTimeoutMs},
     {"HeadersThatNeverEnd",
      [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest&, TLocalRatingService&) {
          SendStream(socket, "HTTP/1.0 200 OK\r\n", kHundredMegabytes, "X-Filler: more and more\r\n");
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}, {}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     {"HeaderLineOfOneMegabyte",
      [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
          SendAndClose(socket, "HTTP/1.0 200 OK\r\nX-Big: " + QByteArray(1024 * 1024, 'a') + "\r\n\r\n" + RatingsBody(post));
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}, {}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     {"NegativeContentLength",
      [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
          SendAndClose(socket, "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n" + RatingsBody(post));
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}, {}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     {"ContentLengthBeyondAnyNumber",
      [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
          SendAndClose(socket, "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n" + RatingsBody(post));
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}, {}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     // A terabyte is announced and a line arrives: the body ends with the connection, and the
     // client never sets memory aside for what was announced.
     {"HugeContentLength",
      [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
          SendAndClose(socket, "HTTP/1.0 200 OK\r\nContent-Length: 1099511627776\r\n\r\n" + RatingsBody(post));
      },
-     TAddRatingsOutcome::Rewritten, {kUpdated}, {"api.php"}},
+     TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"BrokenChunkedBody",
      [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
          const QByteArray body = RatingsBody(post);
          SendAndClose(socket, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                                   + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\nzz\r\n");
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}, {"api.php"}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+    // Only the first line is read, and a reply past the bound of what is kept is no reply of
+    // the rating service: storing it would only fill the disk. Its batch fails.
     {"HundredMegabyteBody",
      [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
          const QByteArray line = RatingsBody(post);
@@ -202,36 +210,51 @@ const THostileCase kCases[] = {
                                 + "\r\n\r\n" + line,
                     kHundredMegabytes, "more of the reply that nobody reads\r\n");
      },
-     TAddRatingsOutcome::Rewritten, {kUpdated}, {"api.php"}},
-    // The first line itself never ends: its entries still count, and it is not held whole.
+     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     {"HundredMegabyteFirstLine",
      [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
          SendStream(socket, "HTTP/1.0 200 OK\r\n\r\n" + TLocalRatingService::RatingsLine(post, "3.5") + ":",
                     kHundredMegabytes, "noequalssign:");
      },
-     TAddRatingsOutcome::Rewritten, {kUpdated}, {"api.php"}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+    // A body without end (a gibibyte here) stops at the bound instead of filling the disk.
+    {"BodyWithoutEnd",
+     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
+         SendStream(socket, "HTTP/1.0 200 OK\r\n\r\n" + RatingsBody(post), kGibibyte, "and on and on\r\n");
+     },
+     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     {"OneBytePerSecond",
      [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
          SendSlowly(socket, HttpReply("200 OK", RatingsBody(post)), 1000);
      },
-     TAddRatingsOutcome::Cancelled, {kTimedOut}, {}, kShortTimeoutMs},
+     TAddRatingsOutcome::Cancelled, {kTimedOut}, kShortTimeoutMs},
     {"EndlessRelocation", Send("HTTP/1.0 302 Found\r\nLocation: /api.php?again\r\nContent-Length: 0\r\n\r\n"),
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}, {}},
-    {"RelocationUpTwoFolders", RelocateTo("../../x"), TAddRatingsOutcome::Rewritten, {kUpdated}, {"x"}},
-    {"RelocationWithBackslashes", RelocateTo("..\\x"), TAddRatingsOutcome::Rewritten, {kUpdated}, {"..%5Cx"}},
-    {"RelocationToEncodedDots", RelocateTo("/..%2F..%2Fx"), TAddRatingsOutcome::Rewritten, {kUpdated}, {"..%2F..%2Fx"}},
-    {"RelocationToAbsolutePath", RelocateTo("/etc/passwd"), TAddRatingsOutcome::Rewritten, {kUpdated}, {"passwd"}},
-    {"RelocationToAFolder", RelocateTo("/some/folder/"), TAddRatingsOutcome::Rewritten, {kUpdated}, {"document.htm"}},
-    {"RelocationToAFile", RelocateTo("file:///tmp/x"), TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}, {}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+    {"RelocationUpTwoFolders", RelocateTo("../../x"), TAddRatingsOutcome::Rewritten, {kUpdated}},
+    {"RelocationWithBackslashes", RelocateTo("..\\x"), TAddRatingsOutcome::Rewritten, {kUpdated}},
+    {"RelocationToEncodedDots", RelocateTo("/..%2F..%2Fx"), TAddRatingsOutcome::Rewritten, {kUpdated}},
+    {"RelocationToAbsolutePath", RelocateTo("/etc/passwd"), TAddRatingsOutcome::Rewritten, {kUpdated}},
+    {"RelocationToAFolder", RelocateTo("/some/folder/"), TAddRatingsOutcome::Rewritten, {kUpdated}},
+    {"RelocationToAFile", RelocateTo("file:///tmp/x"), TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+    // Plain names that are the user's own files in the current folder.
+    {"RelocationOntoTheGpxFile", RelocateTo("/caches.gpx"), TAddRatingsOutcome::Rewritten, {kUpdated}},
+    {"RelocationOntoADotFile", RelocateTo("/.bashrc"), TAddRatingsOutcome::Rewritten, {kUpdated}},
+    {"RelocationOntoALink", RelocateTo("/notes.txt"), TAddRatingsOutcome::Rewritten, {kUpdated}},
 };
 
+// The user's folder as the file dialog leaves it: the current folder, holding the GPX file and
+// neighbours a service would like to reach: a dot file, a link named like the reply file that
+// leads to the GPX file, and a link that leads out of the folder.
 class HostileServiceTest : public testing::TestWithParam<THostileCase> {
 protected:
     HostileServiceTest() : scratch_(true)
     {
         fs::create_directories(current_folder());
-        fs::create_directories(root() / "gpx");
         WriteBytes(gpx_path(), original_);
+        WriteBytes((current_folder() / ".bashrc").string(), kBashrc);
+        WriteBytes((root() / "outside.txt").string(), kOutside);
+        fs::create_symlink("caches.gpx", current_folder() / "api.php");
+        fs::create_symlink(root() / "outside.txt", current_folder() / "notes.txt");
         previous_folder_ = fs::current_path();
         fs::current_path(current_folder());
     }
@@ -240,25 +263,45 @@ protected:
     fs::path root() const { return scratch_.path(); }
     // Deep enough that a name climbing out of it would still land inside the scratch folder.
     fs::path current_folder() const { return root() / "a" / "b" / "work"; }
-    std::string gpx_path() const { return (root() / "gpx" / "caches.gpx").string(); }
+    std::string gpx_path() const { return (current_folder() / "caches.gpx").string(); }
+    std::string temporary_folder() const { return (root() / "tmp").string(); }
 
-    // Every file under the scratch folder, relative to it.
+    // Every file under the scratch folder (links included, not followed), relative to it.
     std::set<std::string> FilesEverywhere() const
     {
         std::set<std::string> files;
         for (const auto& entry : fs::recursive_directory_iterator(root())) {
-            if (!entry.is_directory())
-                files.insert(fs::relative(entry.path(), root()).string());
+            if (!entry.is_directory() || entry.is_symlink())
+                files.insert(entry.path().lexically_relative(root()).string());
         }
         return files;
     }
+
+    // The neighbours and everything else are as they were, and no reply is left anywhere: the
+    // run's folder went with the run, and the private folder holds nothing.
+    void ExpectEverythingButTheGpxFileAsItWas() const
+    {
+        EXPECT_EQ(FilesEverywhere(), (std::set<std::string>{"a/b/work/.bashrc", "a/b/work/api.php",
+                                                            "a/b/work/caches.gpx", "a/b/work/notes.txt",
+                                                            "outside.txt"}));
+        EXPECT_EQ(ReadBytes((current_folder() / ".bashrc").string()), kBashrc);
+        EXPECT_EQ(ReadBytes((root() / "outside.txt").string()), kOutside);
+        EXPECT_TRUE(fs::is_symlink(current_folder() / "api.php"));
+        EXPECT_EQ(fs::read_symlink(current_folder() / "api.php"), "caches.gpx");
+        EXPECT_TRUE(fs::is_symlink(current_folder() / "notes.txt"));
+        for (const auto& entry : fs::recursive_directory_iterator(temporary_folder()))
+            EXPECT_TRUE(entry.is_directory() && fs::is_empty(entry.path())) << entry.path();
+    }
+
+    static constexpr const char* kBashrc = "export PATH=$HOME/bin:$PATH\n";
+    static constexpr const char* kOutside = "a file outside the current folder\n";
 
     TScratchFolder scratch_;
     const std::string original_ = PocketQuery(kCaches, 1600);
     fs::path previous_folder_;
 };
 
-TEST_P(HostileServiceTest, EndsAsPromisedWithBoundedMemoryAndPlainFiles)
+TEST_P(HostileServiceTest, EndsAsPromisedWithBoundedMemoryAndTouchesNoOtherFile)
 {
     const THostileCase& c = GetParam();
     TLocalRatingService service;
@@ -272,9 +315,9 @@ TEST_P(HostileServiceTest, EndsAsPromisedWithBoundedMemoryAndPlainFiles)
 
     TWaypoints waypoints;
     TQtHttpCli http;
-    TReplyFile reply_file(http);
+    TReplyFile reply_file(http, temporary_folder());
     BindReplyFile(http, reply_file);
-    TTestWindow window(http, c.timeout_ms);
+    TTestWindow window(reply_file, c.timeout_ms);
     TAddRatings run(waypoints, window);
     QObject::connect(&window.timeouttimer, &QTimer::timeout, [&run] { run.timeouttimerTimer(); });
 
@@ -282,6 +325,7 @@ TEST_P(HostileServiceTest, EndsAsPromisedWithBoundedMemoryAndPlainFiles)
     const std::size_t before = measured ? *PeakMemoryBytes() : 0;
     const TAddRatingsOutcome outcome = run.AddRatings(gpx_path());
     const std::size_t peak = measured ? *PeakMemoryBytes() : 0;
+    reply_file.EndRun();
 
     EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(c.outcome));
     EXPECT_EQ(window.messages, c.messages);
@@ -302,27 +346,7 @@ TEST_P(HostileServiceTest, EndsAsPromisedWithBoundedMemoryAndPlainFiles)
     } else {
         EXPECT_EQ(gpx, original_);
     }
-
-    // Nothing outside the current folder but the GPX file, and only plain names inside it. A
-    // reply file is certain only where it was read; a failed reply may or may not have begun
-    // one, as its bytes happened to arrive.
-    std::set<std::string> outside;
-    std::set<std::string> inside;
-    for (const std::string& file : FilesEverywhere()) {
-        const fs::path path(file);
-        if (path.parent_path() == fs::path("a") / "b" / "work")
-            inside.insert(path.filename().string());
-        else
-            outside.insert(file);
-    }
-    EXPECT_EQ(outside, std::set<std::string>{"gpx/caches.gpx"});
-    for (const std::string& name : inside) {
-        EXPECT_TRUE(IsPlainFileName(name)) << name;
-        EXPECT_TRUE(c.current_folder.count(name) == 1) << "unexpected file " << name;
-    }
-    if (c.outcome == TAddRatingsOutcome::Rewritten) {
-        EXPECT_EQ(inside, c.current_folder);
-    }
+    ExpectEverythingButTheGpxFileAsItWas();
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, HostileServiceTest, testing::ValuesIn(kCases),
@@ -343,9 +367,9 @@ TEST(HostileServiceRelocationTest, EachBatchFollowsTenRelocationsThenFails)
     const TServiceUrlOverride url(service.Url().toStdString());
     TWaypoints waypoints;
     TQtHttpCli http;
-    TReplyFile reply_file(http);
+    TReplyFile reply_file(http, scratch / "tmp");
     BindReplyFile(http, reply_file);
-    TTestWindow window(http, kGenerousTimeoutMs);
+    TTestWindow window(reply_file, kGenerousTimeoutMs);
     TAddRatings run(waypoints, window);
     run.AddRatings(scratch / "caches.gpx");
     fs::current_path(previous);
@@ -353,6 +377,108 @@ TEST(HostileServiceRelocationTest, EachBatchFollowsTenRelocationsThenFails)
     // Two batches, each its POST and ten relocations followed.
     EXPECT_EQ(service.RequestCount(), 2 * (1 + TQtHttpCli::kMaxRelocations));
     EXPECT_EQ(window.messages, (TMessages{kFailed, kFailed, kNoRatings}));
+}
+
+// A limit on the size of the files this process may write: what a full disk or a spent quota
+// gives, a write that fails part-way. A write beyond the limit fails instead of raising
+// SIGXFSZ, as it would on a full disk.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        previous_signal_ = ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, before_.rlim_max};
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~TFileSizeLimit()
+    {
+        Lift();
+        ::signal(SIGXFSZ, previous_signal_);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+    bool IsSet() const { return set_; }
+    void Lift() { ::setrlimit(RLIMIT_FSIZE, &before_); }
+
+private:
+    rlimit before_{};
+    void (*previous_signal_)(int) = SIG_DFL;
+    bool set_ = false;
+};
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+        ++count;
+    return count;
+}
+
+// The disk fills while the first batch's reply is written: that batch fails with the message
+// and gives no rating at all (none cut short, none of the caches its reply began with), while
+// the second batch, written once there is room again, rates its caches as usual.
+TEST_F(HostileServiceTest, AFullDiskFailsTheBatchWhoseReplyItCutsShort)
+{
+    TLocalRatingService service;
+    service.rating = "4.5/5";
+    // A reply line for 125 caches is about 1,700 bytes; the 25 of the second batch fit.
+    constexpr rlim_t kRoom = 1000;
+    std::optional<TFileSizeLimit> full_disk;
+    service.onRequest = [&full_disk](const TRatingRequest& request) {
+        if (request.index == 1)
+            full_disk->Lift();
+    };
+    const TServiceUrlOverride url(service.Url().toStdString());
+    TWaypoints waypoints;
+    TQtHttpCli http;
+    TReplyFile reply_file(http, temporary_folder());
+    BindReplyFile(http, reply_file);
+    TTestWindow window(reply_file, kGenerousTimeoutMs);
+    TAddRatings run(waypoints, window);
+
+    full_disk.emplace(kRoom);
+    ASSERT_TRUE(full_disk->IsSet());
+    const TAddRatingsOutcome outcome = run.AddRatings(gpx_path());
+    full_disk.reset();
+    reply_file.EndRun();
+
+    EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(TAddRatingsOutcome::Rewritten));
+    EXPECT_EQ(window.messages, (TMessages{kFailed, kUpdated}));
+    EXPECT_EQ(service.RequestCount(), 2);
+    const std::string gpx = ReadBytes(gpx_path());
+    // The second batch holds the first 25 caches of the file, each rated in its description and
+    // its cache name; no other rating, whole or cut, is anywhere.
+    EXPECT_EQ(Count(gpx, " (4.5/5)"), 2u * 25);
+    EXPECT_EQ(Count(gpx, " (4"), 2u * 25);
+    ExpectEverythingButTheGpxFileAsItWas();
+}
+
+// Without a private folder no reply can be kept: every batch fails as a failed request does,
+// and nothing else is read in its place, neither a reply file in the current folder nor the
+// GPX file behind a link of that name.
+TEST_F(HostileServiceTest, NoPlaceForTheReplyFailsEveryBatch)
+{
+    TLocalRatingService service;
+    const TServiceUrlOverride url(service.Url().toStdString());
+    const std::string not_a_folder = (root() / "file").string();
+    WriteBytes(not_a_folder, "");
+    TWaypoints waypoints;
+    TQtHttpCli http;
+    TReplyFile reply_file(http, not_a_folder);
+    BindReplyFile(http, reply_file);
+    TTestWindow window(reply_file, kGenerousTimeoutMs);
+    TAddRatings run(waypoints, window);
+
+    const TAddRatingsOutcome outcome = run.AddRatings(gpx_path());
+
+    EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(TAddRatingsOutcome::NoRatings));
+    EXPECT_EQ(window.messages, (TMessages{kFailed, kFailed, kNoRatings}));
+    EXPECT_EQ(service.RequestCount(), 2);
+    EXPECT_EQ(ReadBytes(gpx_path()), original_);
+    fs::remove(not_a_folder);
+    ExpectEverythingButTheGpxFileAsItWas();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The exchange as the program runs it: TWaypoints drives our HTTP client, which talks to a
-// scripted service on 127.0.0.1 and writes each reply into the reply file.
+// The exchange as the program runs it: TWaypoints posts through the reply file to our HTTP
+// client, which talks to a scripted service on 127.0.0.1 and writes each reply into the reply
+// file, in a folder of the run's own. The current folder is never written or read.
 #include "core/waypoints.h"
 
 #include "scratch_current_folder.h"
@@ -47,13 +48,19 @@ std::vector<std::string> ExpectedBodies(int count)
 class ExchangeTest : public testing::Test {
 protected:
     ExchangeTest() { BindReplyFile(http, replyFile); }
+    ~ExchangeTest() override
+    {
+        EXPECT_EQ(fs::directory_iterator(folder.path()), fs::directory_iterator()) << "the current folder was written";
+    }
 
     void AddWaypoints(int count)
     {
         for (int n = 1; n <= count; ++n)
             waypoints.AddWaypoint(Code(n));
     }
-    void Fetch() { waypoints.FetchRatings(http, &cancel, messenger); }
+    void Fetch() { waypoints.FetchRatings(replyFile, &cancel, messenger); }
+    // A reply as this run keeps it.
+    std::string Kept(const std::string& name) const { return ReadBytes(fs::path(replyFile.RunFolder()) / name); }
     std::vector<std::string> Bodies() const
     {
         std::vector<std::string> bodies;
@@ -67,10 +74,11 @@ protected:
     }
 
     TScratchCurrentFolder folder;
+    TScratchFolder temporary;
     TScriptedServer server;
     TServiceUrlOverride serviceUrl{server.url().toStdString()};
     TQtHttpCli http;
-    TReplyFile replyFile{http};
+    TReplyFile replyFile{http, temporary.path().string()};
     TRecordingMessenger messenger;
     TWaypoints waypoints;
     unsigned char cancel = 0;
@@ -86,7 +94,7 @@ TEST_F(ExchangeTest, AppliesTheRatingsOfTheReplysFirstLine)
     EXPECT_EQ(waypoints.FindRating("GC0003"), std::string(20, '9'));
     EXPECT_EQ(waypoints.FindRating("GC0002"), "");
     EXPECT_TRUE(messenger.messages.empty());
-    EXPECT_EQ(ReadBytes(folder / "api.php"), ":GC0001=4.5:GC0003=" + std::string(30, '9') + ":GC9999=1\r\n:GC0002=5");
+    EXPECT_EQ(Kept("api.php"), ":GC0001=4.5:GC0003=" + std::string(30, '9') + ":GC9999=1\r\n:GC0002=5");
 }
 
 class BatchTest : public ExchangeTest, public testing::WithParamInterface<int> {};
@@ -143,24 +151,38 @@ TEST_P(ClientErrorTest, IsReadLikeAnyOtherReply)
 
 INSTANTIATE_TEST_SUITE_P(Statuses, ClientErrorTest, testing::Values(400, 401));
 
-TEST_F(ExchangeTest, AReplyWithoutBodyReadsTheReplyFileLeftBefore)
+TEST_F(ExchangeTest, AReplyWithoutBodyReadsTheRunsEarlierReplyAgain)
 {
-    WriteBytes(folder / "api.php", ":GC0001=5\r\n");
-    AddWaypoints(2);
+    AddWaypoints(300);
+    server.Add(TScript{Ok(":GC0001=5"), 4096});
     server.Add("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
+    // Unrated again between the batches: only reading the first reply again rates it.
+    server.onRequest = [this](int index) {
+        if (index == 1)
+            waypoints.SetRating("GC0001", "");
+    };
     Fetch();
+    EXPECT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(waypoints.FindRating("GC0001"), "5");
     EXPECT_TRUE(messenger.messages.empty());
 }
 
-TEST_F(ExchangeTest, AReplyWithoutBodyInAFolderWithoutReplyFileAppliesNothing)
+// A reply file of an earlier run, or of another program, in the current folder or anywhere
+// else, is no reply of this run.
+TEST_F(ExchangeTest, AReplyWithoutBodyAndNoEarlierReplyInTheRunAppliesNothing)
 {
+    TScratchFolder elsewhere;
+    WriteBytes(elsewhere / "api.php", ":GC0001=5\r\n");
+    const fs::path previous = fs::current_path();
+    fs::current_path(elsewhere.path());
     AddWaypoints(2);
     server.Add("HTTP/1.0 200 OK\r\n\r\n");
     Fetch();
+    fs::current_path(previous);
     EXPECT_EQ(waypoints.GetRatedCount(), 0);
     EXPECT_TRUE(messenger.messages.empty());
-    EXPECT_FALSE(fs::exists(folder.path() / "api.php"));
+    EXPECT_EQ(ReadBytes(elsewhere / "api.php"), ":GC0001=5\r\n");
+    EXPECT_EQ(replyFile.RunFolder(), "");
 }
 
 TEST_F(ExchangeTest, OnlyTheFirstLineCountsEvenWhenItIsEmpty)
@@ -187,8 +209,8 @@ TEST_F(ExchangeTest, AfterANewLocationTheReplyIsReadUnderItsName)
     server.Add(Ok(":GC0001=4"));
     Fetch();
     EXPECT_EQ(waypoints.FindRating("GC0001"), "4");
-    EXPECT_EQ(ReadBytes(folder / "api.php"), ":GC0001=1");
-    EXPECT_EQ(ReadBytes(folder / "ratings.txt"), ":GC0001=4");
+    EXPECT_EQ(Kept("api.php"), ":GC0001=1");
+    EXPECT_EQ(Kept("ratings.txt"), ":GC0001=4");
 }
 
 TEST_F(ExchangeTest, ALoopOfNewLocationsFailsEachBatchOnce)
@@ -234,27 +256,59 @@ TEST_F(ExchangeTest, AnUnreachableServiceFailsEveryBatchOnce)
     EXPECT_EQ(waypoints.GetRatedCount(), 0);
 }
 
-TEST_F(ExchangeTest, AReplyFileThatCannotBeReadAppliesNothingAndTheSendingGoesOn)
+// Where no reply can be kept, none is read: each batch fails as a failed request does, and the
+// sending goes on.
+TEST_F(ExchangeTest, AReplyThatCannotBeKeptFailsItsBatchAndTheSendingGoesOn)
 {
-    // A folder where the reply file should be: it can be neither created nor read.
-    fs::create_directory(folder.path() / "api.php");
+    // A temporary folder that is a file can hold no private folder.
+    WriteBytes(temporary / "not-a-folder", "");
+    TReplyFile nowhere(http, temporary / "not-a-folder");
+    BindReplyFile(http, nowhere);
     AddWaypoints(300);
-    server.Add(Ok(":GC0001=4"));
+    server.Add(Ok(":GC0001=4:GC0300=4"));
+    waypoints.FetchRatings(nowhere, &cancel, messenger);
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(messenger.messages, Failures(2));
+    EXPECT_EQ(waypoints.GetRatedCount(), 0);
+    EXPECT_EQ(nowhere.RunFolder(), "");
+}
+
+TEST_F(ExchangeTest, AReplyWhoseFirstLineIsEmptyAppliesNothing)
+{
+    AddWaypoints(300);
+    server.Add(Ok(QByteArray("\0:GC0001=4:GC0300=4", 19)));
     Fetch();
     EXPECT_EQ(server.requests().size(), 2u);
     EXPECT_TRUE(messenger.messages.empty());
     EXPECT_EQ(waypoints.GetRatedCount(), 0);
 }
 
-TEST_F(ExchangeTest, AnEmptyReplyFileAppliesNothing)
+// Only the first line is read: a reply past the bound is no reply of the rating service, and
+// its batch fails rather than fill the disk; the next batch is kept and read as usual.
+TEST_F(ExchangeTest, AReplyPastTheBoundFailsItsBatchAndIsNotKept)
 {
-    WriteBytes(folder / "api.php", "");
     AddWaypoints(300);
-    server.Add("HTTP/1.0 200 OK\r\n\r\n");
+    const QByteArray endless = ":GC0300=4\r\n" + QByteArray(static_cast<qsizetype>(TReplyFile::kMaxReplyBytes), 'x');
+    server.Add(TScript{Ok(endless), 1 << 20});
+    server.Add(TScript{Ok(":GC0001=2"), 4096});
     Fetch();
     EXPECT_EQ(server.requests().size(), 2u);
-    EXPECT_TRUE(messenger.messages.empty());
-    EXPECT_EQ(waypoints.GetRatedCount(), 0);
+    EXPECT_EQ(messenger.messages, Failures(1));
+    EXPECT_EQ(waypoints.FindRating("GC0300"), "");
+    EXPECT_EQ(waypoints.FindRating("GC0001"), "2");
+    EXPECT_EQ(Kept("api.php"), ":GC0001=2");
+}
+
+TEST_F(ExchangeTest, TheRunsFolderGoesWhenTheRunEnds)
+{
+    AddWaypoints(1);
+    server.Add(Ok(":GC0001=4"));
+    Fetch();
+    const fs::path run = replyFile.RunFolder();
+    ASSERT_TRUE(fs::is_regular_file(run / "api.php"));
+    replyFile.EndRun();
+    EXPECT_FALSE(fs::exists(run));
+    EXPECT_EQ(replyFile.RunFolder(), "");
 }
 
 } // namespace

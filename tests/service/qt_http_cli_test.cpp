@@ -1,21 +1,35 @@
 #include "service/qt_http_cli.h"
 
-#include "scratch_current_folder.h"
 #include "scripted_server.h"
 #include "service/document_name.h"
-#include "service/reply_file.h"
 
-#include <QIODevice>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
+// A receive stream that keeps each body in memory under the document name it began with, and
+// takes no more than `capacity` bytes of one body.
+class TMemoryReplies : public TRcvdStream {
+public:
+    bool Write(std::string_view bytes) override
+    {
+        std::string& body = bodies[current];
+        if (bytes.size() > capacity - body.size())
+            return false;
+        body.append(bytes);
+        return true;
+    }
+
+    std::map<std::string, std::string> bodies;
+    std::string current;
+    std::size_t capacity = std::string::npos;
+};
 
 class QtHttpCliTest : public testing::Test {
 protected:
@@ -23,11 +37,16 @@ protected:
     {
         http.OnDocBegin = [this] {
             events.push_back("begin " + http.DocName());
-            return replyFile.httpDocBegin();
+            if (!acceptBodies)
+                return false;
+            replies.current = http.DocName();
+            replies.bodies[replies.current].clear();
+            http.SetRcvdStream(&replies);
+            return true;
         };
         http.OnDocEnd = [this] {
             events.push_back("end");
-            replyFile.httpDocEnd();
+            http.SetRcvdStream(nullptr);
         };
     }
 
@@ -35,13 +54,16 @@ protected:
     {
         return http.Post(server.url().toStdString(), body);
     }
-    std::string Reply(const std::string& name = "api.php") const { return ReadBytes(folder / name); }
-    bool ReplyExists(const std::string& name = "api.php") const { return fs::exists(folder.path() / name); }
+    std::string Reply(const std::string& name = "api.php") const
+    {
+        const auto body = replies.bodies.find(name);
+        return body == replies.bodies.end() ? "(none)" : body->second;
+    }
 
-    TScratchCurrentFolder folder;
     TScriptedServer server;
     TQtHttpCli http;
-    TReplyFile replyFile{http};
+    TMemoryReplies replies;
+    bool acceptBodies = true;
     std::vector<std::string> events;
 };
 
@@ -63,7 +85,7 @@ TEST_F(QtHttpCliTest, SendsTheRequestExactlyAndNothingElse)
               "waypoints=:GC&1:GC 2");
 }
 
-TEST_F(QtHttpCliTest, WritesABodyThatArrivesByteByByteToTheReplyFile)
+TEST_F(QtHttpCliTest, WritesABodyThatArrivesByteByByteToTheReceiveStream)
 {
     server.Add("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 14\r\n\r\n:GC1=4.5\r\n:GC2=");
     ASSERT_TRUE(Post());
@@ -134,17 +156,17 @@ TEST_F(QtHttpCliTest, ErrorStatusEndsTheReplyWithTheBodyThatCameWithItsHeader)
     }
 }
 
-TEST_F(QtHttpCliTest, AReplyWithoutBodyTouchesNoReplyFile)
+TEST_F(QtHttpCliTest, AReplyWithoutBodyWritesNothing)
 {
-    const QByteArray replies[] = {
+    const QByteArray bodyless[] = {
         "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n",
         "HTTP/1.0 204 No Content\r\n\r\n",
         "HTTP/1.0 200 OK\r\n\r\n",
         "HTTP/1.0 20",  // closed before a complete status line
         "",
     };
-    for (const QByteArray& reply : replies) {
-        WriteBytes(folder / "api.php", "earlier");
+    for (const QByteArray& reply : bodyless) {
+        replies.bodies["api.php"] = "earlier";
         TScriptedServer server;
         server.Add(reply);
         events.clear();
@@ -198,7 +220,7 @@ struct TLocationCase {
 
 class HostileLocationTest : public QtHttpCliTest, public testing::WithParamInterface<TLocationCase> {};
 
-TEST_P(HostileLocationTest, KeepsTheReplyFileAPlainNameInTheCurrentFolder)
+TEST_P(HostileLocationTest, NamesTheReplyWithAPlainFileName)
 {
     server.Add(QByteArray("HTTP/1.0 302 Found\r\nLocation: ") + GetParam().location + "\r\nContent-Length: 0\r\n\r\n");
     server.Add("HTTP/1.0 200 OK\r\n\r\n:A=1");
@@ -206,7 +228,7 @@ TEST_P(HostileLocationTest, KeepsTheReplyFileAPlainNameInTheCurrentFolder)
     EXPECT_EQ(http.DocName(), GetParam().name);
     EXPECT_TRUE(IsPlainFileName(http.DocName()));
     EXPECT_EQ(Reply(GetParam().name), ":A=1");
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(replies.bodies.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locations, HostileLocationTest,
@@ -223,7 +245,7 @@ TEST_F(QtHttpCliTest, AbortEndsARequestWhoseBodyBegan)
     // Cancel once the first body bytes are in the reply file, as the Cancel button would.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [this] {
-        if (http.RcvdStream() != nullptr && http.RcvdStream()->pos() == 4)
+        if (http.RcvdStream() != nullptr && Reply() == ":A=1")
             http.Abort();
     });
     watch.start(0);
@@ -281,25 +303,34 @@ TEST_F(QtHttpCliTest, FailsAsStatus404OnAReplyItCannotRead)
     }
 }
 
-TEST_F(QtHttpCliTest, DropsTheConnectionWhenTheReplyFileCannotBeCreated)
+TEST_F(QtHttpCliTest, DropsTheConnectionWhenOnDocBeginFails)
 {
-    fs::create_directory(folder.path() / "api.php");
+    acceptBodies = false;
+    // The service would keep the connection open after 4 of 100 bytes: only the drop ends it.
     server.Add(TScript{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n:A=1", 4096, false});
     EXPECT_TRUE(Post());
     EXPECT_EQ(events, (TEvents{"begin api.php", "end"}));
-    EXPECT_TRUE(fs::is_directory(folder.path() / "api.php"));
+    EXPECT_TRUE(replies.bodies.empty());
+    EXPECT_EQ(http.RcvdStream(), nullptr);
 }
 
-TEST_F(QtHttpCliTest, BoundReplyFileReplacesTheFileOfAnEarlierReply)
+TEST_F(QtHttpCliTest, DropsTheConnectionWhenTheReceiveStreamRefusesBytes)
 {
-    BindReplyFile(http, replyFile);
-    WriteBytes(folder / "api.php", "an earlier and longer reply");
-    server.Add("HTTP/1.0 200 OK\r\n\r\n:A=1");
-    ASSERT_TRUE(Post());
-    EXPECT_EQ(Reply(), ":A=1");
-    EXPECT_TRUE(events.empty());
-    http.DocEnd();  // harmless once the file is closed
-    EXPECT_EQ(http.RcvdStream(), nullptr);
+    replies.capacity = 6;
+    server.Add(TScript{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n:A=1:B=2:C=3", 1, false});
+    EXPECT_TRUE(Post());
+    EXPECT_EQ(events, (TEvents{"begin api.php", "end"}));
+    EXPECT_EQ(Reply(), ":A=1:B");
+    EXPECT_FALSE(http.Busy());
+}
+
+TEST_F(QtHttpCliTest, DocEndRunsTheDocumentEndHandlerOnDemand)
+{
+    http.DocEnd();
+    EXPECT_EQ(events, TEvents{"end"});
+    http.OnDocEnd = nullptr;
+    http.DocEnd();  // nothing bound: nothing happens
+    EXPECT_EQ(events, TEvents{"end"});
 }
 
 } // namespace

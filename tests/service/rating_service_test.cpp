@@ -42,17 +42,17 @@ TEST(RatingService, AnswersTheProgramsRequestsFromItsRatingsFile)
     TServiceUrlOverride serviceUrl("http://127.0.0.1:" + std::to_string(port) + "/api.php");
 
     TQtHttpCli http;
-    TReplyFile replyFile(http);
+    TReplyFile replyFile(http, folder.path().string());
     BindReplyFile(http, replyFile);
     TRecordingMessenger messenger;
     TWaypoints waypoints;
     for (const char* code : {"GCTAV01", "GCTAV02", "GCTAV03"})
         waypoints.AddWaypoint(code);
     const unsigned char cancel = 0;
-    waypoints.FetchRatings(http, &cancel, messenger);
+    waypoints.FetchRatings(replyFile, &cancel, messenger);
 
     EXPECT_TRUE(messenger.messages.empty());
-    EXPECT_EQ(ReadBytes(folder / "api.php"), ":GCTAV02=3/5:GCTAV01=4.5\r\n");
+    EXPECT_EQ(ReadBytes(replyFile.RunFolder() + "/api.php"), ":GCTAV02=3/5:GCTAV01=4.5\r\n");
     EXPECT_EQ(waypoints.FindRating("GCTAV01"), "4.5");
     EXPECT_EQ(waypoints.FindRating("GCTAV02"), "3/5");
     EXPECT_EQ(waypoints.FindRating("GCTAV03"), "");

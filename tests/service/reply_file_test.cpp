@@ -1,0 +1,317 @@
+// The reply file on its own, behind a transport that delivers scripted bodies through the
+// document events as every transport does: where the replies are kept, which names it takes,
+// how much it keeps, and that it reads back only what this run kept.
+#include "service/reply_file.h"
+
+#include "tests/support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One reply of a request: the document name it has once its header is read, and its body,
+// if it brings one.
+struct TScriptedReply {
+    std::string docName;
+    std::optional<std::string> body;
+};
+
+// Delivers each Post's replies (a relocation gives several) as the transports do: OnDocBegin,
+// the body in pieces to the receive stream until it refuses one, OnDocEnd.
+class TScriptedTransport : public THttpTransport {
+public:
+    bool Post(const std::string&, const std::string&) override
+    {
+        ++posts;
+        for (const TScriptedReply& reply : next) {
+            docName_ = reply.docName;
+            if (!reply.body)
+                continue;
+            if (!OnDocBegin || OnDocBegin()) {
+                for (std::size_t at = 0; at < reply.body->size(); at += kPiece) {
+                    TRcvdStream* stream = RcvdStream();
+                    if (stream != nullptr && !stream->Write(std::string_view(*reply.body).substr(at, kPiece)))
+                        break;
+                }
+            }
+            DocEnd();
+        }
+        return succeeds;
+    }
+    void Abort() override {}
+    std::string DocName() const override { return docName_; }
+
+    static constexpr std::size_t kPiece = 64 * 1024;
+    std::vector<TScriptedReply> next;
+    bool succeeds = true;
+    int posts = 0;
+
+private:
+    std::string docName_ = "api.php";
+};
+
+class ReplyFileTest : public testing::Test {
+protected:
+    ReplyFileTest() { BindReplyFile(http, replyFile); }
+
+    bool PostWith(std::vector<TScriptedReply> replies)
+    {
+        http.next = std::move(replies);
+        return replyFile.Post("http://127.0.0.1/api.php", "waypoints=:GC1");
+    }
+    // What ReadReply gives for the transport's document name, or nothing when it fails.
+    std::optional<std::string> Read()
+    {
+        std::string read;
+        if (!replyFile.ReadReply([&read](std::string_view piece) {
+                read.append(piece);
+                return true;
+            }))
+            return std::nullopt;
+        return read;
+    }
+    fs::path PrivateFolder() const { return temporary.path() / ("tavorine-" + std::to_string(::geteuid())); }
+    std::vector<fs::path> Everything() const
+    {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::recursive_directory_iterator(temporary.path()))
+            found.push_back(fs::relative(entry.path(), temporary.path()));
+        return found;
+    }
+
+    TScratchFolder temporary;
+    TScriptedTransport http;
+    TReplyFile replyFile{http, temporary.path().string()};
+};
+
+unsigned ModeOf(const fs::path& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST_F(ReplyFileTest, KeepsTheRunsRepliesInAFolderOfItsOwnAndRemovesThemAtTheEnd)
+{
+    EXPECT_TRUE(PostWith({{"api.php", ":GC1=4.5\r\n"}}));
+    const fs::path run = replyFile.RunFolder();
+    EXPECT_EQ(run.parent_path(), PrivateFolder());
+    EXPECT_EQ(ModeOf(PrivateFolder()), 0700u);
+    EXPECT_EQ(ModeOf(run), 0700u);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(run / "api.php")));
+    EXPECT_EQ(ModeOf(run / "api.php"), 0600u);
+    EXPECT_EQ(Read(), ":GC1=4.5\r\n");
+
+    replyFile.EndRun();
+    EXPECT_FALSE(fs::exists(run));
+    EXPECT_EQ(replyFile.RunFolder(), "");
+    EXPECT_EQ(Read(), std::nullopt);
+    EXPECT_EQ(Everything(), std::vector<fs::path>{PrivateFolder().filename()});
+}
+
+TEST_F(ReplyFileTest, TheDestructorEndsTheRun)
+{
+    fs::path run;
+    {
+        TScriptedTransport other;
+        TReplyFile replies(other, temporary.path().string());
+        BindReplyFile(other, replies);
+        other.next = {{"api.php", "x"}};
+        ASSERT_TRUE(replies.Post("http://127.0.0.1/api.php", ""));
+        run = replies.RunFolder();
+        ASSERT_TRUE(fs::exists(run / "api.php"));
+    }
+    EXPECT_FALSE(fs::exists(run));
+}
+
+// A request without a body keeps nothing, so the run's last reply of that name is read again;
+// a new run has none, whatever an earlier run or another one kept.
+TEST_F(ReplyFileTest, AReplyWithoutBodyReadsOnlyThisRunsEarlierReply)
+{
+    ASSERT_TRUE(PostWith({{"api.php", ":GC1=1"}}));
+    EXPECT_TRUE(PostWith({{"api.php", std::nullopt}}));
+    EXPECT_EQ(Read(), ":GC1=1");
+
+    TScriptedTransport otherHttp;
+    TReplyFile other(otherHttp, temporary.path().string());
+    BindReplyFile(otherHttp, other);
+    otherHttp.next = {{"api.php", std::nullopt}};
+    EXPECT_TRUE(other.Post("http://127.0.0.1/api.php", ""));
+    EXPECT_FALSE(other.ReadReply([](std::string_view) { return true; }));
+
+    replyFile.EndRun();
+    EXPECT_TRUE(PostWith({{"api.php", std::nullopt}}));
+    EXPECT_EQ(Read(), std::nullopt);
+}
+
+TEST_F(ReplyFileTest, TwoRunsAtOnceKeepTheirRepliesApart)
+{
+    TScriptedTransport otherHttp;
+    TReplyFile other(otherHttp, temporary.path().string());
+    BindReplyFile(otherHttp, other);
+    otherHttp.next = {{"api.php", ":GC1=2"}};
+    ASSERT_TRUE(PostWith({{"api.php", ":GC1=1"}}));
+    ASSERT_TRUE(other.Post("http://127.0.0.1/api.php", ""));
+
+    EXPECT_NE(replyFile.RunFolder(), other.RunFolder());
+    EXPECT_EQ(Read(), ":GC1=1");
+    std::string otherRead;
+    EXPECT_TRUE(other.ReadReply([&otherRead](std::string_view piece) {
+        otherRead.append(piece);
+        return true;
+    }));
+    EXPECT_EQ(otherRead, ":GC1=2");
+}
+
+TEST_F(ReplyFileTest, ReplacesTheRunsEarlierReplyOfTheSameName)
+{
+    ASSERT_TRUE(PostWith({{"api.php", "an earlier and longer reply"}}));
+    ASSERT_TRUE(PostWith({{"api.php", ":A=1"}}));
+    EXPECT_EQ(Read(), ":A=1");
+    replyFile.DocEnd();  // harmless once the file is closed
+    replyFile.DocEnd();
+    EXPECT_EQ(http.RcvdStream(), nullptr);
+}
+
+// After a relocation each reply is kept under its own name, and the last name is read.
+TEST_F(ReplyFileTest, KeepsEachReplyOfARelocationUnderItsName)
+{
+    ASSERT_TRUE(PostWith({{"api.php", "moved"}, {"ratings.txt", ":A=1"}}));
+    EXPECT_EQ(Read(), ":A=1");
+    EXPECT_EQ(ReadBytes(replyFile.RunFolder() + "/api.php"), "moved");
+}
+
+// The transport's names are plain already; the reply file takes no other, whatever happens
+// upstream, and such a reply fails its request.
+TEST_F(ReplyFileTest, RefusesEveryNameThatIsNotAPlainFileName)
+{
+    const fs::path victim = temporary.path() / "victim";
+    WriteBytes(victim.string(), "the user's");
+    const std::vector<std::string> names = {"", ".", "..", "../victim", "../../victim", "a/b", victim.string(), "a\nb"};
+    for (const std::string& name : names) {
+        EXPECT_FALSE(PostWith({{name, ":A=1"}})) << name;
+        EXPECT_EQ(Read(), std::nullopt) << name;
+    }
+    EXPECT_EQ(ReadBytes(victim.string()), "the user's");
+    EXPECT_EQ(replyFile.RunFolder(), "");
+}
+
+struct TBoundCase {
+    const char* title;
+    std::size_t size;
+    bool kept;
+};
+
+void PrintTo(const TBoundCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
+
+class ReplyBoundTest : public ReplyFileTest, public testing::WithParamInterface<TBoundCase> {};
+
+TEST_P(ReplyBoundTest, KeepsAReplyUpToTheBoundAndFailsOneBeyond)
+{
+    const std::string body = ":GC1=4\r\n" + std::string(GetParam().size - 8, 'x');
+    EXPECT_EQ(PostWith({{"api.php", body}}), GetParam().kept);
+    if (GetParam().kept) {
+        EXPECT_EQ(fs::file_size(replyFile.RunFolder() + "/api.php"), GetParam().size);
+    } else {
+        EXPECT_EQ(Read(), std::nullopt);
+        EXPECT_TRUE(fs::is_empty(replyFile.RunFolder()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReplyBoundTest,
+                         testing::Values(TBoundCase{"AtTheBound", TReplyFile::kMaxReplyBytes, true},
+                                         TBoundCase{"OneByteBeyond", TReplyFile::kMaxReplyBytes + 1, false},
+                                         TBoundCase{"FarBeyond", 3 * TReplyFile::kMaxReplyBytes, false}),
+                         [](const testing::TestParamInfo<TBoundCase>& info) { return std::string(info.param.title); });
+
+// A reply kept in part fails its request even when a relocation brings a whole one after it;
+// the next request starts afresh.
+TEST_F(ReplyFileTest, AReplyKeptInPartFailsTheWholeRequest)
+{
+    const std::string tooLong(TReplyFile::kMaxReplyBytes + 1, 'x');
+    EXPECT_FALSE(PostWith({{"api.php", tooLong}, {"ratings.txt", ":A=1"}}));
+    EXPECT_TRUE(PostWith({{"ratings.txt", ":A=2"}}));
+    EXPECT_EQ(Read(), ":A=2");
+}
+
+TEST_F(ReplyFileTest, AFailedRequestStaysFailed)
+{
+    http.succeeds = false;
+    EXPECT_FALSE(PostWith({{"api.php", ":A=1"}}));
+}
+
+TEST_F(ReplyFileTest, AnUnusablePrivateFolderFailsEveryRequestWithABody)
+{
+    WriteBytes(temporary / "file", "");
+    TScriptedTransport otherHttp;
+    TReplyFile nowhere(otherHttp, temporary / "file");
+    BindReplyFile(otherHttp, nowhere);
+    otherHttp.next = {{"api.php", ":A=1"}};
+    EXPECT_FALSE(nowhere.Post("http://127.0.0.1/api.php", ""));
+    otherHttp.next = {{"api.php", std::nullopt}};
+    EXPECT_TRUE(nowhere.Post("http://127.0.0.1/api.php", ""));
+    EXPECT_FALSE(nowhere.ReadReply([](std::string_view) { return true; }));
+    EXPECT_EQ(nowhere.RunFolder(), "");
+}
+
+// Whatever appears in the run's folder under a name the run has not written yet (a pipe, a
+// link to the user's file) is neither written nor read: the reply fails instead.
+TEST_F(ReplyFileTest, NeverOpensWhatItDidNotMake)
+{
+    ASSERT_TRUE(PostWith({{"api.php", ":A=1"}}));
+    const fs::path run = replyFile.RunFolder();
+    const fs::path victim = temporary.path() / "victim";
+    WriteBytes(victim.string(), "the user's");
+    ASSERT_EQ(::mkfifo((run / "pipe.txt").c_str(), 0600), 0);
+    fs::create_symlink(victim, run / "link.txt");
+
+    EXPECT_FALSE(PostWith({{"pipe.txt", ":A=2"}}));
+    EXPECT_EQ(Read(), std::nullopt);
+    EXPECT_FALSE(PostWith({{"link.txt", ":A=3"}}));
+    EXPECT_EQ(Read(), std::nullopt);
+    EXPECT_TRUE(fs::is_fifo(run / "pipe.txt"));
+    EXPECT_EQ(ReadBytes(victim.string()), "the user's");
+}
+
+// A run that was killed could not remove its folder; the next run does, but never the folder
+// of a run still going, nor anything else in the private folder.
+TEST_F(ReplyFileTest, ClearsAwayTheFoldersOfKilledRunsOnly)
+{
+    fs::create_directories(PrivateFolder() / "reply-killed");
+    WriteBytes((PrivateFolder() / "reply-killed" / "api.php").string(), ":A=1");
+    WriteBytes((PrivateFolder() / "tav1.TMP").string(), "another job's file");
+    TScriptedTransport otherHttp;
+    TReplyFile running(otherHttp, temporary.path().string());
+    BindReplyFile(otherHttp, running);
+    otherHttp.next = {{"api.php", ":A=2"}};
+    ASSERT_TRUE(running.Post("http://127.0.0.1/api.php", ""));
+
+    ASSERT_TRUE(PostWith({{"api.php", ":A=3"}}));
+
+    EXPECT_FALSE(fs::exists(PrivateFolder() / "reply-killed"));
+    EXPECT_TRUE(fs::exists(PrivateFolder() / "tav1.TMP"));
+    EXPECT_EQ(ReadBytes(running.RunFolder() + "/api.php"), ":A=2");
+    EXPECT_EQ(Read(), ":A=3");
+}
+
+TEST_F(ReplyFileTest, ReadingStopsWhereTheReaderSays)
+{
+    ASSERT_TRUE(PostWith({{"api.php", std::string(3 * TScriptedTransport::kPiece, 'a')}}));
+    int pieces = 0;
+    EXPECT_TRUE(replyFile.ReadReply([&pieces](std::string_view) { return ++pieces < 2; }));
+    EXPECT_EQ(pieces, 2);
+}
+
+} // namespace
