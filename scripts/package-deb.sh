@@ -41,7 +41,8 @@ done
 configure=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
            "-DCMAKE_CXX_FLAGS=${hardening[*]}"
            "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)")
-[[ -f $build_dir/CMakeCache.txt ]] || configure+=(-G Ninja)
+# A folder of its own needs neither the tests nor GoogleTest; a given build keeps its tests.
+[[ -f $build_dir/CMakeCache.txt ]] || configure+=(-G Ninja -DTAVORINE_BUILD_TESTS=OFF)
 cmake -S "$source_dir" -B "$build_dir" "${configure[@]}" >/dev/null
 if grep -q '^TAVORINE_SANITIZE:BOOL=ON' "$build_dir/CMakeCache.txt"; then
   fail "$build_dir is a sanitizer build; a package wants a plain Release build"
