@@ -1,6 +1,8 @@
-# What makes Tavorine a desktop program once installed: its entry in the desktop's menu and
-# its icon in the sizes that desktops look for. The programs install themselves.
+# What makes Tavorine a desktop program once installed: its entry in the desktop's menu, its
+# icon in the sizes that desktops look for, the metadata that software centres show, and the
+# manual pages. The programs install themselves.
 set(tavorine_images ${CMAKE_CURRENT_SOURCE_DIR}/images)
+set(tavorine_packaging ${PROJECT_SOURCE_DIR}/packaging)
 
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/tavorine.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -11,11 +13,23 @@ foreach(size 16 48 128 256)
 endforeach()
 install(FILES ${tavorine_images}/tavorine.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${tavorine_packaging}/metainfo/example.tavorine.Tavorine.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${tavorine_packaging}/man/tavorine.1
+              ${tavorine_packaging}/man/tavorine-cli.1
+              ${tavorine_packaging}/man/tavorine-rating-service.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Distributions keep a package's documents under the package's name, which is lower case;
+# a documents folder chosen on the command line is kept.
+set(tavorine_docdir ${CMAKE_INSTALL_DOCDIR})
+if(tavorine_docdir STREQUAL "${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}")
+  set(tavorine_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/tavorine)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${tavorine_docdir})
 file(GLOB tavorine_screenshots CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.png)
 if(tavorine_screenshots)
-  install(FILES ${tavorine_screenshots} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+  install(FILES ${tavorine_screenshots} DESTINATION ${tavorine_docdir}/docs)
 endif()
 
 # Installs the build into a scratch prefix and checks that the layout is complete.

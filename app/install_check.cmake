@@ -1,6 +1,6 @@
 # Run as: cmake -DBUILD_DIR=<build> -DSTAGE=<scratch prefix> -DPROGRAMS=<a,b,...> -P install_check.cmake
 # Installs the build into STAGE and fails unless everything that a desktop needs to list and
-# start Tavorine is where the desktop looks for it.
+# start Tavorine, and that software centres and man need to describe it, is where they look for it.
 file(REMOVE_RECURSE ${STAGE})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGE}
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -19,7 +19,12 @@ list(APPEND expected
   share/icons/hicolor/48x48/apps/tavorine.png
   share/icons/hicolor/128x128/apps/tavorine.png
   share/icons/hicolor/256x256/apps/tavorine.png
-  share/icons/hicolor/scalable/apps/tavorine.svg)
+  share/icons/hicolor/scalable/apps/tavorine.svg
+  share/metainfo/example.tavorine.Tavorine.metainfo.xml
+  share/man/man1/tavorine.1
+  share/man/man1/tavorine-cli.1
+  share/man/man1/tavorine-rating-service.1
+  share/doc/tavorine/README.md)
 foreach(path ${expected})
   if(NOT EXISTS ${STAGE}/${path})
     message(FATAL_ERROR "missing after install: ${path}")

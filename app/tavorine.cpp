@@ -1,8 +1,11 @@
 // The entry point: the one waypoint list, the application object, the three windows in
-// their order, the event loop. There is no command line; the arguments go only to Qt.
+// their order, the event loop. The window takes no command line: beyond --help and
+// --version, which answer before any window starts, the arguments go only to Qt.
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "app/about.h"
@@ -43,10 +46,36 @@ void RunWindows(TErrorReportingApplication& application, TWaypoints& waypoints)
     application.exec();
 }
 
+const char* const kUsage =
+    "Usage: tavorine [--help | --version]\n"
+    "Opens the Tavorine window, which adds the rating of every cache in a GPX file to its\n"
+    "description and name. The rating service is TAVORINE_SERVICE_URL when set.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n"
+    "  --version   show the version and exit\n";
+
+// Answers --help and --version in a terminal without a display: true when it has answered.
+bool AnsweredCommandLine(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("tavorine 1.01");
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (AnsweredCommandLine(argc, argv))
+        return 0;
     TWaypoints waypoints;
     TErrorReportingApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavorine"));

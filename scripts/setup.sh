@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  dpkg-dev lintian desktop-file-utils appstream x11-utils
   clang libclang-rt-14-dev
   imagemagick
   gpsbabel libxml2-utils python3 python3-matplotlib

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds Tavorine and runs every test: once as it ships, once
-# more with AddressSanitizer and UndefinedBehaviorSanitizer, then a few seconds of every fuzz
-# target.
+# Sets up a fresh Debian 12 machine, builds Tavorine and its Debian package and runs every
+# test: once as it ships, once more with AddressSanitizer and UndefinedBehaviorSanitizer, then a
+# few seconds of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+# The Debian package comes from this same build: the packaging script gives it the prefix /usr
+# and Debian's hardening flags before anything is compiled, so the suite below tests the
+# programs that the package ships. It also runs the validators and lintian on the package.
+scripts/package-deb.sh build | tee build/package-deb.log
 cmake --build build
-ctest --test-dir build --output-on-failure --timeout 300
+# The package's own test unpacks this package into a scratch root and runs it from there.
+TAVORINE_DEB=$(tail -n 1 build/package-deb.log) ctest --test-dir build --output-on-failure --timeout 300
 
 # The whole suite under the sanitizers. Any finding stops the test that made it.
 # Light optimisation and no debug information: the sanitizers still name the function and

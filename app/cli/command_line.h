@@ -4,18 +4,22 @@
 #include <variant>
 
 // tavorine-cli [--beginning | --end] FILE.gpx
+// tavorine-cli --help | --version
 struct TCliRun {
     std::string path;
     bool ratingAtBeginning = false;
 };
 struct TCliHelp {};
+struct TCliVersion {};
 struct TCliMistake {
     std::string text;
 };
 
-using TCliCommand = std::variant<TCliRun, TCliHelp, TCliMistake>;
+using TCliCommand = std::variant<TCliRun, TCliHelp, TCliVersion, TCliMistake>;
 
 // Reads the arguments after the program's name. The path is kept as the bytes it was given.
 TCliCommand ParseCommandLine(int argc, const char* const* argv);
 
 extern const char* const kCliUsage;
+// What --version prints.
+extern const char* const kCliVersion;

@@ -79,6 +79,10 @@ int main(int argc, char** argv)
         std::cout << kCliUsage;
         return kExitFinished;
     }
+    if (std::holds_alternative<TCliVersion>(command)) {
+        std::cout << kCliVersion;
+        return kExitFinished;
+    }
 
     QCoreApplication application(argc, argv);
     return Run(std::get<TCliRun>(command));

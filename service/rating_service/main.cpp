@@ -95,14 +95,17 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavorine-rating-service"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.01"));
 
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("A local rating service for Tavorine."));
     options.addHelpOption();
-    options.addOption({QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1; 0 takes a free one."),
+    options.addVersionOption();
+    options.addOption({QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (default 8080); 0 takes a free one."),
                        QStringLiteral("N"), QStringLiteral("8080")});
-    options.addOption({QStringLiteral("ratings"), QStringLiteral("CSV file of code,rating lines."),
-                       QStringLiteral("FILE"), DefaultRatingsFile()});
+    const QString ratingsFile = DefaultRatingsFile();
+    options.addOption({QStringLiteral("ratings"), QStringLiteral("CSV file of code,rating lines (default %1).").arg(ratingsFile),
+                       QStringLiteral("FILE"), ratingsFile});
     options.process(application);
 
     bool portOk = false;

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: unpacked into a scratch root, never onto this machine,
+# then checked and run from there.
+#
+#   installed_package_test.sh SOURCE_DIR PACKAGE_BUILD_DIR SCRATCH
+#
+# TAVORINE_DEB names the package to check (the test command hands in the one it has just
+# built); without it the package is built here by scripts/package-deb.sh in PACKAGE_BUILD_DIR.
+set -euo pipefail
+source_dir=$1
+package_build_dir=$2
+scratch=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+scratch=$(cd "$scratch" && pwd)
+
+if [[ -n ${TAVORINE_DEB:-} ]]; then
+  deb=$(realpath "$TAVORINE_DEB")
+else
+  "$source_dir/scripts/package-deb.sh" "$package_build_dir" "$scratch" >"$scratch/package-deb.log" ||
+    { cat "$scratch/package-deb.log"; fail "scripts/package-deb.sh failed"; }
+  deb=$(tail -n 1 "$scratch/package-deb.log")
+fi
+[[ -f $deb ]] || fail "no package at $deb"
+echo "checking $deb"
+
+# The programs run with a home of their own, so that nothing of the user's is read or written.
+export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_RUNTIME_DIR=$scratch/runtime
+mkdir -p "$XDG_CONFIG_HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+unset TAVORINE_SERVICE_URL DISPLAY WAYLAND_DISPLAY
+
+# --- The package's name and control fields ------------------------------------------------
+version=$(dpkg-parsechangelog -l "$source_dir/packaging/deb/changelog" -SVersion)
+[[ $(basename "$deb") == "tavorine_${version}_$(dpkg --print-architecture).deb" ]] ||
+  fail "package file is named $(basename "$deb")"
+field() { dpkg-deb --field "$deb" "$1"; }
+[[ $(field Package) == tavorine ]] || fail "Package: $(field Package)"
+[[ $(field Version) == "$version" ]] || fail "Version: $(field Version)"
+[[ $(field Section) == utils ]] || fail "Section: $(field Section)"
+[[ $(field Maintainer) == "Tavorine Developers <dev@tavorine.example>" ]] || fail "Maintainer: $(field Maintainer)"
+[[ -n $(field Description) ]] || fail "no Description"
+
+root=$scratch/root
+dpkg -x "$deb" "$root"
+bin=$root/usr/bin
+programs=(tavorine tavorine-cli tavorine-rating-service)
+
+# --- Every library resolves, and the dependencies are exactly those libraries' packages -----
+# The package that owns a library; dpkg may know it under /lib or under /usr/lib.
+owner() {
+  local path candidate
+  path=$(realpath "$1")
+  for candidate in "$1" "$path" "${path#/usr}" "/usr${path}"; do
+    dpkg-query --search "$candidate" 2>/dev/null | sed -n '1s/:.*//p' | grep . && return 0
+  done
+  fail "no package owns $1"
+}
+needed_owners=()
+for program in "${programs[@]}"; do
+  [[ -x $bin/$program ]] || fail "usr/bin/$program is missing"
+  libraries=$(ldd "$bin/$program") || fail "ldd $program failed"
+  if grep -q 'not found' <<<"$libraries"; then
+    fail "$program needs libraries that are not there:"$'\n'"$libraries"
+  fi
+  for soname in $(objdump -p "$bin/$program" | awk '$1 == "NEEDED" { print $2 }'); do
+    path=$(awk -v so="$soname" '$1 == so && $2 == "=>" { print $3 }' <<<"$libraries")
+    [[ -n $path ]] || fail "$program: ldd does not resolve $soname"
+    needed_owners+=("$(owner "$path")")
+  done
+done
+expected=$(printf '%s\n' "${needed_owners[@]}" | sort -u)
+depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort -u)
+[[ $depends == "$expected" ]] ||
+  fail "Depends lists"$'\n'"$depends"$'\n'"but the programs link the libraries of"$'\n'"$expected"
+grep -qx libqt6widgets6 <<<"$depends" || fail "Depends lacks libqt6widgets6"
+
+# --- What a desktop, a software centre and man look for -------------------------------------
+for path in usr/share/applications/tavorine.desktop \
+            usr/share/metainfo/example.tavorine.Tavorine.metainfo.xml \
+            usr/share/icons/hicolor/48x48/apps/tavorine.png \
+            usr/share/icons/hicolor/scalable/apps/tavorine.svg \
+            usr/share/doc/tavorine/copyright \
+            usr/share/doc/tavorine/changelog.Debian.gz \
+            usr/share/tavorine/ratings.csv; do
+  [[ -f $root/$path ]] || fail "$path is missing"
+done
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$root/usr/share/doc/tavorine/copyright" || fail "the copyright file is not machine-readable"
+desktop-file-validate "$root/usr/share/applications/tavorine.desktop"
+grep -qx 'Exec=tavorine' "$root/usr/share/applications/tavorine.desktop" || fail "the menu entry starts another program"
+appstreamcli validate --no-net "$root/usr/share/metainfo/example.tavorine.Tavorine.metainfo.xml" >/dev/null ||
+  fail "appstreamcli validate rejects the metainfo file"
+
+# The options each program's --help lists, and those its manual page describes, are the same.
+options_in() { grep -oE -- '(^|[][ ,|(])--?[a-z][a-z-]*' | sed 's/^[^-]*//' | sort -u; }
+for program in "${programs[@]}"; do
+  page=$root/usr/share/man/man1/$program.1.gz
+  [[ -f $page ]] || fail "no manual page for $program"
+  gzip -t "$page" || fail "$program.1.gz is not gzip"
+  help=$("$bin/$program" --help) || fail "$program --help failed"
+  in_help=$(options_in <<<"$help")
+  in_page=$(zcat "$page" | sed -n '/^\.SH OPTIONS/,/^\.SH [^O]/p' | sed 's/\\-/-/g' | options_in)
+  [[ -n $in_help && $in_help == "$in_page" ]] ||
+    fail "$program: --help lists"$'\n'"$in_help"$'\n'"its manual page"$'\n'"$in_page"
+  [[ $("$bin/$program" --version) == "$program ${version%-*}" ]] ||
+    fail "$program --version says '$("$bin/$program" --version)'"
+  zcat "$page" | grep -q "^\.TH .*\"Tavorine ${version%-*}\"" || fail "$program.1 belongs to another version"
+done
+
+# --- The installed headless front end rates a copy of the sample against the installed service
+service_out=$scratch/service.out
+"$bin/tavorine-rating-service" --port 0 --ratings "$root/usr/share/tavorine/ratings.csv" \
+  >"$service_out" 2>"$scratch/service.err" &
+service=$!
+trap 'kill "$service" 2>/dev/null || true' EXIT
+port=""
+for _ in $(seq 300); do
+  port=$(sed -n '1s/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$service_out")
+  [[ -n $port ]] && break
+  kill -0 "$service" 2>/dev/null || { cat "$scratch/service.err" >&2; fail "the rating service ended"; }
+  sleep 0.1
+done
+[[ -n $port ]] || fail "the rating service never said where it listens"
+
+work=$scratch/work
+mkdir -p "$work"
+cp "$source_dir/data/sample.gpx" "$work/sample.gpx"
+(cd "$work" && TAVORINE_SERVICE_URL="http://127.0.0.1:$port/api.php" "$bin/tavorine-cli" --beginning sample.gpx) ||
+  fail "tavorine-cli failed"
+grep -q '<groundspeak:name>(4.5) Old Mill Race</groundspeak:name>' "$work/sample.gpx" ||
+  fail "GCTAV01 did not get its rating"
+# Ten of the sample's twelve caches are in the ratings, and only those get one.
+rated=$(grep -c '<groundspeak:name>(' "$work/sample.gpx" || true)
+[[ $rated == 10 ]] || fail "$rated caches rated, not 10"
+[[ -f $work/api.php ]] || fail "no reply file beside the run"
+
+# --- The installed window opens on a virtual display ----------------------------------------
+xvfb-run -a -e "$scratch/xvfb.err" -s "-screen 0 1024x768x24" "$here/window_shows.sh" "$bin/tavorine" ||
+  { cat "$scratch/xvfb.err" >&2; fail "the window of the installed tavorine did not show"; }
+
+echo "the package installs, resolves its libraries, rates the sample and opens its window"
