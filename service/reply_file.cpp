@@ -159,9 +159,9 @@ bool TReplyFile::ReadReply(const TReplyPiece& take)
     }
 }
 
-bool TReplyFile::httpDocBegin()
+bool TReplyFile::BeginReply()
 {
-    httpDocEnd();
+    EndReply();
     const std::string name = http_.DocName();
     // The document name is plain already; this is the last word on what may be opened here.
     bool made = IsPlainFileName(name) && MakeRunFolder();
@@ -187,7 +187,7 @@ bool TReplyFile::httpDocBegin()
     return true;
 }
 
-void TReplyFile::httpDocEnd()
+void TReplyFile::EndReply()
 {
     if (!file_.IsOpen())
         return;
@@ -216,7 +216,7 @@ bool TReplyFile::Write(std::string_view bytes)
 
 void TReplyFile::EndRun()
 {
-    httpDocEnd();
+    EndReply();
     if (!runFolderFd_.IsOpen())
         return;
     while (!names_.empty())
@@ -262,6 +262,6 @@ void TReplyFile::Remove(const std::string& name)
 
 void BindReplyFile(THttpTransport& http, TReplyFile& replyFile)
 {
-    http.OnDocBegin = [&replyFile] { return replyFile.httpDocBegin(); };
-    http.OnDocEnd = [&replyFile] { replyFile.httpDocEnd(); };
+    http.OnDocBegin = [&replyFile] { return replyFile.BeginReply(); };
+    http.OnDocEnd = [&replyFile] { replyFile.EndReply(); };
 }
