@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <optional>
@@ -55,7 +56,9 @@ public:
     // holds: a copy left there by a killed run may carry the owner of the file it was made for.
     // The file `reading` is refused and left as it is: a copy written over the file being read
     // would empty it.
+    // While another run of this user holds the copy, this waits for it up to kTemporaryCopyWait.
     static TPosixFile OpenTemporaryCopy(const std::string& path, const TFileIdentity& reading);
+    static constexpr std::chrono::seconds kTemporaryCopyWait{30};
     // Creates `path` with mode 0600; fails when anything already has that name.
     static TPosixFile CreateExclusive(const std::string& path);
     // Creates `name` in `folder` with mode 0600 and locks it; fails when anything already has

@@ -42,6 +42,7 @@ private slots:
     void everyBatchFailingExitsWithOne_data();
     void everyBatchFailingExitsWithOne();
     void interruptCancelsTheRunAndLeavesTheFile();
+    void versionNamesTheProgram();
 
 private:
     bool StartRatingService();
@@ -118,7 +119,10 @@ void CliTest::ratesTheSampleAndReportsAsItGoes()
                                                       "Status: Creating GPX File...\n"
                                                       "Ratings found: 10\n"
                                                       "Percentage of caches with ratings: 83.33%\n"
-                                                      "Status: Finished...\n"));
+                                                      "Status: Finished...\n"
+                                                      "Total waypoints: 12\n"
+                                                      "Ratings found: 10\n"
+                                                      "Percentage of caches with ratings: 83.33%\n"));
     QCOMPARE(cli->readAllStandardError(), QByteArray("Tavorine: GPX File updated with ratings\n"));
     const QByteArray gpx = ReadAll(sample);
     QVERIFY(gpx.contains("<groundspeak:name>Old Mill Race (4.5)</groundspeak:name>\r\n"));
@@ -161,7 +165,9 @@ void CliTest::fileThatDoesNotOpenExitsWithOne()
 
     QCOMPARE(cli->exitCode(), 1);
     QCOMPARE(cli->readAllStandardError(), QByteArray("Tavorine: Unable to open GPX file\n"));
-    QCOMPARE(cli->readAllStandardOutput(), QByteArray());
+    QCOMPARE(cli->readAllStandardOutput(), QByteArray("Total waypoints: 0\n"
+                                                      "Ratings found: 0\n"
+                                                      "Percentage of caches with ratings: 0\n"));
 }
 
 // A script must tell an outage from a file without rated caches: a run in which every request
@@ -203,6 +209,10 @@ void CliTest::everyBatchFailingExitsWithOne()
     QCOMPARE(cli->readAllStandardError(),
              QByteArray("Tavorine: Failed to get ratings data from the web site. Please try again.\n"
                         "Tavorine: No ratings found for the waypoints in the GPX file\n"));
+    // The last lines give the counters also when nothing was rated.
+    const QByteArray out = cli->readAllStandardOutput();
+    QVERIFY2(out.endsWith("Total waypoints: 12\nRatings found: 0\nPercentage of caches with ratings: 0.00%\n"),
+             out.constData());
     QCOMPARE(ReadAll(sample), before);
 }
 
@@ -224,9 +234,20 @@ void CliTest::interruptCancelsTheRunAndLeavesTheFile()
     QCOMPARE(cli->exitCode(), 1);
     QCOMPARE(cli->readAllStandardOutput(), QByteArray("Total waypoints: 12\n"
                                                       "Status: Sending data to site...\n"
-                                                      "Status: Cancelled...\n"));
+                                                      "Status: Cancelled...\n"
+                                                      "Total waypoints: 12\n"
+                                                      "Ratings found: 0\n"
+                                                      "Percentage of caches with ratings: 0\n"));
     QCOMPARE(cli->readAllStandardError(), QByteArray());
     QCOMPARE(ReadAll(sample), before);
+}
+
+void CliTest::versionNamesTheProgram()
+{
+    RunCli({QStringLiteral("--version")}, "http://127.0.0.1:9/api.php");
+    QVERIFY(cli->waitForFinished());
+    QCOMPARE(cli->exitCode(), 0);
+    QCOMPARE(cli->readAllStandardOutput(), QByteArray("tavorine-cli 1.01\n"));
 }
 
 QTEST_GUILESS_MAIN(CliTest)

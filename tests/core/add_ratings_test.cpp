@@ -169,7 +169,11 @@ public:
     void StopTimeoutTimer() override { Enable(timerRunning, "timer", false); }
     bool IsOptionBeginningChecked() const override { return optionBeginning; }
     bool IsOptionEndChecked() const override { return !optionBeginning; }
-    void ShowMessage(const std::string& text, TMessageIcon icon) override { messenger.ShowMessage(text, icon); }
+    void ShowMessage(const std::string& text, TMessageIcon icon) override
+    {
+        timerRunningAtMessages.push_back(timerRunning);
+        messenger.ShowMessage(text, icon);
+    }
 
     std::string waypoints = "(untouched)";
     std::string ratings = "(untouched)";
@@ -181,6 +185,8 @@ public:
     bool timerRunning = false;
     bool optionBeginning = false;
     TRecordingMessenger messenger;
+    // Whether the time-out was counting while each message was shown.
+    std::vector<bool> timerRunningAtMessages;
 
 private:
     void Set(std::string& field, const char* name, const std::string& text)
@@ -299,6 +305,8 @@ TEST_F(AddRatingsTest, RunWithoutRatingsLeavesTheFileAloneAndSaysSo)
     EXPECT_EQ(ReadFile(path), before);
 }
 
+// The time-out runs from the start of each request to its end, and the window goes back to
+// idle in the order of the run.
 TEST_F(AddRatingsTest, WindowGoesBackToIdleInTheOrderOfTheRun)
 {
     const fs::path path = WriteGpx({"GCTAV01"});
@@ -307,8 +315,8 @@ TEST_F(AddRatingsTest, WindowGoesBackToIdleInTheOrderOfTheRun)
     run.AddRatings(path.string());
 
     const TLog expected = {"ResetInfo", "waypoints=1", "status=Sending data to site...",
-                           "add off", "timer off", "timer on", "cancel on",
-                           "timer off", "timer on", "post",
+                           "add off", "cancel on",
+                           "timer off", "timer on", "post", "timer off",
                            "timer off", "add on", "cancel off",
                            "status=Creating GPX File...", "ratings=1", "pcent=100.00%",
                            "status=Finished..."};
@@ -494,3 +502,31 @@ INSTANTIATE_TEST_SUITE_P(Shares, PercentageTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The time-out counts only while a request is in flight: a failure message left open between
+// two requests stops nothing, and a run whose every request fails says so once.
+TEST_F(AddRatingsTest, TimeOutCountsOnlyWhileARequestIsInFlight)
+{
+    std::vector<std::string> codes;
+    for (int n = 0; n < 600; ++n)
+        codes.push_back("GCTAV" + std::to_string(n));
+    const fs::path path = WriteGpx(codes);
+    std::vector<bool> timerRunningInPosts;
+    http.duringPost = [&](int) {
+        timerRunningInPosts.push_back(window.timerRunning);
+        http.Abort();
+    };
+
+    EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::NoRatings);
+
+    EXPECT_EQ(timerRunningInPosts, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(window.messenger.messages,
+              (TMessages{{"Failed to get ratings data from the web site. Please try again.", TMessageIcon::Warning},
+                         {"No ratings found for the waypoints in the GPX file", TMessageIcon::Information}}));
+    EXPECT_EQ(window.timerRunningAtMessages, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(window.timerRunning);
+}
+
+} // namespace

@@ -147,11 +147,11 @@ QByteArray BinaryGarbage(int size)
 
 const THostileCase kCases[] = {
     {"GarbageLines", Send("<html><body>Service unavailable</body></html>\r\n\r\n"), TAddRatingsOutcome::NoRatings,
-     {kFailed, kFailed, kNoRatings}},
+     {kFailed, kNoRatings}},
     // A connection that closes before a whole status line is a reply without a body.
     {"ShortGarbageWithoutLineEnd", Send(BinaryGarbage(2000)), TAddRatingsOutcome::NoRatings, {kNoRatings}},
     {"LongGarbageWithoutLineEnd", Send(BinaryGarbage(200000)), TAddRatingsOutcome::NoRatings,
-     {kFailed, kFailed, kNoRatings}},
+     {kFailed, kNoRatings}},
     {"StatusLineCutShort", Send("HTTP/1.0 20"), TAddRatingsOutcome::NoRatings, {kNoRatings}},
     {"HeaderCutShortAndHeld",
      [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest&, TLocalRatingService&) {
@@ -164,22 +164,22 @@ const THostileCase kCases[] = {
      [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest&, TLocalRatingService&) {
          SendStream(socket, "HTTP/1.0 200 OK\r\n", kHundredMegabytes, "X-Filler: more and more\r\n");
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"HeaderLineOfOneMegabyte",
      [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
          SendAndClose(socket, "HTTP/1.0 200 OK\r\nX-Big: " + QByteArray(1024 * 1024, 'a') + "\r\n\r\n" + RatingsBody(post));
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"NegativeContentLength",
      [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
          SendAndClose(socket, "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n" + RatingsBody(post));
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"ContentLengthBeyondAnyNumber",
      [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
          SendAndClose(socket, "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n" + RatingsBody(post));
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     // A terabyte is announced and a line arrives: the body ends with the connection, and the
     // client never sets memory aside for what was announced.
     {"HugeContentLength",
@@ -193,7 +193,7 @@ const THostileCase kCases[] = {
          SendAndClose(socket, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                                   + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\nzz\r\n");
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     // Only the first line is read, and a reply past the bound of what is kept is no reply of
     // the rating service: storing it would only fill the disk. Its batch fails.
     {"HundredMegabyteBody",
@@ -203,32 +203,32 @@ const THostileCase kCases[] = {
                                 + "\r\n\r\n" + line,
                     kHundredMegabytes, "more of the reply that nobody reads\r\n");
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"HundredMegabyteFirstLine",
      [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
          SendStream(socket, "HTTP/1.0 200 OK\r\n\r\n" + TLocalRatingService::RatingsLine(post, "3.5") + ":",
                     kHundredMegabytes, "noequalssign:");
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     // A body without end (a gibibyte here) stops at the bound instead of filling the disk.
     {"BodyWithoutEnd",
      [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
          SendStream(socket, "HTTP/1.0 200 OK\r\n\r\n" + RatingsBody(post), kGibibyte, "and on and on\r\n");
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"OneBytePerSecond",
      [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
          SendSlowly(socket, HttpReply("200 OK", RatingsBody(post)), 1000);
      },
      TAddRatingsOutcome::Cancelled, {kTimedOut}, kShortTimeoutMs},
     {"EndlessRelocation", Send("HTTP/1.0 302 Found\r\nLocation: /api.php?again\r\nContent-Length: 0\r\n\r\n"),
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"RelocationUpTwoFolders", RelocateTo("../../x"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationWithBackslashes", RelocateTo("..\\x"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationToEncodedDots", RelocateTo("/..%2F..%2Fx"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationToAbsolutePath", RelocateTo("/etc/passwd"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationToAFolder", RelocateTo("/some/folder/"), TAddRatingsOutcome::Rewritten, {kUpdated}},
-    {"RelocationToAFile", RelocateTo("file:///tmp/x"), TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+    {"RelocationToAFile", RelocateTo("file:///tmp/x"), TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     // Plain names that are the user's own files in the current folder.
     {"RelocationOntoTheGpxFile", RelocateTo("/caches.gpx"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationOntoADotFile", RelocateTo("/.bashrc"), TAddRatingsOutcome::Rewritten, {kUpdated}},
@@ -367,7 +367,7 @@ TEST(HostileServiceRelocationTest, EachBatchFollowsTenRelocationsThenFails)
 
     // Two batches, each its POST and ten relocations followed.
     EXPECT_EQ(service.RequestCount(), 2 * (1 + TQtHttpCli::kMaxRelocations));
-    EXPECT_EQ(window.messages, (TMessages{kFailed, kFailed, kNoRatings}));
+    EXPECT_EQ(window.messages, (TMessages{kFailed, kNoRatings}));
 }
 
 // A limit on the size of the files this process may write: what a full disk or a spent quota
@@ -463,7 +463,7 @@ TEST_F(HostileServiceTest, NoPlaceForTheReplyFailsEveryBatch)
     const TAddRatingsOutcome outcome = run.AddRatings(gpx_path());
 
     EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(TAddRatingsOutcome::NoRatings));
-    EXPECT_EQ(window.messages, (TMessages{kFailed, kFailed, kNoRatings}));
+    EXPECT_EQ(window.messages, (TMessages{kFailed, kNoRatings}));
     EXPECT_EQ(service.RequestCount(), 2);
     EXPECT_EQ(ReadBytes(gpx_path()), original_);
     fs::remove(not_a_folder);

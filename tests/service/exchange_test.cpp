@@ -2,6 +2,7 @@
 // client, which talks to a scripted service on 127.0.0.1 and writes each reply into the reply
 // file, in a folder of the run's own. The current folder is never written or read.
 #include "core/exchange.h"
+#include "core/http_cli.h"
 #include "core/waypoints.h"
 
 #include "scratch_current_folder.h"
@@ -44,6 +45,25 @@ std::vector<std::string> ExpectedBodies(int count)
     }
     return bodies;
 }
+
+// Counts the requests that go through it.
+class TCountingClient final : public THttpCli {
+public:
+    TCountingClient(THttpCli& client, int& posts) : client_(client), posts_(posts) {}
+    bool Post(const std::string& url, const std::string& body) override
+    {
+        ++posts_;
+        return client_.Post(url, body);
+    }
+    void Abort() override { client_.Abort(); }
+    std::string DocName() const override { return client_.DocName(); }
+    void DocEnd() override { client_.DocEnd(); }
+    bool ReadReply(const TReplyPiece& take) override { return client_.ReadReply(take); }
+
+private:
+    THttpCli& client_;
+    int& posts_;
+};
 
 class ExchangeTest : public testing::Test {
 protected:
@@ -218,13 +238,13 @@ TEST_F(ExchangeTest, AfterANewLocationTheReplyIsReadUnderItsName)
     EXPECT_EQ(Kept("ratings.txt"), ":GC0001=4");
 }
 
-TEST_F(ExchangeTest, ALoopOfNewLocationsFailsEachBatchOnce)
+TEST_F(ExchangeTest, ALoopOfNewLocationsFailsEachBatchWithOneMessageInAll)
 {
     AddWaypoints(300);
     server.Add(TScript{"HTTP/1.0 302 Found\r\nLocation: /api.php\r\n\r\n", 4096});
     Fetch();
     EXPECT_EQ(server.requests().size(), 22u);
-    EXPECT_EQ(messenger.messages, Failures(2));
+    EXPECT_EQ(messenger.messages, Failures(1));
 }
 
 TEST_F(ExchangeTest, CancelDuringTheFirstBatchEndsTheSendingSilently)
@@ -252,11 +272,16 @@ TEST_F(ExchangeTest, ACancelThatComesWhileAReplyArrivesLeavesItUnread)
     EXPECT_EQ(waypoints.GetRatedCount(), 0);
 }
 
-TEST_F(ExchangeTest, AnUnreachableServiceFailsEveryBatchOnce)
+// A service that is down fails every batch at once: the run says so once, not once per batch,
+// and still tries every batch.
+TEST_F(ExchangeTest, AnUnreachableServiceShowsOneMessageForTheWholeRun)
 {
-    AddWaypoints(300);
-    Fetch(replyFile, "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/api.php");
-    EXPECT_EQ(messenger.messages, Failures(2));
+    AddWaypoints(2501);
+    int posts = 0;
+    TCountingClient counting(replyFile, posts);
+    Fetch(counting, "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/api.php");
+    EXPECT_EQ(posts, 11);
+    EXPECT_EQ(messenger.messages, Failures(1));
     EXPECT_EQ(waypoints.GetRatedCount(), 0);
 }
 
@@ -272,7 +297,7 @@ TEST_F(ExchangeTest, AReplyThatCannotBeKeptFailsItsBatchAndTheSendingGoesOn)
     server.Add(Ok(":GC0001=4:GC0300=4"));
     Fetch(nowhere, serviceUrl);
     EXPECT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(messenger.messages, Failures(2));
+    EXPECT_EQ(messenger.messages, Failures(1));
     EXPECT_EQ(waypoints.GetRatedCount(), 0);
     EXPECT_EQ(nowhere.RunFolder(), "");
 }
