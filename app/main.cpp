@@ -1,24 +1,30 @@
 #include "app/main.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
 #include "app/about.h"
+#include "app/group_frame_style.h"
+#include "app/open_gpx_dialog.h"
 #include "app/program_windows.h"
+#include "app/window_placement.h"
 #include "service/qt_http_cli.h"
 #include "service/reply_file.h"
 #include "ui_main.h"
@@ -44,6 +50,15 @@ void SetAutoSizedText(QLabel* label, const std::string& text)
     label->adjustSize();
 }
 
+// The frame that the window system draws around the window: none until it has told.
+QMargins FrameMargins(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
 }  // namespace
 
 TWin_Main::TWin_Main(TWaypoints& waypoints, QWidget* parent, int timeoutMilliseconds)
@@ -54,8 +69,10 @@ TWin_Main::TWin_Main(TWaypoints& waypoints, QWidget* parent, int timeoutMillisec
 {
     ui->setupUi(this);
     UseNarrowFont();
+    FrameGroupsAsDrawn();
     CreateComponents(timeoutMilliseconds);
     ConnectHandlers();
+    SetUpKeyboard();
     setWindowTitle(QStringLiteral("Tavorine"));
     FixSizeAndCentre();
     LoadSettings();
@@ -68,6 +85,9 @@ TWin_Main::~TWin_Main()
     // call into a reply file that is already gone.
     http->OnDocBegin = nullptr;
     http->OnDocEnd = nullptr;
+    // The controls go after this object's members: the focus leaving them must not reach
+    // handlers that use the form, which is gone by then.
+    disconnect(qApp, nullptr, this, nullptr);
 }
 
 // The form's 8-point font, narrowed. The layout was drawn for a narrow 8-point bitmap font;
@@ -81,15 +101,20 @@ void TWin_Main::UseNarrowFont()
     setFont(narrow);
 }
 
+// The form's controls sit inside their group boxes only where the title stands in the
+// frame's line, as it does on the platform the form was drawn for.
+void TWin_Main::FrameGroupsAsDrawn()
+{
+    auto* style = new TGroupFrameStyle;
+    style->setParent(this);
+    for (QGroupBox* group : {ui->GroupBox1, ui->GroupBox2, ui->GroupBox3})
+        group->setStyle(style);
+}
+
 // The parts of the form that are no controls: the file dialog, the HTTP client and the timer.
 void TWin_Main::CreateComponents(int timeoutMilliseconds)
 {
-    Win_OpenGPX = new QFileDialog(this, QStringLiteral("Select GPX File"));
-    Win_OpenGPX->setObjectName(QStringLiteral("Win_OpenGPX"));
-    Win_OpenGPX->setAcceptMode(QFileDialog::AcceptOpen);
-    Win_OpenGPX->setFileMode(QFileDialog::ExistingFile);
-    Win_OpenGPX->setDefaultSuffix(QStringLiteral("gpx"));
-    Win_OpenGPX->setNameFilters({QStringLiteral("GPX Files (*.gpx)"), QStringLiteral("All Files (*)")});
+    Win_OpenGPX = new TOpenGpxDialog(this);
 
     http = new TQtHttpCli(this);
     http->setObjectName(QStringLiteral("http"));
@@ -127,9 +152,112 @@ void TWin_Main::FixSizeAndCentre()
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
-    const QRect area = screen->geometry();
-    const QSize outer = frameGeometry().size();
-    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    move(CentredFrameTopLeft(screen->geometry(), size(), FrameMargins(*this)));
+    placedByCentring_ = true;
+}
+
+// A window system tells the frame (title bar and borders) only once the window is on the
+// screen, so the first centring could count only the window itself and left the frame half
+// a title bar low. As soon as the frame is known, a window that was centred is centred again
+// by its frame; a window at its stored place stays there.
+void TWin_Main::CentreByFrameOnceKnown()
+{
+    if (!placedByCentring_ || !isVisible())
+        return;
+    const QMargins frame = FrameMargins(*this);
+    if (frame.isNull())
+        return;
+    placedByCentring_ = false;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(CentredFrameTopLeft(screen->geometry(), size(), frame));
+}
+
+bool TWin_Main::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+        CentreByFrameOnceKnown();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+// The keyboard as people know it from dialogs: Enter presses the focused button, Esc stops
+// the sending, Tab reaches the placement through its chosen option and the arrow keys move
+// between the two options, and the usual keys open a file and quit.
+void TWin_Main::SetUpKeyboard()
+{
+    for (QPushButton* button : {ui->browse, ui->add, ui->cancel})
+        button->setAutoDefault(true);
+
+    escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape_->setEnabled(false);
+    connect(escape_, &QShortcut::activated, ui->cancel, &QPushButton::click);
+
+    for (QRadioButton* option : {ui->option_beginning, ui->option_end}) {
+        option->installEventFilter(this);
+        connect(option, &QRadioButton::toggled, this, &TWin_Main::KeepTabStopOnCheckedOption);
+    }
+    // Qt hands the tab stop to whichever option takes the focus, checked or not.
+    connect(qApp, &QApplication::focusChanged, this, &TWin_Main::KeepTabStopOnCheckedOption);
+    KeepTabStopOnCheckedOption();
+}
+
+// Only the chosen option is a tab stop, as in a group of option buttons on Windows, so that
+// Tab never leaves the focus on the option that Space would then choose.
+void TWin_Main::KeepTabStopOnCheckedOption()
+{
+    for (QRadioButton* option : {ui->option_beginning, ui->option_end})
+        option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+// The arrow keys choose the other option and take the focus there, in every direction and
+// round from either end, as they do in a group of two option buttons on Windows.
+bool TWin_Main::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == ui->option_beginning || watched == ui->option_end)) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
+                           key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
+        if (arrow && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            QRadioButton* other = watched == ui->option_beginning ? ui->option_end : ui->option_beginning;
+            other->setFocus(Qt::TabFocusReason);
+            other->click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// A button about to be disabled hands the keyboard on to its partner, Add Ratings to Cancel
+// and Cancel to Add Ratings, or, while the partner is still disabled, to the path box until
+// the partner is enabled. Left to Qt, the focus would go to the next control in the tab
+// order, an option button, where the next Space would change the placement.
+void TWin_Main::HandOnFocus(QPushButton* leaving, QPushButton* partner)
+{
+    if (focusWidget() != leaving)
+        return;
+    if (partner->isEnabled()) {
+        partner->setFocus();
+        return;
+    }
+    ui->gpxpath->setFocus();
+    focusWaitsFor_ = partner;
+}
+
+void TWin_Main::TakeWaitingFocus(QPushButton* enabled)
+{
+    if (focusWaitsFor_ != enabled)
+        return;
+    focusWaitsFor_ = nullptr;
+    if (focusWidget() == ui->gpxpath)
+        enabled->setFocus();
 }
 
 void TWin_Main::ResetInfo()
@@ -256,13 +384,22 @@ void TWin_Main::SetStatusText(const std::string& text)
 
 void TWin_Main::EnableAddRatings(bool enabled)
 {
+    if (!enabled)
+        HandOnFocus(ui->add, ui->cancel);
     ui->add->setEnabled(enabled);
     ui->addratings->setEnabled(enabled);
+    if (enabled)
+        TakeWaitingFocus(ui->add);
 }
 
 void TWin_Main::EnableCancel(bool enabled)
 {
+    if (!enabled)
+        HandOnFocus(ui->cancel, ui->add);
     ui->cancel->setEnabled(enabled);
+    escape_->setEnabled(enabled);
+    if (enabled)
+        TakeWaitingFocus(ui->cancel);
 }
 
 void TWin_Main::StartTimeoutTimer()

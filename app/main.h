@@ -12,6 +12,8 @@
 class QCloseEvent;
 class QFileDialog;
 class QLabel;
+class QPushButton;
+class QShortcut;
 class QTimer;
 class TQtHttpCli;
 class TReplyFile;
@@ -65,13 +67,21 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormClose();
     void CreateComponents(int timeoutMilliseconds);
     void ConnectHandlers();
     void UseNarrowFont();
+    void FrameGroupsAsDrawn();
     void FixSizeAndCentre();
+    void CentreByFrameOnceKnown();
+    void SetUpKeyboard();
+    void KeepTabStopOnCheckedOption();
+    void HandOnFocus(QPushButton* leaving, QPushButton* partner);
+    void TakeWaitingFocus(QPushButton* enabled);
 
     // TAddRatingsWindow
     void SetWaypointsText(const std::string& text) override;
@@ -91,6 +101,12 @@ private:
     QFileDialog* Win_OpenGPX = nullptr;
     TQtHttpCli* http = nullptr;
     QTimer* timeouttimer = nullptr;
+    // Esc while the names are out: the same as Cancel.
+    QShortcut* escape_ = nullptr;
+    // The button that gets the focus as soon as it is enabled (see HandOnFocus).
+    QPushButton* focusWaitsFor_ = nullptr;
+    // Centred before its frame was known: centred again, by the frame, once it is.
+    bool placedByCentring_ = false;
     std::unique_ptr<TReplyFile> replyFile_;
     TMessageBoxMessenger messageBoxes_;
     TMessenger* messenger_ = &messageBoxes_;
