@@ -794,18 +794,20 @@ void MainWindowTest::firstClickAfterTypingInTheFileDialogRuns()
     auto* dialog = Find<QFileDialog>("Win_OpenGPX");
     bool listWasOpen = false;
     OnceShown(dialog, [&] {
-        QTRY_COMPARE(QApplication::activeWindow(), dialog);
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(name != nullptr);
-        name->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), name);
-        QTest::keyClicks(name, scratch->filePath(QStringLiteral("caches.g")));
-        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
-        listWasOpen = true;
-        QWindow* list = QApplication::activePopupWidget()->windowHandle();
-        QTest::keyClick(list, Qt::Key_Down);
-        QTest::keyClick(list, Qt::Key_Return);
-        if (dialog->isVisible())  // leave no dialog open should the test fail
+        [&] {
+            QTRY_COMPARE(QApplication::activeWindow(), dialog);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name != nullptr);
+            name->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), name);
+            QTest::keyClicks(name, scratch->filePath(QStringLiteral("caches.g")));
+            QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+            listWasOpen = true;
+            QWindow* list = QApplication::activePopupWidget()->windowHandle();
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Return);
+        }();
+        if (dialog->isVisible())  // leave no dialog open when a step failed
             dialog->reject();
     });
     QTest::mouseClick(Find<QPushButton>("browse"), Qt::LeftButton);
@@ -826,22 +828,24 @@ void MainWindowTest::fileDialogColumnsAreNotCutShort()
     auto* dialog = Find<QFileDialog>("Win_OpenGPX");
     dialog->setDirectory(scratch->path());
     QStringList cut;
-    QTimer::singleShot(0, dialog, [&] {
-        auto* tree = dialog->findChild<QTreeView*>();
-        QVERIFY(tree != nullptr);
-        QTRY_VERIFY(tree->model()->rowCount(tree->rootIndex()) >= 2);
-        const QAbstractItemView* view = tree;
-        const QHeaderView* header = tree->header();
-        const auto cutColumns = [&] {
-            cut.clear();
-            for (int column = 0; column < header->count(); ++column) {
-                const int wanted = std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
-                if (!header->isSectionHidden(column) && header->sectionSize(column) < wanted)
-                    cut << QStringLiteral("%1: %2 < %3").arg(column).arg(header->sectionSize(column)).arg(wanted);
-            }
-            return cut.isEmpty();
-        };
-        QTRY_VERIFY(cutColumns());
+    OnceShown(dialog, [&] {
+        [&] {
+            auto* tree = dialog->findChild<QTreeView*>();
+            QVERIFY(tree != nullptr);
+            QTRY_VERIFY(tree->model()->rowCount(tree->rootIndex()) >= 2);
+            const QAbstractItemView* view = tree;
+            const QHeaderView* header = tree->header();
+            const auto cutColumns = [&] {
+                cut.clear();
+                for (int column = 0; column < header->count(); ++column) {
+                    const int wanted = std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+                    if (!header->isSectionHidden(column) && header->sectionSize(column) < wanted)
+                        cut << QStringLiteral("%1: %2 < %3").arg(column).arg(header->sectionSize(column)).arg(wanted);
+                }
+                return cut.isEmpty();
+            };
+            QTRY_VERIFY(cutColumns());
+        }();
         dialog->reject();
     });
     window->BrowseGpx();
