@@ -153,21 +153,24 @@ void TWin_Main::FixSizeAndCentre()
     if (screen == nullptr)
         return;
     move(CentredFrameTopLeft(screen->geometry(), size(), FrameMargins(*this)));
-    placedByCentring_ = true;
+    centredAt_ = pos();
 }
 
 // A window system tells the frame (title bar and borders) only once the window is on the
 // screen, so the first centring could count only the window itself and left the frame half
 // a title bar low. As soon as the frame is known, a window that was centred is centred again
-// by its frame; a window at its stored place stays there.
+// by its frame; a window that was put elsewhere since (its stored place) stays there.
 void TWin_Main::CentreByFrameOnceKnown()
 {
-    if (!placedByCentring_ || !isVisible())
+    if (!centredAt_ || !isVisible())
         return;
     const QMargins frame = FrameMargins(*this);
     if (frame.isNull())
         return;
-    placedByCentring_ = false;
+    const bool stillCentred = pos() == *centredAt_;
+    centredAt_.reset();
+    if (!stillCentred)
+        return;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(CentredFrameTopLeft(screen->geometry(), size(), frame));
 }

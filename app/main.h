@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/message_box_messenger.h"
@@ -105,8 +107,9 @@ private:
     QShortcut* escape_ = nullptr;
     // The button that gets the focus as soon as it is enabled (see HandOnFocus).
     QPushButton* focusWaitsFor_ = nullptr;
-    // Centred before its frame was known: centred again, by the frame, once it is.
-    bool placedByCentring_ = false;
+    // Where the window was centred before its frame was known: a window still there once the
+    // frame is known is centred again, by the frame.
+    std::optional<QPoint> centredAt_;
     std::unique_ptr<TReplyFile> replyFile_;
     TMessageBoxMessenger messageBoxes_;
     TMessenger* messenger_ = &messageBoxes_;

@@ -61,14 +61,8 @@ void TWin_Main::LoadSettings()
     // that has gone) is passed over for the centre, where the user can reach the window.
     const std::optional<qint32> left = key.ReadInteger(QStringLiteral("left"));
     const std::optional<qint32> top = key.ReadInteger(QStringLiteral("top"));
-    const QList<TScreenSpace> screens = Screens();
-    if (!left && !top)
-        return;
-    const QPoint place = StartPosition(left, top, pos(), frameGeometry().size(), TitleBarHeight(*this), screens);
-    if (place != pos()) {
-        placedByCentring_ = false;
-        move(place);
-    }
+    if (left || top)
+        move(StartPosition(left, top, pos(), frameGeometry().size(), TitleBarHeight(*this), Screens()));
 }
 
 void TWin_Main::SaveSettings()
