@@ -9,13 +9,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
@@ -24,7 +21,6 @@
 #include "app/group_frame_style.h"
 #include "app/open_gpx_dialog.h"
 #include "app/program_windows.h"
-#include "app/window_placement.h"
 #include "service/qt_http_cli.h"
 #include "service/reply_file.h"
 #include "ui_main.h"
@@ -40,23 +36,12 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | 
                                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                          Qt::WindowCloseButtonHint;
 
-constexpr QSize kClientSize(454, 210);
-
 // The counters and the status line size themselves to their text, like the labels in front
 // of them, so that no count or status is ever cut off.
 void SetAutoSizedText(QLabel* label, const std::string& text)
 {
     label->setText(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
     label->adjustSize();
-}
-
-// The frame that the window system draws around the window: none until it has told.
-QMargins FrameMargins(const QWidget& window)
-{
-    const QRect frame = window.frameGeometry();
-    const QRect inner = window.geometry();
-    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-            frame.bottom() - inner.bottom()};
 }
 
 }  // namespace
@@ -139,128 +124,6 @@ void TWin_Main::ConnectHandlers()
     connect(ui->homepage, &QAction::triggered, this, &TWin_Main::homepageClick);
     connect(ui->about, &QAction::triggered, this, &TWin_Main::aboutClick);
     connect(timeouttimer, &QTimer::timeout, this, &TWin_Main::timeouttimerTimer);
-}
-
-// The client area keeps its size whatever the menu bar needs; the window is placed in the
-// middle of the primary screen by its outer size, before it is first shown.
-void TWin_Main::FixSizeAndCentre()
-{
-    centralWidget()->setFixedSize(kClientSize);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    adjustSize();
-
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    move(CentredFrameTopLeft(screen->geometry(), size(), FrameMargins(*this)));
-    centredAt_ = pos();
-}
-
-// A window system tells the frame (title bar and borders) only once the window is on the
-// screen, so the first centring could count only the window itself and left the frame half
-// a title bar low. As soon as the frame is known, a window that was centred is centred again
-// by its frame; a window that was put elsewhere since (its stored place) stays there.
-void TWin_Main::CentreByFrameOnceKnown()
-{
-    if (!centredAt_ || !isVisible())
-        return;
-    const QMargins frame = FrameMargins(*this);
-    if (frame.isNull())
-        return;
-    const bool stillCentred = pos() == *centredAt_;
-    centredAt_.reset();
-    if (!stillCentred)
-        return;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(CentredFrameTopLeft(screen->geometry(), size(), frame));
-}
-
-bool TWin_Main::event(QEvent* event)
-{
-    const bool handled = QMainWindow::event(event);
-    switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::WindowActivate:
-        CentreByFrameOnceKnown();
-        break;
-    default:
-        break;
-    }
-    return handled;
-}
-
-// The keyboard as people know it from dialogs: Enter presses the focused button, Esc stops
-// the sending, Tab reaches the placement through its chosen option and the arrow keys move
-// between the two options, and the usual keys open a file and quit.
-void TWin_Main::SetUpKeyboard()
-{
-    for (QPushButton* button : {ui->browse, ui->add, ui->cancel})
-        button->setAutoDefault(true);
-
-    escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape_->setEnabled(false);
-    connect(escape_, &QShortcut::activated, ui->cancel, &QPushButton::click);
-
-    for (QRadioButton* option : {ui->option_beginning, ui->option_end}) {
-        option->installEventFilter(this);
-        connect(option, &QRadioButton::toggled, this, &TWin_Main::KeepTabStopOnCheckedOption);
-    }
-    // Qt hands the tab stop to whichever option takes the focus, checked or not.
-    connect(qApp, &QApplication::focusChanged, this, &TWin_Main::KeepTabStopOnCheckedOption);
-    KeepTabStopOnCheckedOption();
-}
-
-// Only the chosen option is a tab stop, as in a group of option buttons on Windows, so that
-// Tab never leaves the focus on the option that Space would then choose.
-void TWin_Main::KeepTabStopOnCheckedOption()
-{
-    for (QRadioButton* option : {ui->option_beginning, ui->option_end})
-        option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
-}
-
-// The arrow keys choose the other option and take the focus there, in every direction and
-// round from either end, as they do in a group of two option buttons on Windows.
-bool TWin_Main::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && (watched == ui->option_beginning || watched == ui->option_end)) {
-        const auto* key = static_cast<const QKeyEvent*>(event);
-        const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
-                           key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
-        if (arrow && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            QRadioButton* other = watched == ui->option_beginning ? ui->option_end : ui->option_beginning;
-            other->setFocus(Qt::TabFocusReason);
-            other->click();
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-// A button about to be disabled hands the keyboard on to its partner, Add Ratings to Cancel
-// and Cancel to Add Ratings, or, while the partner is still disabled, to the path box until
-// the partner is enabled. Left to Qt, the focus would go to the next control in the tab
-// order, an option button, where the next Space would change the placement.
-void TWin_Main::HandOnFocus(QPushButton* leaving, QPushButton* partner)
-{
-    if (focusWidget() != leaving)
-        return;
-    if (partner->isEnabled()) {
-        partner->setFocus();
-        return;
-    }
-    ui->gpxpath->setFocus();
-    focusWaitsFor_ = partner;
-}
-
-void TWin_Main::TakeWaitingFocus(QPushButton* enabled)
-{
-    if (focusWaitsFor_ != enabled)
-        return;
-    focusWaitsFor_ = nullptr;
-    if (focusWidget() == ui->gpxpath)
-        enabled->setFocus();
 }
 
 void TWin_Main::ResetInfo()
