@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "tests/reliability/cli_run.h"
-#include "tests/reliability/local_rating_service.h"
-#include "tests/reliability/pocket_query.h"
-#include "tests/reliability/same_bytes.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/gpx_builder.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_rating_service.h"
 
 #include <unistd.h>
 
@@ -40,7 +40,7 @@ int Setting(const char* name, int fallback)
     return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : fallback;
 }
 
-std::vector<std::string> Entries(const fs::path& folder)
+std::vector<std::string> FolderEntries(const fs::path& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -82,7 +82,7 @@ protected:
     }
 
     TScratchFolder scratch_;
-    TLocalRatingService service_;
+    TScriptedRatingService service_;
 };
 
 TEST_F(CrashSafetyTest, KilledAtRandomMomentsTheFileIsOldOrNewAndTheNextRunWorks)
@@ -148,13 +148,13 @@ TEST_F(CrashSafetyTest, KilledAtRandomMomentsTheFileIsOldOrNewAndTheNextRunWorks
             << original.size() << ", rewritten " << complete.size() << ")";
         left_original += is_original ? 1 : 0;
         left_complete += is_complete ? 1 : 0;
-        EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+        EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
 
         // The next run finds whatever the kill left in the temporary folder and works.
         ASSERT_NO_FATAL_FAILURE(RunWhole("the run after a kill"));
         EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), is_original ? complete : complete_twice));
-        EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
-        EXPECT_TRUE(Entries(private_folder()).empty());
+        EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+        EXPECT_TRUE(FolderEntries(private_folder()).empty());
     }
     std::cout << "crash safety: " << killed << " of " << kills << " runs killed; the file was left original "
               << left_original << " times, rewritten " << left_complete << " times" << std::endl;
@@ -203,8 +203,8 @@ TEST_F(CrashSafetyTest, TwoRunsAtOnceKeepTheirFilesApart)
             EXPECT_EQ(outcome.exitCode, 0);
             EXPECT_EQ(Messages(outcome), std::vector<std::string>{"GPX File updated with ratings"});
         }
-        EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
-        EXPECT_EQ(Entries(other_folder), std::vector<std::string>{"caches.gpx"});
+        EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+        EXPECT_EQ(FolderEntries(other_folder), std::vector<std::string>{"caches.gpx"});
     }
 }
 

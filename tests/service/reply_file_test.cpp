@@ -3,6 +3,7 @@
 // how much it keeps, and that it reads back only what this run kept.
 #include "service/reply_file.h"
 
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -93,12 +93,6 @@ protected:
     TScriptedTransport http;
     TReplyFile replyFile{http, temporary.path().string()};
 };
-
-unsigned ModeOf(const fs::path& path)
-{
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
 
 TEST_F(ReplyFileTest, KeepsTheRunsRepliesInAFolderOfItsOwnAndRemovesThemAtTheEnd)
 {
