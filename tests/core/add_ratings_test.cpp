@@ -7,7 +7,7 @@
 #include "core/waypoints.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
-#include "tests/support/recording_messenger.h"
+#include "tests/support/recording_window.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -34,9 +34,6 @@ std::vector<std::string> Codes(int count)
         codes.push_back("GCT" + std::to_string(1000 + i));
     return codes;
 }
-
-// Everything the window and the client were asked to do, in one order.
-using TLog = std::vector<std::string>;
 
 // Answers each post like the rating service: a reply whose first line rates every
 // known code of the body. `duringPost` stands for the event loop that turns while a real
@@ -93,65 +90,6 @@ private:
     TLog& log_;
     bool aborted_ = false;
     std::optional<std::string> reply_;
-};
-
-class TRecordingWindow : public TAddRatingsWindow {
-public:
-    explicit TRecordingWindow(TLog& log) : log_(log) {}
-
-    void SetWaypointsText(const std::string& text) override { Set(waypoints, "waypoints", text); }
-    void SetRatingsText(const std::string& text) override { Set(ratings, "ratings", text); }
-    void SetPcentText(const std::string& text) override { Set(pcent, "pcent", text); }
-    void SetStatusText(const std::string& text) override
-    {
-        Set(status, "status", text);
-        statuses.push_back(text);
-    }
-    void ResetInfo() override
-    {
-        log_.push_back("ResetInfo");
-        waypoints = ratings = pcent = "0";
-        status.clear();
-        statuses.push_back("");
-    }
-    void EnableAddRatings(bool enabled) override { Enable(addEnabled, "add", enabled); }
-    void EnableCancel(bool enabled) override { Enable(cancelEnabled, "cancel", enabled); }
-    void StartTimeoutTimer() override { Enable(timerRunning, "timer", true); }
-    void StopTimeoutTimer() override { Enable(timerRunning, "timer", false); }
-    bool IsOptionBeginningChecked() const override { return optionBeginning; }
-    bool IsOptionEndChecked() const override { return !optionBeginning; }
-    void ShowMessage(const std::string& text, TMessageIcon icon) override
-    {
-        timerRunningAtMessages.push_back(timerRunning);
-        messenger.ShowMessage(text, icon);
-    }
-
-    std::string waypoints = "(untouched)";
-    std::string ratings = "(untouched)";
-    std::string pcent = "(untouched)";
-    std::string status = "(untouched)";
-    std::vector<std::string> statuses;
-    bool addEnabled = true;
-    bool cancelEnabled = false;
-    bool timerRunning = false;
-    bool optionBeginning = false;
-    TRecordingMessenger messenger;
-    // Whether the time-out was counting while each message was shown.
-    std::vector<bool> timerRunningAtMessages;
-
-private:
-    void Set(std::string& field, const char* name, const std::string& text)
-    {
-        field = text;
-        log_.push_back(std::string(name) + "=" + text);
-    }
-    void Enable(bool& field, const char* name, bool on)
-    {
-        field = on;
-        log_.push_back(std::string(name) + (on ? " on" : " off"));
-    }
-
-    TLog& log_;
 };
 
 using TMessages = std::vector<TRecordingMessenger::TMessage>;
