@@ -4,6 +4,7 @@
 // NAME.placementN.gpx the file the rewrite must give with placement N, for each placement
 // the case pins. The test's argument is the path of a case without the endings.
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
