@@ -28,29 +28,19 @@
 #include "app/main.h"
 #include "app/program_windows.h"
 #include "core/waypoints.h"
-#include "tests/app/scripted_rating_service.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/gpx_builder.h"
 #include "tests/support/recording_messenger.h"
+#include "tests/support/scripted_rating_service.h"
 
 namespace {
 
 using TMessages = std::vector<TRecordingMessenger::TMessage>;
 
-QByteArray GpxWith(const QList<QByteArray>& codes)
+// The whole file at `path`, as Qt Test compares and prints it.
+QByteArray FileBytes(const QString& path)
 {
-    QByteArray gpx = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<gpx version=\"1.0\" creator=\"Tavorine tests\">\r\n";
-    for (const QByteArray& code : codes) {
-        gpx += "  <wpt lat=\"51.5\" lon=\"-0.12\">\r\n    <name>" + code + "</name>\r\n"
-               "    <desc>Cache " + code + " by tester, Traditional Cache (1.5/2)</desc>\r\n"
-               "    <groundspeak:cache id=\"1\">\r\n      <groundspeak:name>Cache " + code + "</groundspeak:name>\r\n"
-               "    </groundspeak:cache>\r\n  </wpt>\r\n";
-    }
-    return gpx + "</gpx>\r\n";
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return QByteArray::fromStdString(ReadBytes(QFile::encodeName(path).toStdString()));
 }
 
 }  // namespace
@@ -96,7 +86,7 @@ private slots:
     void fileDialogColumnsAreNotCutShort();
 
 private:
-    QString WriteGpx(const QList<QByteArray>& codes);
+    QString WriteGpx(const std::vector<std::string>& codes);
     template <typename T> T* Find(const char* name) const
     {
         T* found = window->findChild<T*>(QLatin1String(name));
@@ -166,7 +156,9 @@ void MainWindowTest::init()
     previousFolder = QDir::currentPath();
     QDir::setCurrent(scratch->path());
     service = std::make_unique<TScriptedRatingService>();
-    QVERIFY(service->IsListening());
+    // Only the caches a test names in `ratings` are rated, so that the counts it expects are
+    // its own.
+    service->rating = {};
     waypoints = std::make_unique<TWaypoints>();
     window = std::make_unique<TWin_Main>(*waypoints, JobSettings());
     messages.messages.clear();
@@ -182,12 +174,10 @@ void MainWindowTest::cleanup()
     scratch.reset();
 }
 
-QString MainWindowTest::WriteGpx(const QList<QByteArray>& codes)
+QString MainWindowTest::WriteGpx(const std::vector<std::string>& codes)
 {
     const QString path = scratch->filePath(QStringLiteral("caches.gpx"));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(GpxWith(codes));
+    WriteBytes(QFile::encodeName(path).toStdString(), PocketQueryWith(codes));
     return path;
 }
 
@@ -472,7 +462,7 @@ void MainWindowTest::runRewritesTheFileWithOnlyCancelOfferedWhileSending()
     service->ratings = {{"GCTAV01", "4.5"}, {"GCTAV03", "2"}};
     bool addEnabled = true, menuEnabled = true, cancelEnabled = false, timing = false;
     QString status;
-    service->onRequest = [&] {
+    service->onRequest = [&](const TRatingRequest&) {
         addEnabled = Find<QPushButton>("add")->isEnabled();
         menuEnabled = Find<QAction>("addratings")->isEnabled();
         cancelEnabled = Find<QPushButton>("cancel")->isEnabled();
@@ -482,7 +472,7 @@ void MainWindowTest::runRewritesTheFileWithOnlyCancelOfferedWhileSending()
 
     ClickAdd();
 
-    QCOMPARE(service->requests, 1);
+    QCOMPARE(service->RequestCount(), 1);
     QVERIFY(!addEnabled);
     QVERIFY(!menuEnabled);
     QVERIFY(cancelEnabled);
@@ -494,7 +484,7 @@ void MainWindowTest::runRewritesTheFileWithOnlyCancelOfferedWhileSending()
     QCOMPARE(Find<QLabel>("pcent")->text(), QStringLiteral("66.67%"));
     QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Finished..."));
     QCOMPARE(messages.messages, (TMessages{{"GPX File updated with ratings", TMessageIcon::Information}}));
-    const QByteArray gpx = ReadAll(path);
+    const QByteArray gpx = FileBytes(path);
     QVERIFY2(gpx.contains("<groundspeak:name>(4.5) Cache GCTAV01</groundspeak:name>\r\n"), gpx.constData());
     QVERIFY(gpx.contains("<groundspeak:name>(2) Cache GCTAV03</groundspeak:name>\r\n"));
     QVERIFY(gpx.contains("<groundspeak:name>Cache GCTAV02</groundspeak:name>\r\n"));
@@ -513,10 +503,12 @@ void MainWindowTest::runRewritesTheFileWithOnlyCancelOfferedWhileSending()
 void MainWindowTest::cancelEndsTheRunAndLeavesTheFileAlone()
 {
     const QString path = WriteGpx({"GCTAV01", "GCTAV02"});
-    const QByteArray before = ReadAll(path);
+    const QByteArray before = FileBytes(path);
     Find<QLineEdit>("gpxpath")->setText(path);
-    service->answers = false;
-    service->onRequest = [&] { QTest::mouseClick(Find<QPushButton>("cancel"), Qt::LeftButton); };
+    service->answer = SayNothing;
+    service->onRequest = [&](const TRatingRequest&) {
+        QTest::mouseClick(Find<QPushButton>("cancel"), Qt::LeftButton);
+    };
 
     ClickAdd();
 
@@ -524,7 +516,7 @@ void MainWindowTest::cancelEndsTheRunAndLeavesTheFileAlone()
     QCOMPARE(Find<QLabel>("ratings")->text(), QStringLiteral("0"));
     QCOMPARE(Find<QLabel>("pcent")->text(), QStringLiteral("0"));
     QVERIFY(messages.messages.empty());
-    QCOMPARE(ReadAll(path), before);
+    QCOMPARE(FileBytes(path), before);
     QVERIFY(Find<QPushButton>("add")->isEnabled());
     QVERIFY(!Find<QPushButton>("cancel")->isEnabled());
 }
@@ -534,16 +526,16 @@ void MainWindowTest::silentServiceTimesOutWithOneWarning()
     window = std::make_unique<TWin_Main>(*waypoints, JobSettings(), nullptr, kShortTimeout);
     window->SetMessenger(messages);
     const QString path = WriteGpx({"GCTAV01"});
-    const QByteArray before = ReadAll(path);
+    const QByteArray before = FileBytes(path);
     Find<QLineEdit>("gpxpath")->setText(path);
-    service->answers = false;
+    service->answer = SayNothing;
 
     ClickAdd();
 
-    QCOMPARE(service->requests, 1);
+    QCOMPARE(service->RequestCount(), 1);
     QCOMPARE(messages.messages, (TMessages{{"Failed to connect to site.", TMessageIcon::Warning}}));
     QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
-    QCOMPARE(ReadAll(path), before);
+    QCOMPARE(FileBytes(path), before);
     QVERIFY(!Find<QTimer>("timeouttimer")->isActive());
 }
 
@@ -552,19 +544,19 @@ void MainWindowTest::silentServiceTimesOutWithOneWarning()
 void MainWindowTest::closingWhileSendingActsAsCancel()
 {
     const QString path = WriteGpx({"GCTAV01", "GCTAV02"});
-    const QByteArray before = ReadAll(path);
+    const QByteArray before = FileBytes(path);
     Find<QLineEdit>("gpxpath")->setText(path);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    service->answers = false;
-    service->onRequest = [&] { window->close(); };
+    service->answer = SayNothing;
+    service->onRequest = [&](const TRatingRequest&) { window->close(); };
 
     ClickAdd();
 
     QVERIFY(!window->isVisible());
     QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
     QVERIFY(messages.messages.empty());
-    QCOMPARE(ReadAll(path), before);
+    QCOMPARE(FileBytes(path), before);
 }
 
 void MainWindowTest::exitClosesTheWindow()
@@ -661,8 +653,8 @@ void MainWindowTest::enterPressesTheFocusedButton()
         // Cancel, while the service keeps silent: pressed, it ends the run before the
         // time-out could, so no warning comes.
         Find<QLineEdit>("gpxpath")->setText(WriteGpx({"GCTAV01"}));
-        service->answers = false;
-        service->onRequest = [&] {
+        service->answer = SayNothing;
+        service->onRequest = [&](const TRatingRequest&) {
             WhileSending([&] {
                 pressed->setFocus();
                 Press(key);
@@ -683,12 +675,12 @@ void MainWindowTest::focusStaysOnTheButtonsAcrossARun()
     Find<QLineEdit>("gpxpath")->setText(WriteGpx({"GCTAV01", "GCTAV02"}));
     service->ratings = {{"GCTAV01", "3"}};
     QWidget* focusWhileSending = nullptr;
-    service->onRequest = [&] { focusWhileSending = QApplication::focusWidget(); };
+    service->onRequest = [&](const TRatingRequest&) { focusWhileSending = QApplication::focusWidget(); };
 
     Find<QPushButton>("add")->setFocus();
     Press(Qt::Key_Space);
 
-    QCOMPARE(service->requests, 1);
+    QCOMPARE(service->RequestCount(), 1);
     QCOMPARE(focusWhileSending, Find<QWidget>("cancel"));
     QCOMPARE(QApplication::focusWidget(), Find<QWidget>("add"));
     Press(Qt::Key_Tab);
@@ -698,8 +690,10 @@ void MainWindowTest::focusStaysOnTheButtonsAcrossARun()
     // Cancel pressed with the mouse takes the focus; when it is disabled the focus goes back
     // to Add Ratings.
     messages.messages.clear();
-    service->answers = false;
-    service->onRequest = [&] { QTest::mouseClick(Find<QPushButton>("cancel"), Qt::LeftButton); };
+    service->answer = SayNothing;
+    service->onRequest = [&](const TRatingRequest&) {
+        QTest::mouseClick(Find<QPushButton>("cancel"), Qt::LeftButton);
+    };
     ClickAdd();
     QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
     QCOMPARE(QApplication::focusWidget(), Find<QWidget>("add"));
@@ -757,16 +751,16 @@ void MainWindowTest::escapeWhileSendingActsAsCancel()
     UseShortTimeout();
     ShowActive();
     const QString path = WriteGpx({"GCTAV01"});
-    const QByteArray before = ReadAll(path);
+    const QByteArray before = FileBytes(path);
     Find<QLineEdit>("gpxpath")->setText(path);
-    service->answers = false;
-    service->onRequest = [&] { WhileSending([&] { Press(Qt::Key_Escape); }); };
+    service->answer = SayNothing;
+    service->onRequest = [&](const TRatingRequest&) { WhileSending([&] { Press(Qt::Key_Escape); }); };
 
     ClickAdd();
 
     QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
     QVERIFY(messages.messages.empty());  // the time-out did not have to end it
-    QCOMPARE(ReadAll(path), before);
+    QCOMPARE(FileBytes(path), before);
     QVERIFY(window->isVisible());
 
     // Idle, Esc does nothing at all.
