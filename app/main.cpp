@@ -19,7 +19,7 @@
 
 #include "app/about.h"
 #include "app/program_windows.h"
-#include "core/private_folder.h"
+#include "core/file_layer.h"
 #include "service/qt_http_cli.h"
 #include "service/reply_file.h"
 #include "ui_main.h"

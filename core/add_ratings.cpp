@@ -7,7 +7,7 @@
 #include "core/http_cli.h"
 #include "core/messenger.h"
 #include "core/percentage.h"
-#include "core/posix_file.h"
+#include "core/file_layer.h"
 #include "core/waypoints.h"
 
 namespace {

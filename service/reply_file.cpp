@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/private_folder.h"
+#include "core/file_layer.h"
 #include "service/document_name.h"
 
 namespace {

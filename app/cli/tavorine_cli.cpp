@@ -17,7 +17,7 @@
 #include "app/cli/interrupt_notifier.h"
 #include "app/cli/terminal_window.h"
 #include "core/add_ratings.h"
-#include "core/private_folder.h"
+#include "core/file_layer.h"
 #include "core/waypoints.h"
 #include "service/qt_http_cli.h"
 #include "service/reply_file.h"

@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/posix_file.h"
-#include "core/safe_replace.h"
+#include "core/file_replacement.h"
 #include "core/text_file_reader.h"
 #include "tests/support/scratch_folder.h"
 
