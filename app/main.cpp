@@ -17,11 +17,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 #include "app/about.h"
 #include "app/program_windows.h"
-#include "core/file_layer.h"
 #include "service/qt_http_cli.h"
-#include "service/reply_file.h"
 #include "ui_main.h"
 
 #ifndef TAVORINE_HOME_PAGE
@@ -47,15 +47,14 @@ void SetAutoSizedText(QLabel* label, const std::string& text)
 
 }  // namespace
 
-TWin_Main::TWin_Main(TWaypoints& waypoints, QWidget* parent, int timeoutMilliseconds)
+TWin_Main::TWin_Main(TWaypoints& waypoints, TAddRatingsSettings settings, QWidget* parent, int timeoutMilliseconds)
     : QMainWindow(parent, kWindowFlags),
       ui(std::make_unique<Ui::TWin_Main>()),
-      messageBoxes_(this),
-      addRatings_(waypoints, *this)
+      messageBoxes_(this)
 {
     ui->setupUi(this);
     UseNarrowFont();
-    CreateComponents(timeoutMilliseconds);
+    CreateComponents(waypoints, std::move(settings), timeoutMilliseconds);
     ConnectHandlers();
     setWindowTitle(QStringLiteral("Tavorine"));
     FixSizeAndCentre();
@@ -63,13 +62,9 @@ TWin_Main::TWin_Main(TWaypoints& waypoints, QWidget* parent, int timeoutMillisec
     ResetInfo();
 }
 
-TWin_Main::~TWin_Main()
-{
-    // The client outlives the reply file (it is a child object, destroyed last): it must not
-    // call into a reply file that is already gone.
-    http->OnDocBegin = nullptr;
-    http->OnDocEnd = nullptr;
-}
+// The job goes first and unbinds the client's document events; the client, a child object,
+// goes last.
+TWin_Main::~TWin_Main() = default;
 
 // The form's 8-point font, narrowed. The layout was drawn for a narrow 8-point bitmap font;
 // the sans fonts of this platform are about a quarter wider, and at full width the labels
@@ -82,8 +77,9 @@ void TWin_Main::UseNarrowFont()
     setFont(narrow);
 }
 
-// The parts of the form that are no controls: the file dialog, the HTTP client and the timer.
-void TWin_Main::CreateComponents(int timeoutMilliseconds)
+// The parts of the form that are no controls: the file dialog, the HTTP client and the timer;
+// and the ratings job that Add Ratings runs.
+void TWin_Main::CreateComponents(TWaypoints& waypoints, TAddRatingsSettings settings, int timeoutMilliseconds)
 {
     Win_OpenGPX = new QFileDialog(this, QStringLiteral("Select GPX File"));
     Win_OpenGPX->setObjectName(QStringLiteral("Win_OpenGPX"));
@@ -94,7 +90,8 @@ void TWin_Main::CreateComponents(int timeoutMilliseconds)
 
     http = new TQtHttpCli(this);
     http->setObjectName(QStringLiteral("http"));
-    replyFile_ = std::make_unique<TReplyFile>(*http, SystemTemporaryFolder());
+    TAddRatingsWindow& window = *this;
+    job_ = std::make_unique<TRatingsJob>(waypoints, window, *http, std::move(settings));
     http->OnDocBegin = [this] { return httpDocBegin(); };
     http->OnDocEnd = [this] { httpDocEnd(); };
 
@@ -154,9 +151,7 @@ void TWin_Main::BrowseGpx()
 
 void TWin_Main::AddRatings(const QString& path)
 {
-    // Each run keeps its replies apart from every other run's, and leaves none behind.
-    const TReplyRun run(*replyFile_);
-    addRatings_.AddRatings(QFile::encodeName(path).toStdString());
+    job_->AddRatings(QFile::encodeName(path).toStdString());
 }
 
 void TWin_Main::browseClick()
@@ -186,12 +181,12 @@ void TWin_Main::addratingsClick()
 
 void TWin_Main::cancelClick()
 {
-    addRatings_.cancelClick();
+    job_->Cancel();
 }
 
 void TWin_Main::timeouttimerTimer()
 {
-    addRatings_.timeouttimerTimer();
+    job_->TimeOut();
 }
 
 void TWin_Main::gpxpathChange()
@@ -212,12 +207,12 @@ void TWin_Main::aboutClick()
 
 bool TWin_Main::httpDocBegin()
 {
-    return replyFile_->httpDocBegin();
+    return job_->BeginReply();
 }
 
 void TWin_Main::httpDocEnd()
 {
-    replyFile_->httpDocEnd();
+    job_->EndReply();
 }
 
 void TWin_Main::closeEvent(QCloseEvent* event)
@@ -230,8 +225,8 @@ void TWin_Main::FormClose()
 {
     // Closing while the names are out stops the run as Cancel does: the request ends at
     // once, the GPX file is left alone, and the program ends as soon as the run has returned.
-    if (addRatings_.IsSending())
-        addRatings_.cancelClick();
+    if (job_->IsSending())
+        job_->Cancel();
     SaveSettings();
 }
 
@@ -286,13 +281,7 @@ bool TWin_Main::IsOptionEndChecked() const
     return ui->option_end->isChecked();
 }
 
-THttpCli& TWin_Main::Http()
+void TWin_Main::ShowMessage(const std::string& text, TMessageIcon icon)
 {
-    // The exchange posts through the reply file, which knows whether each reply was kept whole.
-    return *replyFile_;
-}
-
-TMessenger& TWin_Main::Messenger()
-{
-    return *messenger_;
+    messenger_->ShowMessage(text, icon);
 }

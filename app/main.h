@@ -8,13 +8,13 @@
 
 #include "app/message_box_messenger.h"
 #include "core/add_ratings.h"
+#include "service/ratings_job.h"
 
 class QCloseEvent;
 class QFileDialog;
 class QLabel;
 class QTimer;
 class TQtHttpCli;
-class TReplyFile;
 class TWaypoints;
 
 namespace Ui {
@@ -22,17 +22,16 @@ class TWin_Main;
 }
 
 // The program's one working window: the GPX file path, where the rating goes, the counters
-// and status line, Add Ratings and Cancel. Add Ratings runs the whole job in core/, which
-// reaches the window only through the operations of TAddRatingsWindow.
+// and status line, Add Ratings and Cancel. Add Ratings runs the ratings job, which reaches the
+// window only through the operations of TAddRatingsWindow.
 class TWin_Main : public QMainWindow, private TAddRatingsWindow {
     Q_OBJECT
 
 public:
-    // How long one request may take before the run gives up on the service.
-    static constexpr int kTimeoutMilliseconds = 30000;
-
-    explicit TWin_Main(TWaypoints& waypoints, QWidget* parent = nullptr,
-                       int timeoutMilliseconds = kTimeoutMilliseconds);
+    // `settings` is the configuration the ratings job is handed: the service's address and the
+    // temporary folder.
+    TWin_Main(TWaypoints& waypoints, TAddRatingsSettings settings, QWidget* parent = nullptr,
+              int timeoutMilliseconds = kRequestTimeoutMilliseconds);
     ~TWin_Main() override;
 
     void ResetInfo() override;
@@ -68,7 +67,7 @@ protected:
 
 private:
     void FormClose();
-    void CreateComponents(int timeoutMilliseconds);
+    void CreateComponents(TWaypoints& waypoints, TAddRatingsSettings settings, int timeoutMilliseconds);
     void ConnectHandlers();
     void UseNarrowFont();
     void FixSizeAndCentre();
@@ -84,18 +83,16 @@ private:
     void StopTimeoutTimer() override;
     bool IsOptionBeginningChecked() const override;
     bool IsOptionEndChecked() const override;
-    THttpCli& Http() override;
-    TMessenger& Messenger() override;
+    void ShowMessage(const std::string& text, TMessageIcon icon) override;
 
     std::unique_ptr<Ui::TWin_Main> ui;
     QFileDialog* Win_OpenGPX = nullptr;
     TQtHttpCli* http = nullptr;
     QTimer* timeouttimer = nullptr;
-    std::unique_ptr<TReplyFile> replyFile_;
     TMessageBoxMessenger messageBoxes_;
     TMessenger* messenger_ = &messageBoxes_;
     // The file last chosen in the dialog, where the dialog opens next time.
     QString lastChosenGpx_;
-    // Holds the cancel flag.
-    TAddRatings addRatings_;
+    // The run, its cancel flag and its replies.
+    std::unique_ptr<TRatingsJob> job_;
 };

@@ -10,6 +10,7 @@
 
 #include "app/about.h"
 #include "app/artwork.h"
+#include "app/common/job_settings.h"
 #include "app/error_reporting_application.h"
 #include "app/main.h"
 #include "app/program_windows.h"
@@ -28,12 +29,12 @@ struct TForgetWindows {
     }
 };
 
-void RunWindows(TErrorReportingApplication& application, TWaypoints& waypoints)
+void RunWindows(TErrorReportingApplication& application, TWaypoints& waypoints, const TAddRatingsSettings& settings)
 {
     const TForgetWindows forgetWindows;
 
     // The main window comes first and is built hidden, with its place and settings applied.
-    TWin_Main main(waypoints);
+    TWin_Main main(waypoints, settings);
     Win_Main = &main;
     // Building the splash shows it, and returns once it has closed itself.
     TWin_Splash splash;
@@ -76,13 +77,14 @@ int main(int argc, char** argv)
 {
     if (AnsweredCommandLine(argc, argv))
         return 0;
+    const TAddRatingsSettings settings = JobSettingsFromEnvironment();
     TWaypoints waypoints;
     TErrorReportingApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavorine"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tavorine"));
     QApplication::setWindowIcon(ApplicationIcon());
     try {
-        RunWindows(application, waypoints);
+        RunWindows(application, waypoints, settings);
     } catch (const std::exception& error) {
         // An error that escapes the start-up (a window that cannot be built) ends the
         // program after the report, before the main window was ever shown.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/pocket_query.h"
+#include "core/gpx_rewriter.h"
 #include "core/messenger.h"
 #include "core/waypoint_index.h"
 #include "core/waypoints.h"
@@ -121,7 +122,7 @@ void BM_WriteRatings(benchmark::State& state) {
         state.PauseTiming();
         fs::copy_file(query.gpx, work, fs::copy_options::overwrite_existing);
         state.ResumeTiming();
-        replaced = list.WriteRatings(work.string(), kPlacementBeginning, messenger) && replaced;
+        replaced = list.WriteRatings(work.string(), kPlacementBeginning, fs::temp_directory_path().string(), messenger) && replaced;
     }
     if (!replaced || messenger.count) state.SkipWithError(("WriteRatings failed: " + messenger.last).c_str());
     state.SetItemsProcessed(state.iterations() * state.range(0));

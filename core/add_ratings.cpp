@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
+#include "core/exchange.h"
+#include "core/gpx_rewriter.h"
 #include "core/http_cli.h"
 #include "core/messenger.h"
 #include "core/percentage.h"
@@ -85,9 +88,15 @@ private:
 
 }  // namespace
 
+TAddRatings::TAddRatings(TWaypoints& waypoints, TAddRatingsWindow& window, THttpCli& http,
+                         TAddRatingsSettings settings)
+    : waypoints_(waypoints), window_(window), http_(http), settings_(std::move(settings))
+{
+}
+
 TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
 {
-    TMessenger& messenger = window_.Messenger();
+    TMessenger& messenger = window_;
     if (!OpensForReading(path)) {
         messenger.ShowMessage("Unable to open GPX file", TMessageIcon::Warning);
         return TAddRatingsOutcome::NotStarted;
@@ -113,8 +122,9 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
         window_.StartTimeoutTimer();
         window_.EnableCancel(true);
         sending_ = true;
-        TPerRequestTimeout client(window_.Http(), window_);
-        waypoints_.FetchRatings(client, &cancel_, messenger);
+        TPerRequestTimeout client(http_, window_);
+        TRatingsExchange exchange(client, settings_.serviceAddress, messenger);
+        waypoints_.FetchRatings(exchange, &cancel_);
     }
 
     if (cancel_ != 0) {
@@ -126,7 +136,7 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
 
 TAddRatingsOutcome TAddRatings::FinishRun(const std::string& path, int total)
 {
-    TMessenger& messenger = window_.Messenger();
+    TMessenger& messenger = window_;
     window_.SetStatusText("Creating GPX File...");
     const int rated = waypoints_.GetRatedCount();
     window_.SetRatingsText(std::to_string(rated));
@@ -141,9 +151,9 @@ TAddRatingsOutcome TAddRatings::FinishRun(const std::string& path, int total)
     // The placement is read only now, so a choice made while the names were out still counts.
     bool rewritten = false;
     if (window_.IsOptionBeginningChecked())
-        rewritten = waypoints_.WriteRatings(path, kPlacementBeginning, messenger);
+        rewritten = waypoints_.WriteRatings(path, kPlacementBeginning, settings_.temporaryFolder, messenger);
     else if (window_.IsOptionEndChecked())
-        rewritten = waypoints_.WriteRatings(path, kPlacementEnd, messenger);
+        rewritten = waypoints_.WriteRatings(path, kPlacementEnd, settings_.temporaryFolder, messenger);
     window_.SetStatusText("Finished...");
     // A failed rewrite has said why; claiming success after it would tell the user the
     // ratings are in a file that never got them.
@@ -153,17 +163,17 @@ TAddRatingsOutcome TAddRatings::FinishRun(const std::string& path, int total)
     return TAddRatingsOutcome::Rewritten;
 }
 
-void TAddRatings::cancelClick()
+void TAddRatings::Cancel()
 {
     cancel_ = 1;
-    window_.Http().Abort();
+    http_.Abort();
 }
 
-void TAddRatings::timeouttimerTimer()
+void TAddRatings::TimeOut()
 {
     // Stopped first, so that a message box left open past the interval brings no second one.
     window_.StopTimeoutTimer();
     cancel_ = 1;
-    window_.Http().Abort();
-    window_.Messenger().ShowMessage("Failed to connect to site.", TMessageIcon::Warning);
+    http_.Abort();
+    window_.ShowMessage("Failed to connect to site.", TMessageIcon::Warning);
 }

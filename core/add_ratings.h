@@ -2,13 +2,15 @@
 
 #include <string>
 
+#include "core/messenger.h"
+
 class THttpCli;
-class TMessenger;
 class TWaypoints;
 
 // The operations of the main window that one Add Ratings run uses, and nothing more, so that
-// the same run can be driven by the window, by the headless front end, and by tests.
-class TAddRatingsWindow {
+// the same run can be driven by the window, by the headless front end, and by tests. Its
+// messages (ShowMessage) are the window's modal boxes.
+class TAddRatingsWindow : public TMessenger {
 public:
     virtual ~TAddRatingsWindow() = default;
 
@@ -30,9 +32,6 @@ public:
 
     virtual bool IsOptionBeginningChecked() const = 0;
     virtual bool IsOptionEndChecked() const = 0;
-
-    virtual THttpCli& Http() = 0;
-    virtual TMessenger& Messenger() = 0;
 };
 
 // How a run ended, for a front end that has to tell (the window ignores it).
@@ -44,12 +43,21 @@ enum class TAddRatingsOutcome {
     RewriteFailed,  // finished, but the rewrite failed and said why; the file kept its old content
 };
 
+// What a run needs of the world besides its window, handed in by the front end.
+struct TAddRatingsSettings {
+    // The rating service's address.
+    std::string serviceAddress;
+    // The system's temporary folder, where this user's private folder holds the copy that
+    // replaces the GPX file.
+    std::string temporaryFolder;
+};
+
 // One Add Ratings run from a GPX file path to a rewritten file, with the cancel flag through
-// which Cancel and the time-out stop it. The sending turns the event loop, so cancelClick,
-// timeouttimerTimer and the window's other handlers run nested inside AddRatings.
+// which Cancel and the time-out stop it. The sending turns the event loop, so Cancel, TimeOut
+// and the window's other handlers run nested inside AddRatings.
 class TAddRatings {
 public:
-    TAddRatings(TWaypoints& waypoints, TAddRatingsWindow& window) : waypoints_(waypoints), window_(window) {}
+    TAddRatings(TWaypoints& waypoints, TAddRatingsWindow& window, THttpCli& http, TAddRatingsSettings settings);
     TAddRatings(const TAddRatings&) = delete;
     TAddRatings& operator=(const TAddRatings&) = delete;
 
@@ -57,8 +65,10 @@ public:
     // scan and the rewrite work on the file the run was started for.
     TAddRatingsOutcome AddRatings(std::string path);
 
-    void cancelClick();
-    void timeouttimerTimer();
+    // The Cancel button: the request in flight ends at once, and no further batch is sent.
+    void Cancel();
+    // The time-out timer fired: the same as Cancel, and the user is told.
+    void TimeOut();
 
     // True from the moment the names start going out until the exchange has returned.
     bool IsSending() const { return sending_; }
@@ -70,6 +80,8 @@ private:
 
     TWaypoints& waypoints_;
     TAddRatingsWindow& window_;
+    THttpCli& http_;
+    const TAddRatingsSettings settings_;
     unsigned char cancel_ = 0;
     bool sending_ = false;
 };

@@ -1,33 +1,39 @@
 // The ratings exchange: the list's names go to the rating service in batches, and the first
 // line of each reply brings ratings back into the list.
-#include "core/waypoints.h"
+#include "core/exchange.h"
+
+#include <utility>
 
 #include "core/http_cli.h"
 #include "core/messenger.h"
 #include "core/reply_line.h"
-#include "core/service_address.h"
+#include "core/waypoints.h"
 
 namespace {
 
-constexpr int kBatchSize = 250;
 constexpr const char* kPostPrefix = "waypoints=";
 constexpr const char* kFailedMessage = "Failed to get ratings data from the web site. Please try again.";
 
 } // namespace
 
-void TWaypoints::FetchRatings(THttpCli& http, const unsigned char* cancel, TMessenger& messenger)
+TRatingsExchange::TRatingsExchange(THttpCli& http, std::string serviceAddress, TMessenger& messenger)
+    : http_(http), serviceAddress_(std::move(serviceAddress)), messenger_(messenger)
 {
-    if (GetCount() == 0)
+}
+
+void TRatingsExchange::FetchRatings(TWaypoints& list, std::string& postdata, const unsigned char* cancel)
+{
+    if (list.GetCount() == 0)
         return;
-    postdata_.clear();
+    postdata.clear();
     int inBatch = 0;
-    for (const TWaypoint* node = head_; node != nullptr;) {
+    for (const TWaypoint* node = list.head(); node != nullptr;) {
         if (inBatch == 0)
-            postdata_ = kPostPrefix;
-        postdata_ += ':';
-        postdata_ += node->name;
+            postdata = kPostPrefix;
+        postdata += ':';
+        postdata += node->name;
         if (++inBatch == kBatchSize) {
-            PostBatch(inBatch, http, cancel, messenger);
+            PostBatch(list, postdata, inBatch, cancel);
             inBatch = 0;
         }
         node = node->next;
@@ -36,20 +42,21 @@ void TWaypoints::FetchRatings(THttpCli& http, const unsigned char* cancel, TMess
         if (*cancel != 0)
             return;
     }
-    PostBatch(inBatch, http, cancel, messenger);
+    PostBatch(list, postdata, inBatch, cancel);
 }
 
-void TWaypoints::PostBatch(int count, THttpCli& http, const unsigned char* cancel, TMessenger& messenger)
+void TRatingsExchange::PostBatch(TWaypoints& list, const std::string& postdata, int count,
+                                 const unsigned char* cancel)
 {
     if (count == 0)
         return;
     // A reply that could not be kept whole fails its Post too: its ratings would be cut short.
-    if (!http.Post(ServiceAddress(), postdata_)) {
+    if (!http_.Post(serviceAddress_, postdata)) {
         // A cancelled run is reported by the workflow; a failed batch only ends itself.
         if (*cancel != 0)
             return;
-        messenger.ShowMessage(kFailedMessage, TMessageIcon::Warning);
-        http.DocEnd();
+        messenger_.ShowMessage(kFailedMessage, TMessageIcon::Warning);
+        http_.DocEnd();
         return;
     }
     if (*cancel != 0)
@@ -58,9 +65,9 @@ void TWaypoints::PostBatch(int count, THttpCli& http, const unsigned char* cance
     // and that one is read again; a reply that cannot be read gives no ratings, like a missing
     // one. The entries are taken as the reply is read, so a first line of any length costs no
     // more memory than one entry does.
-    TReplyEntryReader reader(kTextLength,
-                             [this](std::string_view code, std::string_view rating) { SetRating(code, rating); });
-    const bool read = http.ReadReply([&reader](std::string_view piece) {
+    TReplyEntryReader reader(TWaypoints::kTextLength,
+                             [&list](std::string_view code, std::string_view rating) { list.SetRating(code, rating); });
+    const bool read = http_.ReadReply([&reader](std::string_view piece) {
         const std::string_view line = FirstReplyLine(piece);
         reader.Feed(line);
         return line.size() == piece.size();

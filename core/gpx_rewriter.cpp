@@ -1,11 +1,13 @@
+#include "core/gpx_rewriter.h"
+
 #include <new>
 #include <string>
 
 #include "core/crlf_writer.h"
-#include "core/gpx_lines.h"
-#include "core/messenger.h"
 #include "core/file_layer.h"
 #include "core/file_replacement.h"
+#include "core/gpx_lines.h"
+#include "core/messenger.h"
 #include "core/text_file_reader.h"
 #include "core/waypoints.h"
 #include "core/xml_text.h"
@@ -40,14 +42,14 @@ TEdit EditElementText(std::string& line, std::size_t tag, std::string_view ratin
     if (text.kind == TElementText::TKind::Unfinished)
         return TEdit::Unfinished;
     field.assign(line, text.begin, text.length);
-    TWaypoints::AddRatingToText(field, rating, placement);
+    AddRatingToText(field, rating, placement);
     line.replace(text.begin, text.length, field);
     return TEdit::Edited;
 }
 
 } // namespace
 
-void TWaypoints::AddRatingToText(std::string& text, std::string_view rating, int placement)
+void AddRatingToText(std::string& text, std::string_view rating, int placement)
 {
     if (placement != kPlacementBeginning && placement != kPlacementEnd)
         return;
@@ -67,7 +69,8 @@ void TWaypoints::AddRatingToText(std::string& text, std::string_view rating, int
     }
 }
 
-bool TWaypoints::WriteRatings(const std::string& path, int placement, TMessenger& messenger)
+bool RewriteGpxWithRatings(const std::string& path, int placement, const TWaypoints& list,
+                           const std::string& temporary_folder, TMessenger& messenger)
 {
     const auto fail = [&messenger](const char* text) {
         messenger.ShowMessage(text, TMessageIcon::Warning);
@@ -75,7 +78,7 @@ bool TWaypoints::WriteRatings(const std::string& path, int placement, TMessenger
     };
 
     TTextFileReader reader;
-    TFileReplacement replacement(SystemTemporaryFolder());
+    TFileReplacement replacement(temporary_folder);
     TCrlfWriter writer(replacement.file());
     std::string line;
     std::string field;
@@ -114,7 +117,7 @@ bool TWaypoints::WriteRatings(const std::string& path, int placement, TMessenger
         if (in_waypoint) {
             const TElementText name = ElementTextAt(line, tags.name);
             if (name.kind == TElementText::TKind::Found) {
-                rating = FindRating(std::string_view(line).substr(name.begin, name.length));
+                rating = list.FindRating(std::string_view(line).substr(name.begin, name.length));
                 rating_text = XmlSafeRating(rating, declaration.encoding());
             }
             if (name.kind != TElementText::TKind::Unfinished && !rating.empty()) {

@@ -1,3 +1,5 @@
+#include "core/gpx_scanner.h"
+
 #include <new>
 #include <string>
 
@@ -6,7 +8,7 @@
 #include "core/text_file_reader.h"
 #include "core/waypoints.h"
 
-void TWaypoints::LoadGpx(const std::string& path, TMessenger& messenger)
+void ScanGpxNames(const std::string& path, TWaypoints& list, TMessenger& messenger)
 {
     TTextFileReader reader;
     std::string line;
@@ -20,7 +22,7 @@ void TWaypoints::LoadGpx(const std::string& path, TMessenger& messenger)
         return;
     }
 
-    Clear();
+    list.Clear();
     bool in_waypoint = false;
     // A read error ends the scan like the end of the file: the names found so far are kept.
     while (reader.ReadPiece(line) == TTextFileReader::TResult::Piece) {
@@ -33,6 +35,6 @@ void TWaypoints::LoadGpx(const std::string& path, TMessenger& messenger)
             continue;
         const TElementText name = ElementTextAt(line, tags.name);
         if (name.kind == TElementText::TKind::Found)
-            AddWaypoint(std::string_view(line).substr(name.begin, name.length));
+            list.AddWaypoint(std::string_view(line).substr(name.begin, name.length));
     }
 }

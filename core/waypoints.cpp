@@ -3,6 +3,10 @@
 #include <memory>
 #include <new>
 
+#include "core/exchange.h"
+#include "core/gpx_rewriter.h"
+#include "core/gpx_scanner.h"
+
 namespace {
 
 std::string_view FirstTextBytes(std::string_view text)
@@ -75,4 +79,30 @@ void TWaypoints::SetRating(std::string_view code, std::string_view rating)
 TWaypoint* TWaypoints::FirstContaining(std::string_view text) const
 {
     return index_.Find(text);
+}
+
+void TWaypoints::LoadGpx(const std::string& path, TMessenger& messenger)
+{
+    ScanGpxNames(path, *this, messenger);
+}
+
+bool TWaypoints::WriteRatings(const std::string& path, int placement, const std::string& temporary_folder,
+                              TMessenger& messenger)
+{
+    return RewriteGpxWithRatings(path, placement, *this, temporary_folder, messenger);
+}
+
+void TWaypoints::AddRatingToText(std::string& text, std::string_view rating, int placement)
+{
+    ::AddRatingToText(text, rating, placement);
+}
+
+void TWaypoints::FetchRatings(TRatingsExchange& exchange, const unsigned char* cancel)
+{
+    exchange.FetchRatings(*this, postdata_, cancel);
+}
+
+void TWaypoints::PostBatch(int count, TRatingsExchange& exchange, const unsigned char* cancel)
+{
+    exchange.PostBatch(*this, postdata_, count, cancel);
 }

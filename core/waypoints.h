@@ -6,8 +6,8 @@
 
 #include "core/waypoint_index.h"
 
-class THttpCli;
 class TMessenger;
+class TRatingsExchange;
 
 // One waypoint of the list: its name (the cache code) and the rating the service gave it.
 // Both are cut to their first TWaypoints::kTextLength bytes.
@@ -17,12 +17,13 @@ struct TWaypoint {
     TWaypoint* next = nullptr;
 };
 
-// Where AddRatingToText puts the rating.
-enum : int { kPlacementBeginning = 0, kPlacementEnd = 1 };
-
 // The program's one data object: the waypoint list and the request body being built.
 // New waypoints go in front, so a walk from head() meets them newest first, which is
 // reverse file order. Lookups take the first waypoint whose name contains the given text.
+//
+// The work on the list lives in units of its own: the GPX scanner (gpx_scanner.h), the GPX
+// rewriter (gpx_rewriter.h) and the ratings exchange (exchange.h). The members below of the
+// same names hand the list to them, so that the operations read the same from either side.
 class TWaypoints {
 public:
     static constexpr std::size_t kTextLength = 20;
@@ -41,18 +42,20 @@ public:
     void SetRating(std::string_view code, std::string_view rating);
     const TWaypoint* head() const { return head_; }
 
-    // Reading the GPX file: fills the list with the name of every waypoint.
+    // Reading the GPX file: fills the list with the name of every waypoint (ScanGpxNames).
     void LoadGpx(const std::string& path, TMessenger& messenger);
 
-    // Rewriting the GPX file with the ratings. Returns whether the file was replaced by the
-    // rewritten copy; on every failure the file keeps its old content and a warning was shown.
-    bool WriteRatings(const std::string& path, int placement, TMessenger& messenger);
+    // Rewriting the GPX file with the ratings (RewriteGpxWithRatings), through a temporary copy
+    // in this user's private folder under `temporary_folder`. Returns whether the file was
+    // replaced; on every failure the file keeps its old content and a warning was shown.
+    bool WriteRatings(const std::string& path, int placement, const std::string& temporary_folder,
+                      TMessenger& messenger);
     static void AddRatingToText(std::string& text, std::string_view rating, int placement);
 
     // The exchange with the rating service: every name in batches, the replies into the list.
     // `cancel` is the workflow's cancel flag: non-zero means stop.
-    void FetchRatings(THttpCli& http, const unsigned char* cancel, TMessenger& messenger);
-    void PostBatch(int count, THttpCli& http, const unsigned char* cancel, TMessenger& messenger);
+    void FetchRatings(TRatingsExchange& exchange, const unsigned char* cancel);
+    void PostBatch(int count, TRatingsExchange& exchange, const unsigned char* cancel);
     const std::string& postdata() const { return postdata_; }
 
 private:

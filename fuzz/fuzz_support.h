@@ -33,8 +33,8 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size)
 }
 
 // One folder per fuzzing process, in memory when the machine offers it, so that the rewriter's
-// flush to the disk costs nothing. It is also the process's temporary folder (TMPDIR), so the
-// rewriter's private folder lies inside it. libFuzzer ends a run without the usual exit
+// flush to the disk costs nothing. Its "tmp" is the temporary folder handed to the rewriter, so
+// the rewriter's private folder lies inside it. libFuzzer ends a run without the usual exit
 // handlers, so the folder goes inside TAVORINE_FUZZ_SCRATCH when that is set, and whoever set
 // it removes it (scripts/fuzz.sh does).
 class TScratch {
@@ -46,6 +46,7 @@ public:
     }
 
     std::string File(std::string_view name) const { return (path_ / name).string(); }
+    std::string TemporaryFolder() const { return (path_ / "tmp").string(); }
 
 private:
     TScratch()
@@ -55,7 +56,6 @@ private:
             std::abort();
         path_ = pattern;
         std::filesystem::create_directory(path_ / "tmp");
-        ::setenv("TMPDIR", (path_ / "tmp").c_str(), 1);
     }
 
     static std::filesystem::path Base()

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gpx_rewriter.h"
 #include "core/messenger.h"
 #include "core/waypoints.h"
 #include "core/xml_text.h"
@@ -209,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string expected = fuzz::WithCrLf(ReferenceRewrite(pieces, list, placement));
 
-    FUZZ_REQUIRE(list.WriteRatings(path, placement, messenger));
+    FUZZ_REQUIRE(list.WriteRatings(path, placement, fuzz::TScratch::Get().TemporaryFolder(), messenger));
     FUZZ_REQUIRE(messenger.shown.empty());
     const std::string written = fuzz::ReadFile(path);
     // XML's Char rule: a file made only of characters stays so, whatever the rating was.

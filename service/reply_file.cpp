@@ -47,9 +47,9 @@ bool TReplyFile::ReadReply(const TReplyPiece& take)
     return folder_.Read(http_.DocName(), take);
 }
 
-bool TReplyFile::httpDocBegin()
+bool TReplyFile::BeginReply()
 {
-    httpDocEnd();
+    EndReply();
     const std::string name = http_.DocName();
     // The document name is plain already; this is the last word on what may be opened here.
     if (IsPlainFileName(name) && folder_.Make(temporaryFolder_))
@@ -65,7 +65,7 @@ bool TReplyFile::httpDocBegin()
     return true;
 }
 
-void TReplyFile::httpDocEnd()
+void TReplyFile::EndReply()
 {
     if (!file_.IsOpen())
         return;
@@ -94,12 +94,12 @@ bool TReplyFile::Write(std::string_view bytes)
 
 void TReplyFile::EndRun()
 {
-    httpDocEnd();
+    EndReply();
     folder_.Remove();
 }
 
 void BindReplyFile(THttpTransport& http, TReplyFile& replyFile)
 {
-    http.OnDocBegin = [&replyFile] { return replyFile.httpDocBegin(); };
-    http.OnDocEnd = [&replyFile] { replyFile.httpDocEnd(); };
+    http.OnDocBegin = [&replyFile] { return replyFile.BeginReply(); };
+    http.OnDocEnd = [&replyFile] { replyFile.EndReply(); };
 }

@@ -40,13 +40,13 @@ public:
     void DocEnd() override;
     bool ReadReply(const TReplyPiece& take) override;
 
-    // The document events of the transport. httpDocBegin makes the file of the transport's
+    // The document events of the transport. BeginReply makes the file of the transport's
     // document name (replacing this run's earlier reply of that name) and the transport's
     // receive stream; false when it cannot, and the transport then drops the connection.
-    bool httpDocBegin();
+    bool BeginReply();
     // Closes the file and leaves the transport without a receive stream; harmless when no
     // file is open, so it may run twice.
-    void httpDocEnd();
+    void EndReply();
 
     // Ends the run: every reply file and the run's folder are removed. The next reply starts
     // a new run in a new folder. The destructor does the same.

@@ -17,8 +17,6 @@ public:
     TInterruptNotifier(const TInterruptNotifier&) = delete;
     TInterruptNotifier& operator=(const TInterruptNotifier&) = delete;
 
-    bool IsWatching() const { return notifier_ != nullptr; }
-
 private:
     static void HandleSignal(int);
     void Drain();

@@ -1,10 +1,8 @@
 #include "app/cli/terminal_window.h"
 
-#include <QTimer>
-
-TTerminalWindow::TTerminalWindow(std::ostream& out, std::ostream& err, THttpCli& http, QTimer& timeouttimer,
+TTerminalWindow::TTerminalWindow(std::ostream& out, std::ostream& err, TTimeoutTimer& timeouttimer,
                                  bool ratingAtBeginning)
-    : out_(out), err_(err), http_(http), timeouttimer_(timeouttimer), ratingAtBeginning_(ratingAtBeginning)
+    : out_(out), err_(err), timeouttimer_(timeouttimer), ratingAtBeginning_(ratingAtBeginning)
 {
 }
 
@@ -38,12 +36,12 @@ void TTerminalWindow::ResetInfo()
 
 void TTerminalWindow::StartTimeoutTimer()
 {
-    timeouttimer_.start();
+    timeouttimer_.Start();
 }
 
 void TTerminalWindow::StopTimeoutTimer()
 {
-    timeouttimer_.stop();
+    timeouttimer_.Stop();
 }
 
 void TTerminalWindow::ShowMessage(const std::string& text, TMessageIcon icon)

@@ -6,15 +6,22 @@
 #include "core/add_ratings.h"
 #include "core/messenger.h"
 
-class QTimer;
+// The time-out timer of the platform the terminal runs on.
+class TTimeoutTimer {
+public:
+    virtual ~TTimeoutTimer() = default;
+    // Counts the whole interval from now, also when it was already running.
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+};
 
 // The window operations of an Add Ratings run, in a terminal: each counter and status text
 // is printed when it changes, under the caption the window shows beside it, and each message
 // goes to the error stream as "Tavorine: <text>". The commands have no buttons here; the
 // placement is fixed by the command line.
-class TTerminalWindow : public TAddRatingsWindow, private TMessenger {
+class TTerminalWindow : public TAddRatingsWindow {
 public:
-    TTerminalWindow(std::ostream& out, std::ostream& err, THttpCli& http, QTimer& timeouttimer, bool ratingAtBeginning);
+    TTerminalWindow(std::ostream& out, std::ostream& err, TTimeoutTimer& timeouttimer, bool ratingAtBeginning);
 
     void SetWaypointsText(const std::string& text) override;
     void SetRatingsText(const std::string& text) override;
@@ -27,20 +34,18 @@ public:
     void StopTimeoutTimer() override;
     bool IsOptionBeginningChecked() const override { return ratingAtBeginning_; }
     bool IsOptionEndChecked() const override { return !ratingAtBeginning_; }
-    THttpCli& Http() override { return http_; }
-    TMessenger& Messenger() override { return *this; }
+    // Each message goes to the error stream as "Tavorine: <text>".
+    void ShowMessage(const std::string& text, TMessageIcon icon) override;
 
     // How many warnings were printed so far.
     int WarningCount() const { return warnings_; }
 
 private:
-    void ShowMessage(const std::string& text, TMessageIcon icon) override;
     void Show(const char* caption, std::string& shown, const std::string& text);
 
     std::ostream& out_;
     std::ostream& err_;
-    THttpCli& http_;
-    QTimer& timeouttimer_;
+    TTimeoutTimer& timeouttimer_;
     const bool ratingAtBeginning_;
     // What the window would show now; it starts as after a reset.
     std::string waypoints_ = "0";

@@ -16,6 +16,7 @@
 
 #include "app/about.h"
 #include "app/artwork.h"
+#include "app/common/job_settings.h"
 #include "app/main.h"
 #include "app/program_windows.h"
 #include "app/splash.h"
@@ -67,7 +68,7 @@ int main(int argc, char** argv)
 
     bool saved = true;
     TWaypoints waypoints;
-    TWin_Main main(waypoints);
+    TWin_Main main(waypoints, JobSettingsFromEnvironment());
     Win_Main = &main;
 
     // The splash is photographed while it shows, then let go without waiting out its time.

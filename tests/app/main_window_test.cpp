@@ -92,13 +92,17 @@ private:
 
     std::unique_ptr<QTemporaryDir> scratch;
     QString previousFolder;
-    QByteArray previousTmpdir;
-    bool hadTmpdir = false;
     std::unique_ptr<TScriptedRatingService> service;
     std::unique_ptr<TWaypoints> waypoints;
     std::unique_ptr<TWin_Main> window;
     TRecordingMessenger messages;
     static constexpr int kShortTimeout = 300;
+
+    // The local service and the test's own temporary folder, as a front end hands them in.
+    TAddRatingsSettings JobSettings() const
+    {
+        return {service->Url().toStdString(), QFile::encodeName(scratch->filePath(QStringLiteral("tmp"))).toStdString()};
+    }
 };
 
 void MainWindowTest::init()
@@ -108,18 +112,14 @@ void MainWindowTest::init()
     scratch = std::make_unique<QTemporaryDir>();
     QVERIFY(scratch->isValid());
     QVERIFY(QDir(scratch->path()).mkdir(QStringLiteral("tmp")));
-    previousTmpdir = qgetenv("TMPDIR");
-    hadTmpdir = qEnvironmentVariableIsSet("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(scratch->filePath(QStringLiteral("tmp"))));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch->filePath(QStringLiteral("settings")));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch->filePath(QStringLiteral("settings")));
     previousFolder = QDir::currentPath();
     QDir::setCurrent(scratch->path());
     service = std::make_unique<TScriptedRatingService>();
     QVERIFY(service->IsListening());
-    qputenv("TAVORINE_SERVICE_URL", service->Url());
     waypoints = std::make_unique<TWaypoints>();
-    window = std::make_unique<TWin_Main>(*waypoints);
+    window = std::make_unique<TWin_Main>(*waypoints, JobSettings());
     messages.messages.clear();
     window->SetMessenger(messages);
 }
@@ -129,11 +129,6 @@ void MainWindowTest::cleanup()
     window.reset();
     waypoints.reset();
     service.reset();
-    qunsetenv("TAVORINE_SERVICE_URL");
-    if (hadTmpdir)
-        qputenv("TMPDIR", previousTmpdir);
-    else
-        qunsetenv("TMPDIR");
     QDir::setCurrent(previousFolder);
     scratch.reset();
 }
@@ -286,8 +281,8 @@ void MainWindowTest::startsIdleWithResetInformation()
     QVERIFY(!Find<QRadioButton>("option_beginning")->isChecked());
     QVERIFY(Find<QRadioButton>("option_end")->isChecked());
     QVERIFY(!Find<QTimer>("timeouttimer")->isActive());
-    QCOMPARE(Find<QTimer>("timeouttimer")->interval(), TWin_Main::kTimeoutMilliseconds);
-    QCOMPARE(TWin_Main::kTimeoutMilliseconds, 30000);
+    QCOMPARE(Find<QTimer>("timeouttimer")->interval(), kRequestTimeoutMilliseconds);
+    QCOMPARE(kRequestTimeoutMilliseconds, 30000);
     QVERIFY(Find<QObject>("http") != nullptr);
 
     auto* dialog = Find<QFileDialog>("Win_OpenGPX");
@@ -479,7 +474,7 @@ void MainWindowTest::cancelEndsTheRunAndLeavesTheFileAlone()
 
 void MainWindowTest::silentServiceTimesOutWithOneWarning()
 {
-    window = std::make_unique<TWin_Main>(*waypoints, nullptr, kShortTimeout);
+    window = std::make_unique<TWin_Main>(*waypoints, JobSettings(), nullptr, kShortTimeout);
     window->SetMessenger(messages);
     const QString path = WriteGpx({"GCTAV01"});
     const QByteArray before = ReadAll(path);

@@ -153,7 +153,7 @@ TWindowState SettingsTest::Start()
 // `change` the window is left unclosed, so nothing is written.
 TWindowState SettingsTest::StartAndClose(const std::function<void(TWin_Main&)>& change)
 {
-    TWin_Main window(waypoints_);
+    TWin_Main window(waypoints_, {});
     centred_ = CentredPosition(window);
     TWindowState state;
     state.path = window.findChild<QLineEdit*>("gpxpath")->text();

@@ -42,10 +42,9 @@ void ShutdownTest::closingWhileSendingEndsTheProgramAfterTheRun()
     TScriptedRatingService service;
     QVERIFY(service.IsListening());
     service.answers = false;
-    qputenv("TAVORINE_SERVICE_URL", service.Url());
 
     TWaypoints waypoints;
-    TWin_Main window(waypoints);
+    TWin_Main window(waypoints, {service.Url().toStdString(), QDir::tempPath().toStdString()});
     TRecordingMessenger messages;
     window.SetMessenger(messages);
     window.findChild<QLineEdit*>("gpxpath")->setText(path);
@@ -68,7 +67,6 @@ void ShutdownTest::closingWhileSendingEndsTheProgramAfterTheRun()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), gpx);
-    qunsetenv("TAVORINE_SERVICE_URL");
     QDir::setCurrent(previousFolder);
 }
 

@@ -128,7 +128,7 @@ void SplashAboutTest::splashClosesItselfAndOnlyThenReturns()
     // The start-up builds the main window hidden, then the splash; the main window stays
     // hidden for as long as the splash is up, and the splash's constructor returns only once
     // its timer has closed it.
-    TWin_Main mainWindow(waypoints_);
+    TWin_Main mainWindow(waypoints_, {});
     bool ran = false;
     const std::unique_ptr<TWin_Splash> splash = BuildSplash(30, [&](TWin_Splash& shown) {
         QVERIFY(shown.isVisible());
@@ -203,7 +203,7 @@ void SplashAboutTest::aboutShowsItsTextsAndOneFocusableButton()
 
 void SplashAboutTest::aboutCentresOverTheMainWindowOnlyTheFirstTime()
 {
-    TWin_Main mainWindow(waypoints_);
+    TWin_Main mainWindow(waypoints_, {});
     mainWindow.move(40, 60);
     mainWindow.show();
     QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
@@ -234,7 +234,7 @@ void SplashAboutTest::aboutCentresOverTheMainWindowOnlyTheFirstTime()
 
 void SplashAboutTest::aboutCloseButtonAndCloseBoxEndTheModalDisplay()
 {
-    TWin_Main mainWindow(waypoints_);
+    TWin_Main mainWindow(waypoints_, {});
     mainWindow.show();
     TWin_About about(&mainWindow);
 
@@ -257,7 +257,7 @@ void SplashAboutTest::aboutCloseButtonAndCloseBoxEndTheModalDisplay()
 
 void SplashAboutTest::helpMenuOpensTheOneAboutWindow()
 {
-    TWin_Main mainWindow(waypoints_);
+    TWin_Main mainWindow(waypoints_, {});
     mainWindow.show();
     TWin_About about(&mainWindow);
     Win_About = &about;

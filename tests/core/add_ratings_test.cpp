@@ -26,15 +26,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for each test, made the current folder because the reply file lands
-// there; both are undone at the end.
+// A folder of its own for each test, made the current folder so that a run that wrote anything
+// there would show; both are undone at the end. Its "tmp" is the run's temporary folder.
 class TScratchFolder {
 public:
     TScratchFolder() : previous_(fs::current_path())
     {
         std::random_device random;
         path_ = fs::temp_directory_path() / ("tavorine-add-ratings-" + std::to_string(random()));
-        fs::create_directories(path_);
+        fs::create_directories(path_ / "tmp");
         fs::current_path(path_);
     }
     ~TScratchFolder()
@@ -146,7 +146,7 @@ private:
 
 class TRecordingWindow : public TAddRatingsWindow {
 public:
-    TRecordingWindow(TLog& log, THttpCli& http) : log_(log), http_(http) {}
+    explicit TRecordingWindow(TLog& log) : log_(log) {}
 
     void SetWaypointsText(const std::string& text) override { Set(waypoints, "waypoints", text); }
     void SetRatingsText(const std::string& text) override { Set(ratings, "ratings", text); }
@@ -169,8 +169,7 @@ public:
     void StopTimeoutTimer() override { Enable(timerRunning, "timer", false); }
     bool IsOptionBeginningChecked() const override { return optionBeginning; }
     bool IsOptionEndChecked() const override { return !optionBeginning; }
-    THttpCli& Http() override { return http_; }
-    TMessenger& Messenger() override { return messenger; }
+    void ShowMessage(const std::string& text, TMessageIcon icon) override { messenger.ShowMessage(text, icon); }
 
     std::string waypoints = "(untouched)";
     std::string ratings = "(untouched)";
@@ -196,10 +195,11 @@ private:
     }
 
     TLog& log_;
-    THttpCli& http_;
 };
 
 using TMessages = std::vector<TRecordingMessenger::TMessage>;
+
+constexpr const char* kServiceAddress = "http://ratings.example/api.php";
 
 class AddRatingsTest : public ::testing::Test {
 protected:
@@ -219,9 +219,9 @@ protected:
     TScratchFolder scratch;
     TLog log;
     TScriptedHttpCli http{log};
-    TRecordingWindow window{log, http};
+    TRecordingWindow window{log};
     TWaypoints waypoints;
-    TAddRatings run{waypoints, window};
+    TAddRatings run{waypoints, window, http, {kServiceAddress, (scratch.path() / "tmp").string()}};
 };
 
 // Files that do not open: nothing of the window changes and the service is not asked.
@@ -280,7 +280,8 @@ TEST_F(AddRatingsTest, RatedRunRewritesTheFileAndReportsCountsAndShare)
     EXPECT_NE(gpx.find("<groundspeak:name>Cache GCTAV02 (4.5)</groundspeak:name>\r\n"), std::string::npos) << gpx;
     EXPECT_NE(gpx.find("<desc>Cache GCTAV02 by tester, Traditional Cache (1.5/2) (4.5)</desc>\r\n"), std::string::npos);
     EXPECT_NE(gpx.find("<groundspeak:name>Cache GCTAV01</groundspeak:name>"), std::string::npos);
-    EXPECT_EQ(http.urls.size(), 1u);
+    // The names go to the address the front end handed in.
+    EXPECT_EQ(http.urls, std::vector<std::string>{kServiceAddress});
 }
 
 TEST_F(AddRatingsTest, RunWithoutRatingsLeavesTheFileAloneAndSaysSo)
@@ -361,7 +362,7 @@ TEST_F(AddRatingsTest, CancelDuringTheSecondOfThreeBatchesWritesNothing)
     RateAll(codes, "2.5");
     http.duringPost = [&](int post) {
         if (post == 2)
-            run.cancelClick();
+            run.Cancel();
     };
 
     EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::Cancelled);
@@ -386,7 +387,7 @@ TEST_F(AddRatingsTest, TimeoutWarnsOnceAndEndsTheRunCancelled)
     RateAll(codes, "1");
     http.duringPost = [&](int post) {
         if (post == 1)
-            run.timeouttimerTimer();
+            run.TimeOut();
     };
 
     EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::Cancelled);
@@ -407,7 +408,7 @@ TEST_F(AddRatingsTest, NextRunClearsTheCancelFlagAndSendsNormally)
     const std::vector<std::string> codes = {"GCTAV01", "GCTAV02"};
     const fs::path path = WriteGpx(codes);
     RateAll(codes, "5");
-    http.duringPost = [&](int) { run.cancelClick(); };
+    http.duringPost = [&](int) { run.Cancel(); };
     ASSERT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::Cancelled);
     ASSERT_NE(run.CancelFlag(), 0);
 

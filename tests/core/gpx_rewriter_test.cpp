@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "core/posix_file.h"
+#include "core/gpx_rewriter.h"
+#include "core/file_layer.h"
 #include "core/waypoints.h"
 #include "tests/support/recording_messenger.h"
 #include "tests/support/scratch_folder.h"
@@ -64,7 +66,7 @@ std::vector<std::string> Entries(const fs::path& folder)
     return names;
 }
 
-// Each test has its own temporary folder (TMPDIR), so the fixed temporary name is its own too.
+// Each test has its own temporary folder, so the fixed temporary name is its own too.
 class GpxRewriterTest : public testing::Test {
 protected:
     GpxRewriterTest() : scratch_(true) { fs::create_directory(gpx_folder()); }
@@ -87,7 +89,7 @@ protected:
     bool Write(int placement)
     {
         messenger_.messages.clear();
-        return list_.WriteRatings(gpx_path(), placement, messenger_);
+        return list_.WriteRatings(gpx_path(), placement, temporary_folder_, messenger_);
     }
 
     std::string Rewrite(const std::string& bytes, const TRatings& ratings, int placement)
@@ -107,6 +109,8 @@ protected:
     }
 
     TScratchFolder scratch_;
+    // The system's temporary folder as the front end hands it in.
+    std::string temporary_folder_ = (scratch_.path() / "tmp").string();
     TWaypoints list_;
     TRecordingMessenger messenger_;
 };
@@ -276,7 +280,7 @@ TEST_F(GpxRewriterFailureTest, UnopenableGpxFile)
     fs::remove(gpx_path());
     EXPECT_FALSE(Write(kPlacementBeginning));
     EXPECT_EQ(messenger_.messages, Warning("Unable to open GPX file"));
-    EXPECT_FALSE(list_.WriteRatings("", kPlacementBeginning, messenger_));
+    EXPECT_FALSE(list_.WriteRatings("", kPlacementBeginning, temporary_folder_, messenger_));
     EXPECT_FALSE(fs::exists(temporary_path()));
 }
 
@@ -284,6 +288,8 @@ TEST_F(GpxRewriterFailureTest, UnopenableGpxFile)
 TEST_F(GpxRewriterFailureTest, MissingTemporaryFolderMeansTheSystemOne)
 {
     ::setenv("TMPDIR", (scratch_.path() / "no-such-folder").c_str(), 1);
+    temporary_folder_ = SystemTemporaryFolder();
+    EXPECT_EQ(temporary_folder_, "/tmp");
     ExpectRewrittenElsewhere();
     EXPECT_FALSE(fs::exists(scratch_.path() / "no-such-folder"));
 }
@@ -316,7 +322,7 @@ TEST_F(GpxRewriterFailureTest, WriteFailingPartWayKeepsTheOldFile)
         const rlimit limit{64 * 1024, 64 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         TRecordingMessenger messenger;
-        const bool replaced = list_.WriteRatings(gpx_path(), kPlacementBeginning, messenger);
+        const bool replaced = list_.WriteRatings(gpx_path(), kPlacementBeginning, temporary_folder_, messenger);
         const bool warned = messenger.messages == Warning("Failed to write temporary file");
         ::_exit(!replaced && warned ? 0 : 1);
     }
@@ -452,7 +458,7 @@ TEST_F(GpxRewriterTest, TemporaryFolderOnAnotherFileSystem)
         GTEST_SKIP() << "/dev/shm is on the same file system";
     std::string other = "/dev/shm/tavorine-test-XXXXXX";
     ASSERT_NE(::mkdtemp(other.data()), nullptr);
-    ::setenv("TMPDIR", other.c_str(), 1);
+    temporary_folder_ = other;
 
     WriteBytes(gpx_path(), "<wpt>\n<name>GC1</name>\n<desc>D</desc>\n</wpt>\n");
     fs::permissions(gpx_path(), static_cast<fs::perms>(0640));

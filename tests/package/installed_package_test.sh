@@ -133,14 +133,15 @@ done
 work=$scratch/work
 mkdir -p "$work"
 cp "$source_dir/data/sample.gpx" "$work/sample.gpx"
-(cd "$work" && TAVORINE_SERVICE_URL="http://127.0.0.1:$port/api.php" "$bin/tavorine-cli" --beginning sample.gpx) ||
+(cd "$work" && TMPDIR="$scratch" TAVORINE_SERVICE_URL="http://127.0.0.1:$port/api.php" "$bin/tavorine-cli" --beginning sample.gpx) ||
   fail "tavorine-cli failed"
 grep -q '<groundspeak:name>(4.5) Old Mill Race</groundspeak:name>' "$work/sample.gpx" ||
   fail "GCTAV01 did not get its rating"
 # Ten of the sample's twelve caches are in the ratings, and only those get one.
 rated=$(grep -c '<groundspeak:name>(' "$work/sample.gpx" || true)
 [[ $rated == 10 ]] || fail "$rated caches rated, not 10"
-[[ -f $work/api.php ]] || fail "no reply file beside the run"
+# The service's replies are kept privately and go with the run: nothing else is in the folder.
+[[ $(ls -A "$work") == sample.gpx ]] || fail "the run left files beside the GPX file: $(ls -A "$work")"
 
 # --- The installed window opens on a virtual display ----------------------------------------
 xvfb-run -a -e "$scratch/xvfb.err" -s "-screen 0 1024x768x24" "$here/window_shows.sh" "$bin/tavorine" ||

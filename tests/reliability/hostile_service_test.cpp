@@ -30,7 +30,6 @@
 #include "tests/reliability/local_rating_service.h"
 #include "tests/reliability/pocket_query.h"
 #include "tests/reliability/process_memory.h"
-#include "tests/service/service_url_override.h"
 #include "tests/support/scratch_folder.h"
 
 #include <signal.h>
@@ -70,9 +69,9 @@ using TMessages = std::vector<std::string>;
 
 // The window of a run, as far as the run needs one: counters are ignored, messages recorded,
 // and a real timer plays the time-out.
-class TTestWindow : public TAddRatingsWindow, private TMessenger {
+class TTestWindow : public TAddRatingsWindow {
 public:
-    TTestWindow(THttpCli& http, int timeoutMs) : http_(http) { timeouttimer.setInterval(timeoutMs); }
+    explicit TTestWindow(int timeoutMs) { timeouttimer.setInterval(timeoutMs); }
 
     void SetWaypointsText(const std::string&) override {}
     void SetRatingsText(const std::string&) override {}
@@ -85,16 +84,10 @@ public:
     void StopTimeoutTimer() override { timeouttimer.stop(); }
     bool IsOptionBeginningChecked() const override { return false; }
     bool IsOptionEndChecked() const override { return true; }
-    THttpCli& Http() override { return http_; }
-    TMessenger& Messenger() override { return *this; }
+    void ShowMessage(const std::string& text, TMessageIcon) override { messages.push_back(text); }
 
     QTimer timeouttimer;
     TMessages messages;
-
-private:
-    void ShowMessage(const std::string& text, TMessageIcon) override { messages.push_back(text); }
-
-    THttpCli& http_;
 };
 
 // How the service answers one request. `last_post` holds the latest POST, so that a GET after
@@ -311,15 +304,14 @@ TEST_P(HostileServiceTest, EndsAsPromisedWithBoundedMemoryAndTouchesNoOtherFile)
             last_post = request;
         c.answer(request, socket, last_post, service);
     };
-    const TServiceUrlOverride url(service.Url().toStdString());
 
     TWaypoints waypoints;
     TQtHttpCli http;
     TReplyFile reply_file(http, temporary_folder());
     BindReplyFile(http, reply_file);
-    TTestWindow window(reply_file, c.timeout_ms);
-    TAddRatings run(waypoints, window);
-    QObject::connect(&window.timeouttimer, &QTimer::timeout, [&run] { run.timeouttimerTimer(); });
+    TTestWindow window(c.timeout_ms);
+    TAddRatings run(waypoints, window, reply_file, {service.Url().toStdString(), temporary_folder()});
+    QObject::connect(&window.timeouttimer, &QTimer::timeout, [&run] { run.TimeOut(); });
 
     const bool measured = ResetPeakMemory() && PeakMemoryBytes().has_value();
     const std::size_t before = measured ? *PeakMemoryBytes() : 0;
@@ -364,13 +356,12 @@ TEST(HostileServiceRelocationTest, EachBatchFollowsTenRelocationsThenFails)
     service.answer = [](const TRatingRequest&, QTcpSocket* socket) {
         SendAndClose(socket, "HTTP/1.0 301 Moved\r\nLocation: /api.php\r\n\r\n");
     };
-    const TServiceUrlOverride url(service.Url().toStdString());
     TWaypoints waypoints;
     TQtHttpCli http;
     TReplyFile reply_file(http, scratch / "tmp");
     BindReplyFile(http, reply_file);
-    TTestWindow window(reply_file, kGenerousTimeoutMs);
-    TAddRatings run(waypoints, window);
+    TTestWindow window(kGenerousTimeoutMs);
+    TAddRatings run(waypoints, window, reply_file, {service.Url().toStdString(), scratch / "tmp"});
     run.AddRatings(scratch / "caches.gpx");
     fs::current_path(previous);
 
@@ -430,13 +421,12 @@ TEST_F(HostileServiceTest, AFullDiskFailsTheBatchWhoseReplyItCutsShort)
         if (request.index == 1)
             full_disk->Lift();
     };
-    const TServiceUrlOverride url(service.Url().toStdString());
     TWaypoints waypoints;
     TQtHttpCli http;
     TReplyFile reply_file(http, temporary_folder());
     BindReplyFile(http, reply_file);
-    TTestWindow window(reply_file, kGenerousTimeoutMs);
-    TAddRatings run(waypoints, window);
+    TTestWindow window(kGenerousTimeoutMs);
+    TAddRatings run(waypoints, window, reply_file, {service.Url().toStdString(), temporary_folder()});
 
     full_disk.emplace(kRoom);
     ASSERT_TRUE(full_disk->IsSet());
@@ -461,15 +451,14 @@ TEST_F(HostileServiceTest, AFullDiskFailsTheBatchWhoseReplyItCutsShort)
 TEST_F(HostileServiceTest, NoPlaceForTheReplyFailsEveryBatch)
 {
     TLocalRatingService service;
-    const TServiceUrlOverride url(service.Url().toStdString());
     const std::string not_a_folder = (root() / "file").string();
     WriteBytes(not_a_folder, "");
     TWaypoints waypoints;
     TQtHttpCli http;
     TReplyFile reply_file(http, not_a_folder);
     BindReplyFile(http, reply_file);
-    TTestWindow window(reply_file, kGenerousTimeoutMs);
-    TAddRatings run(waypoints, window);
+    TTestWindow window(kGenerousTimeoutMs);
+    TAddRatings run(waypoints, window, reply_file, {service.Url().toStdString(), temporary_folder()});
 
     const TAddRatingsOutcome outcome = run.AddRatings(gpx_path());
 

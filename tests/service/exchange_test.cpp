@@ -1,13 +1,13 @@
 // The exchange as the program runs it: TWaypoints posts through the reply file to our HTTP
 // client, which talks to a scripted service on 127.0.0.1 and writes each reply into the reply
 // file, in a folder of the run's own. The current folder is never written or read.
+#include "core/exchange.h"
 #include "core/waypoints.h"
 
 #include "scratch_current_folder.h"
 #include "scripted_server.h"
 #include "service/qt_http_cli.h"
 #include "service/reply_file.h"
-#include "service_url_override.h"
 #include "tests/support/recording_messenger.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,12 @@ protected:
         for (int n = 1; n <= count; ++n)
             waypoints.AddWaypoint(Code(n));
     }
-    void Fetch() { waypoints.FetchRatings(replyFile, &cancel, messenger); }
+    void Fetch() { Fetch(replyFile, serviceUrl); }
+    void Fetch(THttpCli& client, const std::string& address)
+    {
+        TRatingsExchange exchange(client, address, messenger);
+        waypoints.FetchRatings(exchange, &cancel);
+    }
     // A reply as this run keeps it.
     std::string Kept(const std::string& name) const { return ReadBytes(fs::path(replyFile.RunFolder()) / name); }
     std::vector<std::string> Bodies() const
@@ -76,7 +81,7 @@ protected:
     TScratchCurrentFolder folder;
     TScratchFolder temporary;
     TScriptedServer server;
-    TServiceUrlOverride serviceUrl{server.url().toStdString()};
+    std::string serviceUrl = server.url().toStdString();
     TQtHttpCli http;
     TReplyFile replyFile{http, temporary.path().string()};
     TRecordingMessenger messenger;
@@ -249,9 +254,8 @@ TEST_F(ExchangeTest, ACancelThatComesWhileAReplyArrivesLeavesItUnread)
 
 TEST_F(ExchangeTest, AnUnreachableServiceFailsEveryBatchOnce)
 {
-    TServiceUrlOverride nowhere("http://127.0.0.1:" + std::to_string(UnusedPort()) + "/api.php");
     AddWaypoints(300);
-    Fetch();
+    Fetch(replyFile, "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/api.php");
     EXPECT_EQ(messenger.messages, Failures(2));
     EXPECT_EQ(waypoints.GetRatedCount(), 0);
 }
@@ -266,7 +270,7 @@ TEST_F(ExchangeTest, AReplyThatCannotBeKeptFailsItsBatchAndTheSendingGoesOn)
     BindReplyFile(http, nowhere);
     AddWaypoints(300);
     server.Add(Ok(":GC0001=4:GC0300=4"));
-    waypoints.FetchRatings(nowhere, &cancel, messenger);
+    Fetch(nowhere, serviceUrl);
     EXPECT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(messenger.messages, Failures(2));
     EXPECT_EQ(waypoints.GetRatedCount(), 0);

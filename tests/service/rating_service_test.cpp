@@ -1,11 +1,11 @@
 // The local rating service as a process: started on a free port, asked by the program's own
 // exchange.
+#include "core/exchange.h"
 #include "core/waypoints.h"
 
 #include "scratch_current_folder.h"
 #include "service/qt_http_cli.h"
 #include "service/reply_file.h"
-#include "service_url_override.h"
 #include "tests/support/recording_messenger.h"
 
 #include <QProcess>
@@ -39,7 +39,7 @@ TEST(RatingService, AnswersTheProgramsRequestsFromItsRatingsFile)
     QProcess service;
     const quint16 port = Start(service, folder / "ratings.csv");
     ASSERT_NE(port, 0) << service.readAllStandardError().constData();
-    TServiceUrlOverride serviceUrl("http://127.0.0.1:" + std::to_string(port) + "/api.php");
+    const std::string serviceUrl = "http://127.0.0.1:" + std::to_string(port) + "/api.php";
 
     TQtHttpCli http;
     TReplyFile replyFile(http, folder.path().string());
@@ -49,7 +49,8 @@ TEST(RatingService, AnswersTheProgramsRequestsFromItsRatingsFile)
     for (const char* code : {"GCTAV01", "GCTAV02", "GCTAV03"})
         waypoints.AddWaypoint(code);
     const unsigned char cancel = 0;
-    waypoints.FetchRatings(replyFile, &cancel, messenger);
+    TRatingsExchange exchange(replyFile, serviceUrl, messenger);
+    waypoints.FetchRatings(exchange, &cancel);
 
     EXPECT_TRUE(messenger.messages.empty());
     EXPECT_EQ(ReadBytes(replyFile.RunFolder() + "/api.php"), ":GCTAV02=3/5:GCTAV01=4.5\r\n");

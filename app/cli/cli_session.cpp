@@ -1,0 +1,51 @@
+#include "app/cli/cli_session.h"
+
+#include <utility>
+#include <variant>
+
+int ExitStatus(TAddRatingsOutcome outcome, int warnings)
+{
+    if (warnings > 0)
+        return kExitStopped;
+    switch (outcome) {
+    case TAddRatingsOutcome::Rewritten:
+    case TAddRatingsOutcome::NoRatings:
+        return kExitFinished;
+    case TAddRatingsOutcome::NotStarted:
+    case TAddRatingsOutcome::Cancelled:
+    case TAddRatingsOutcome::RewriteFailed:
+        break;
+    }
+    return kExitStopped;
+}
+
+std::optional<int> AnswerWithoutRun(const TCliCommand& command, std::ostream& out, std::ostream& err)
+{
+    if (const auto* mistake = std::get_if<TCliMistake>(&command)) {
+        err << "tavorine-cli: " << mistake->text << "\n" << kCliUsage;
+        return kExitWrongCommandLine;
+    }
+    if (std::holds_alternative<TCliHelp>(command)) {
+        out << kCliUsage;
+        return kExitFinished;
+    }
+    if (std::holds_alternative<TCliVersion>(command)) {
+        out << kCliVersion;
+        return kExitFinished;
+    }
+    return std::nullopt;
+}
+
+TCliSession::TCliSession(const TCliRun& command, THttpTransport& transport, TTimeoutTimer& timer,
+                         TAddRatingsSettings settings, std::ostream& out, std::ostream& err)
+    : command_(command),
+      window_(out, err, timer, command.ratingAtBeginning),
+      job_(waypoints_, window_, transport, std::move(settings))
+{
+}
+
+int TCliSession::Run()
+{
+    const TAddRatingsOutcome outcome = job_.AddRatings(command_.path);
+    return ExitStatus(outcome, window_.WarningCount());
+}
