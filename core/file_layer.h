@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -45,9 +46,30 @@ public:
     virtual bool Write(const char* data, std::size_t size) = 0;
 };
 
+// The std::filesystem form of a UTF-8 path, and back. On Windows the narrow form of a
+// std::filesystem path is in the system's code page, which holds few of the world's scripts.
+inline std::filesystem::path PathFromUtf8(const std::string& utf8)
+{
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+    return std::filesystem::path(utf8);
+#endif
+}
+
+inline std::string Utf8FromPath(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+#else
+    return path.string();
+#endif
+}
+
 // The system's temporary folder for this user: on POSIX TMPDIR when it names one, else /tmp
 // (an empty or unset TMPDIR included); on Windows what GetTempPath gives when it names a folder,
-// else the user's own Temp folder under the local application data.
+// else the user's own Temp folder under the local application data, made when missing.
 std::string SystemTemporaryFolder();
 
 // The folder where Tavorine keeps its working files (the temporary copy of a GPX file, the

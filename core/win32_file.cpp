@@ -171,11 +171,14 @@ std::string SystemTemporaryFolder()
     }
     folder.resize(length < folder.size() ? length : 0);
     // GetTempPath gives TMP or TEMP without looking whether they name a folder: one that does
-    // not leaves the user's own temporary folder, where Windows keeps it by default.
+    // not leaves the user's own temporary folder, where Windows keeps it by default, made when
+    // missing.
     if (!IsFolder(folder)) {
         PWSTR local = nullptr;
-        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)))
+        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local))) {
             folder = JoinPath(local, L"Temp");
+            CreateDirectoryW(folder.c_str(), nullptr);
+        }
         CoTaskMemFree(local);
     }
     // Without its closing backslash, as paths of folders are joined; a drive's root keeps it.

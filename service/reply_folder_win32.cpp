@@ -10,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <windows.h>
 
@@ -60,9 +61,9 @@ struct TSearchCloser {
 };
 using TSearch = std::unique_ptr<std::remove_pointer_t<HANDLE>, TSearchCloser>;
 
-// Each entry of `folder` whose name matches `pattern`, without "." and "..".
+// The folders of `folder` whose names match `pattern`, links left out.
 template <typename TVisit>
-void ForEachEntry(const std::wstring& folder, const std::wstring& pattern, TVisit visit)
+void ForEachFolder(const std::wstring& folder, const std::wstring& pattern, TVisit visit)
 {
     WIN32_FIND_DATAW found;
     const HANDLE first = FindFirstFileW(JoinPath(folder, pattern).c_str(), &found);
@@ -71,18 +72,39 @@ void ForEachEntry(const std::wstring& folder, const std::wstring& pattern, TVisi
     const TSearch search(first);
     do {
         const std::wstring_view name = found.cFileName;
-        if (name != L"." && name != L"..")
-            visit(found);
+        if (name != L"." && name != L".." && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+            && (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+            visit(found.cFileName);
     } while (FindNextFileW(search.get(), &found));
 }
 
-// A run's hold on its folder: listing it, and removing it at the end; no one else may remove
-// or rename it meanwhile. A link is opened as itself.
-TWin32File HoldFolder(const std::wstring& path)
+// The names of the files in the folder held as `folder`, read through that very handle: a
+// second open of the folder would have to share the removal that the handle keeps to itself.
+std::vector<std::wstring> FileNamesIn(const TWin32File& folder)
 {
-    TWin32File folder(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                  nullptr));
+    std::vector<std::wstring> names;
+    alignas(LONGLONG) std::array<unsigned char, 16 * 1024> listing;
+    FILE_INFO_BY_HANDLE_CLASS part = FileIdBothDirectoryRestartInfo;
+    while (GetFileInformationByHandleEx(folder.Get(), part, listing.data(), static_cast<DWORD>(listing.size()))) {
+        part = FileIdBothDirectoryInfo;
+        for (std::size_t at = 0;;) {
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(listing.data() + at);
+            if ((entry->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                names.emplace_back(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (entry->NextEntryOffset == 0)
+                break;
+            at += entry->NextEntryOffset;
+        }
+    }
+    return names;
+}
+
+// A hold on a run's folder that lets no one else remove or rename it, the run's own to list it,
+// a clearing run's to remove it. A link is opened as itself.
+TWin32File HoldFolder(const std::wstring& path, DWORD access)
+{
+    TWin32File folder(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION information;
     if (!folder.Information(information) || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0
         || (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
@@ -90,22 +112,17 @@ TWin32File HoldFolder(const std::wstring& path)
     return folder;
 }
 
-// A run holds its folder until the folder is gone; a folder that can be held belongs to a run
-// that was killed before it could remove it, and goes now.
+// A run holds its folder until the folder is gone, sharing no removal; a folder that can be
+// held for removal belongs to a run that was killed before it could remove it, and goes now.
 void RemoveAbandonedRunFolders(const std::wstring& temporaryFolder)
 {
-    ForEachEntry(temporaryFolder, std::wstring(kRunFolderPrefix) + L"*", [&](const WIN32_FIND_DATAW& run) {
-        if ((run.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0
-            || (run.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-            return;
-        const std::wstring path = JoinPath(temporaryFolder, run.cFileName);
-        TWin32File folder = HoldFolder(path);
+    ForEachFolder(temporaryFolder, std::wstring(kRunFolderPrefix) + L"*", [&](const std::wstring& name) {
+        const std::wstring path = JoinPath(temporaryFolder, name);
+        TWin32File folder = HoldFolder(path, FILE_LIST_DIRECTORY | DELETE);
         if (!folder.IsOpen())
             return;
-        ForEachEntry(path, L"*", [&](const WIN32_FIND_DATAW& reply) {
-            if ((reply.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-                DeleteFileW(JoinPath(path, reply.cFileName).c_str());
-        });
+        for (const std::wstring& reply : FileNamesIn(folder))
+            DeleteFileW(JoinPath(path, reply).c_str());
         folder.RemoveAndClose();
     });
 }
@@ -194,7 +211,7 @@ bool TReplyFolder::Make(const std::string& temporaryFolder)
             }
             // In the moment before the hold another run may take the new folder for abandoned
             // and remove it; a folder of another name serves then.
-            TWin32File held = HoldFolder(path);
+            TWin32File held = HoldFolder(path, FILE_LIST_DIRECTORY);
             if (!held.IsOpen())
                 continue;
             path_ = FromWide(path);
@@ -265,7 +282,11 @@ void TReplyFolder::Remove()
         return;
     while (!names_.empty())
         RemoveFile(*names_.begin());
-    // Removed through the hold, so no other run clears it away at the same time.
-    TWin32File(AsHandle(std::exchange(handle_, kNoHandle))).RemoveAndClose();
+    // Let go first: the hold shares no removal, not even with its own run. Another run that
+    // finds the empty folder meanwhile removes it just the same.
+    std::wstring path;
+    CloseHandle(AsHandle(std::exchange(handle_, kNoHandle)));
+    if (ToWide(path_, path))
+        RemoveDirectoryW(path.c_str());
     path_.clear();
 }
