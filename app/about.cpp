@@ -1,5 +1,6 @@
 #include "app/about.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 
@@ -13,6 +14,10 @@ TWin_About::TWin_About(QWidget* owner)
 {
     LoadArtwork();
     ui->setupUi(this);
+    ui->Image1->setPixmap(BannerPicture(devicePixelRatioF()));
+    // The two lines of thanks keep their descenders whatever the font's line height turns
+    // out to be on this screen and at this scale.
+    ui->Label1->setFixedHeight(std::max(ui->Label1->height(), ui->Label1->heightForWidth(ui->Label1->width())));
     setFixedSize(size());
     setWindowTitle(QStringLiteral("About Tavorine"));
     ui->version->setText(QStringLiteral("Version 1.01"));

@@ -1,25 +1,27 @@
 #include "app/main.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QGroupBox>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
 #include <utility>
 
 #include "app/about.h"
+#include "app/group_frame_style.h"
+#include "app/open_gpx_dialog.h"
 #include "app/program_windows.h"
 #include "service/qt_http_cli.h"
 #include "ui_main.h"
@@ -34,8 +36,6 @@ namespace {
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                          Qt::WindowCloseButtonHint;
-
-constexpr QSize kClientSize(454, 210);
 
 // The counters and the status line size themselves to their text, like the labels in front
 // of them, so that no count or status is ever cut off.
@@ -54,17 +54,23 @@ TWin_Main::TWin_Main(TWaypoints& waypoints, TAddRatingsSettings settings, QWidge
 {
     ui->setupUi(this);
     UseNarrowFont();
+    FrameGroupsAsDrawn();
     CreateComponents(waypoints, std::move(settings), timeoutMilliseconds);
     ConnectHandlers();
+    SetUpKeyboard();
     setWindowTitle(QStringLiteral("Tavorine"));
     FixSizeAndCentre();
     LoadSettings();
     ResetInfo();
 }
 
-// The job goes first and unbinds the client's document events; the client, a child object,
-// goes last.
-TWin_Main::~TWin_Main() = default;
+TWin_Main::~TWin_Main()
+{
+    // The job goes with this object's members and unbinds the client's document events; the
+    // client, a child object, goes last. The controls go after the members too: the focus
+    // leaving them must not reach handlers that use the form, which is gone by then.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 // The form's 8-point font, narrowed. The layout was drawn for a narrow 8-point bitmap font;
 // the sans fonts of this platform are about a quarter wider, and at full width the labels
@@ -77,16 +83,21 @@ void TWin_Main::UseNarrowFont()
     setFont(narrow);
 }
 
+// The form's controls sit inside their group boxes only where the title stands in the
+// frame's line, as it does on the platform the form was drawn for.
+void TWin_Main::FrameGroupsAsDrawn()
+{
+    auto* style = new TGroupFrameStyle;
+    style->setParent(this);
+    for (QGroupBox* group : {ui->GroupBox1, ui->GroupBox2, ui->GroupBox3})
+        group->setStyle(style);
+}
+
 // The parts of the form that are no controls: the file dialog, the HTTP client and the timer;
 // and the ratings job that Add Ratings runs.
 void TWin_Main::CreateComponents(TWaypoints& waypoints, TAddRatingsSettings settings, int timeoutMilliseconds)
 {
-    Win_OpenGPX = new QFileDialog(this, QStringLiteral("Select GPX File"));
-    Win_OpenGPX->setObjectName(QStringLiteral("Win_OpenGPX"));
-    Win_OpenGPX->setAcceptMode(QFileDialog::AcceptOpen);
-    Win_OpenGPX->setFileMode(QFileDialog::ExistingFile);
-    Win_OpenGPX->setDefaultSuffix(QStringLiteral("gpx"));
-    Win_OpenGPX->setNameFilters({QStringLiteral("GPX Files (*.gpx)"), QStringLiteral("All Files (*)")});
+    Win_OpenGPX = new TOpenGpxDialog(this);
 
     http = new TQtHttpCli(this);
     http->setObjectName(QStringLiteral("http"));
@@ -112,22 +123,6 @@ void TWin_Main::ConnectHandlers()
     connect(ui->homepage, &QAction::triggered, this, &TWin_Main::homepageClick);
     connect(ui->about, &QAction::triggered, this, &TWin_Main::aboutClick);
     connect(timeouttimer, &QTimer::timeout, this, &TWin_Main::timeouttimerTimer);
-}
-
-// The client area keeps its size whatever the menu bar needs; the window is placed in the
-// middle of the primary screen by its outer size, before it is first shown.
-void TWin_Main::FixSizeAndCentre()
-{
-    centralWidget()->setFixedSize(kClientSize);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    adjustSize();
-
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    const QRect area = screen->geometry();
-    const QSize outer = frameGeometry().size();
-    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
 }
 
 void TWin_Main::ResetInfo()
@@ -252,13 +247,22 @@ void TWin_Main::SetStatusText(const std::string& text)
 
 void TWin_Main::EnableAddRatings(bool enabled)
 {
+    if (!enabled)
+        HandOnFocus(ui->add, ui->cancel);
     ui->add->setEnabled(enabled);
     ui->addratings->setEnabled(enabled);
+    if (enabled)
+        TakeWaitingFocus(ui->add);
 }
 
 void TWin_Main::EnableCancel(bool enabled)
 {
+    if (!enabled)
+        HandOnFocus(ui->cancel, ui->add);
     ui->cancel->setEnabled(enabled);
+    escape_->setEnabled(enabled);
+    if (enabled)
+        TakeWaitingFocus(ui->cancel);
 }
 
 void TWin_Main::StartTimeoutTimer()

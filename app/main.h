@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/message_box_messenger.h"
@@ -13,6 +15,8 @@
 class QCloseEvent;
 class QFileDialog;
 class QLabel;
+class QPushButton;
+class QShortcut;
 class QTimer;
 class TQtHttpCli;
 class TWaypoints;
@@ -64,13 +68,21 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormClose();
     void CreateComponents(TWaypoints& waypoints, TAddRatingsSettings settings, int timeoutMilliseconds);
     void ConnectHandlers();
     void UseNarrowFont();
+    void FrameGroupsAsDrawn();
     void FixSizeAndCentre();
+    void CentreByFrameOnceKnown();
+    void SetUpKeyboard();
+    void KeepTabStopOnCheckedOption();
+    void HandOnFocus(QPushButton* leaving, QPushButton* partner);
+    void TakeWaitingFocus(QPushButton* enabled);
 
     // TAddRatingsWindow
     void SetWaypointsText(const std::string& text) override;
@@ -89,6 +101,13 @@ private:
     QFileDialog* Win_OpenGPX = nullptr;
     TQtHttpCli* http = nullptr;
     QTimer* timeouttimer = nullptr;
+    // Esc while the names are out: the same as Cancel.
+    QShortcut* escape_ = nullptr;
+    // The button that gets the focus as soon as it is enabled (see HandOnFocus).
+    QPushButton* focusWaitsFor_ = nullptr;
+    // Where the window was centred before its frame was known: a window still there once the
+    // frame is known is centred again, by the frame.
+    std::optional<QPoint> centredAt_;
     TMessageBoxMessenger messageBoxes_;
     TMessenger* messenger_ = &messageBoxes_;
     // The file last chosen in the dialog, where the dialog opens next time.

@@ -1,14 +1,48 @@
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
 
 #include "app/main.h"
 #include "app/settings_store.h"
+#include "app/window_placement.h"
 #include "ui_main.h"
 
 // The settings kept between runs: the path, where the rating goes and the window's place.
 // Each value is applied on its own. A value that cannot be read is reported and its part of
 // the window keeps its default, so that one bad value never locks the user out: the next
 // close writes all four again and so mends the store.
+
+namespace {
+
+TScreenSpace SpaceOf(const QScreen& screen)
+{
+    return {screen.geometry(), screen.availableGeometry(), screen.devicePixelRatio()};
+}
+
+// The primary screen first, as the placement wants it.
+QList<TScreenSpace> Screens()
+{
+    QList<TScreenSpace> screens;
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        screens << SpaceOf(*primary);
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            screens << SpaceOf(*screen);
+    }
+    return screens;
+}
+
+// Before the window is first shown the window system has not told its frame yet: the
+// style's idea of a title bar stands in for it.
+int TitleBarHeight(const QWidget& window)
+{
+    const int frameTop = window.geometry().top() - window.frameGeometry().top();
+    return frameTop > 0 ? frameTop : window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+}
+
+}  // namespace
 
 void TWin_Main::LoadSettings()
 {
@@ -22,12 +56,13 @@ void TWin_Main::LoadSettings()
         ui->option_beginning->setChecked(*beginning);
         ui->option_end->setChecked(!ui->option_beginning->isChecked());
     }
-    // Stored positions are taken as they are, even off the screen: they are where the user
-    // left the window.
-    if (const std::optional<qint32> left = key.ReadInteger(QStringLiteral("left")))
-        move(*left, y());
-    if (const std::optional<qint32> top = key.ReadInteger(QStringLiteral("top")))
-        move(x(), *top);
+    // Stored positions are taken as they are, even partly off the screen: they are where the
+    // user left the window. Only a place whose title bar is on no screen at all (a monitor
+    // that has gone) is passed over for the centre, where the user can reach the window.
+    const std::optional<qint32> left = key.ReadInteger(QStringLiteral("left"));
+    const std::optional<qint32> top = key.ReadInteger(QStringLiteral("top"));
+    if (left || top)
+        move(StartPosition(left, top, pos(), frameGeometry().size(), TitleBarHeight(*this), Screens()));
 }
 
 void TWin_Main::SaveSettings()
@@ -42,7 +77,9 @@ void TWin_Main::SaveSettings()
         return;
     if (!key.WriteBool(QStringLiteral("option_beginning"), ui->option_beginning->isChecked()))
         return;
-    if (!key.WriteInteger(QStringLiteral("left"), x()))
+    const QScreen* own = screen();
+    const QPoint place = own != nullptr ? ToDevicePixels(pos(), SpaceOf(*own)) : pos();
+    if (!key.WriteInteger(QStringLiteral("left"), place.x()))
         return;
-    key.WriteInteger(QStringLiteral("top"), y());
+    key.WriteInteger(QStringLiteral("top"), place.y());
 }

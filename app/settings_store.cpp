@@ -19,16 +19,19 @@ TSettingsKey::TReport& SettingsErrorReport()
     return report;
 }
 
+// A stored number is a 32-bit value. Its bits may have been written as an unsigned number
+// (all bits set reads 4294967295): such a value is the signed number with the same bits,
+// as the registry hands a DWORD to a program that reads it as signed.
 bool FitsInNumber(qlonglong number)
 {
-    return number >= std::numeric_limits<qint32>::min() && number <= std::numeric_limits<qint32>::max();
+    return number >= std::numeric_limits<qint32>::min() && number <= std::numeric_limits<quint32>::max();
 }
 
 TStoredRead<qint32> Number(qlonglong number)
 {
     if (!FitsInNumber(number))
         return {0, TSettingsFault::FailedToGetData};
-    return {static_cast<qint32>(number), std::nullopt};
+    return {static_cast<qint32>(static_cast<quint32>(number)), std::nullopt};
 }
 
 TStoredRead<qint32> NumberFromDigits(const QString& text)
@@ -48,9 +51,9 @@ TStoredRead<qint32> NumberFromReal(double real)
     if (!std::isfinite(real) || std::trunc(real) != real)
         return {0, TSettingsFault::InvalidDataType};
     if (real < static_cast<double>(std::numeric_limits<qint32>::min()) ||
-        real > static_cast<double>(std::numeric_limits<qint32>::max()))
+        real > static_cast<double>(std::numeric_limits<quint32>::max()))
         return {0, TSettingsFault::FailedToGetData};
-    return {static_cast<qint32>(real), std::nullopt};
+    return Number(static_cast<qlonglong>(real));
 }
 
 }  // namespace
@@ -108,7 +111,7 @@ TStoredRead<qint32> ReadAsNumber(const QVariant& stored)
     case QMetaType::ULong:
     case QMetaType::ULongLong: {
         const qulonglong number = stored.toULongLong();
-        if (number > static_cast<qulonglong>(std::numeric_limits<qint32>::max()))
+        if (number > std::numeric_limits<quint32>::max())
             return {0, TSettingsFault::FailedToGetData};
         return Number(static_cast<qlonglong>(number));
     }

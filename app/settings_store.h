@@ -19,8 +19,10 @@ struct TStoredRead {
 
 // The reading rules. A text is any stored text, cut at its first zero character; empty data
 // of any kind reads as empty text. A number is a whole number, stored as one or written out
-// in decimal digits, that fits in 32 signed bits; a whole number beyond that range cannot be
-// fetched, and anything else (a fraction, words, a list) is of the wrong type.
+// in decimal digits, that fits in 32 bits, signed or not; a number from 2147483648 to
+// 4294967295 is read by its bits (4294967295, all bits set, is -1). A whole number beyond
+// 32 bits cannot be fetched, and anything else (a fraction, words, a list) is of the wrong
+// type.
 TStoredRead<QString> ReadAsText(const QVariant& stored);
 TStoredRead<qint32> ReadAsNumber(const QVariant& stored);
 

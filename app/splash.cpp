@@ -20,6 +20,7 @@ TWin_Splash::TWin_Splash(QWidget* parent, int showMilliseconds)
     closetimer->start();
 
     ui->setupUi(this);
+    ui->Image1->setPixmap(BannerPicture(devicePixelRatioF()));
     setFixedSize(size());
     ui->version->setText(QStringLiteral("Version 1.01"));
     ui->version->adjustSize();
@@ -32,7 +33,15 @@ TWin_Splash::~TWin_Splash() = default;
 
 void TWin_Splash::closetimerTimer()
 {
+    closetimer->stop();
     close();
+}
+
+void TWin_Splash::reject()
+{
+    if (closetimer->isActive())
+        return;
+    QDialog::reject();
 }
 
 // The middle of the area that spans all screens, never above or left of its corner.

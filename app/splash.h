@@ -25,6 +25,9 @@ public:
 
 public slots:
     void closetimerTimer();
+    // The splash takes no input: Esc and the window system's close do nothing while it
+    // counts; only its own timer closes it.
+    void reject() override;
 
 private:
     void CentreOnDesktop();

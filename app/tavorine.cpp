@@ -80,8 +80,9 @@ int main(int argc, char** argv)
     const TAddRatingsSettings settings = JobSettingsFromEnvironment();
     TWaypoints waypoints;
     TErrorReportingApplication application(argc, argv);
+    // The name only: a display name would be added to every caption that does not end in
+    // it, "Select GPX File" included.
     QApplication::setApplicationName(QStringLiteral("Tavorine"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tavorine"));
     QApplication::setWindowIcon(ApplicationIcon());
     try {
         RunWindows(application, waypoints, settings);

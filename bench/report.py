@@ -11,7 +11,6 @@ GOAL_PEAK_MIB = 64
 GOAL_COPY_FACTOR = 2.0
 GOAL_GPSBABEL_FACTOR = 15.0
 GOAL_LINEARITY = 1.5
-NOTES = Path(__file__).resolve().parent / "performance_notes.md"
 
 
 def _seconds(value):
@@ -271,6 +270,5 @@ def write(results, core, repeats, markdown, png):
                   "of one waypoint per cache (about 2 KB each), so that the cost per waypoint shows. CPU time per "
                   "iteration; linear growth from 10,000 to 100,000 waypoints is 10 ×.", ""]
         lines += _core_section(core)
-    if NOTES.exists():
-        lines += ["", NOTES.read_text().rstrip()]
+    lines += ["", "Where the time goes and why, written by hand: [performance-notes.md](performance-notes.md)."]
     Path(markdown).write_text("\n".join(lines) + "\n")

@@ -40,9 +40,10 @@ std::string ResolvedOnce(const std::string& path)
     return error ? path : Utf8FromPath(resolved);
 }
 
-// Restarts the time-out before every request, so that the time-out measures one request and
-// not the whole sending: a large file whose requests all answer in time is never cut off, and
-// a service that stops answering still is.
+// Runs the time-out only while a request is in flight, from its start to its end, so that it
+// measures one request and not the whole sending: a large file whose requests all answer in
+// time is never cut off, a service that stops answering still is, and a failure message left
+// open between two requests stops nothing.
 class TPerRequestTimeout final : public THttpCli {
 public:
     TPerRequestTimeout(THttpCli& client, TAddRatingsWindow& window) : client_(client), window_(window) {}
@@ -51,7 +52,9 @@ public:
     {
         window_.StopTimeoutTimer();
         window_.StartTimeoutTimer();
-        return client_.Post(url, body);
+        const bool posted = client_.Post(url, body);
+        window_.StopTimeoutTimer();
+        return posted;
     }
     void Abort() override { client_.Abort(); }
     std::string DocName() const override { return client_.DocName(); }
@@ -118,8 +121,6 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
         // the exchange is walking.
         TSendingPhase sendingPhase(window_, sending_);
         cancel_ = 0;
-        window_.StopTimeoutTimer();
-        window_.StartTimeoutTimer();
         window_.EnableCancel(true);
         sending_ = true;
         TPerRequestTimeout client(http_, window_);

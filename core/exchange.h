@@ -20,8 +20,9 @@ public:
     TRatingsExchange& operator=(const TRatingsExchange&) = delete;
 
     // Sends every name of `list` in batches built in `postdata`, and stops before the next
-    // batch once `cancel` is non-zero. A failed batch shows the failure message and the sending
-    // goes on; an empty list sends nothing and leaves `postdata` as it is.
+    // batch once `cancel` is non-zero. The first failed batch shows the failure message, later
+    // ones of the same exchange fail silently, and the sending goes on; an empty list sends
+    // nothing and leaves `postdata` as it is.
     void FetchRatings(TWaypoints& list, std::string& postdata, const unsigned char* cancel);
 
     // Posts the batch of `count` names that `postdata` holds and applies its reply to `list`.
@@ -31,4 +32,6 @@ private:
     THttpCli& http_;
     const std::string serviceAddress_;
     TMessenger& messenger_;
+    // A service that is down fails every batch at once: one message says so, not one per batch.
+    bool failureShown_ = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +37,10 @@ bool IdentifyOpenFile(std::FILE* file, TFileIdentity& identity);
 // programs may go on reading, writing, renaming or removing the file meanwhile, as they could
 // without us. Null when it cannot.
 std::FILE* OpenForReadingNoWait(const std::string& path);
+
+// The temporary copy has the same name in every run of a user: a run whose copy another run
+// holds waits this long for that run to put its copy in place, before it gives up.
+inline constexpr std::chrono::seconds kTemporaryCopyWait{30};
 
 // A file being written, the copy of a file that is to take its place.
 class TOutputFile {

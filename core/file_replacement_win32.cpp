@@ -1,5 +1,6 @@
 #include "core/file_replacement.h"
 
+#include <chrono>
 #include <memory>
 #include <new>
 #include <optional>
@@ -18,6 +19,8 @@ constexpr const wchar_t* kTemporaryFileName = L"tav1.TMP";
 // The copy beside a GPX file x.gpx is .x.gpx.tavorine.TMP: plainly Tavorine's, and the same in
 // every run, so that a later run finds and removes one that a killed run left.
 constexpr const wchar_t* kBesideSuffix = L".tavorine.TMP";
+// How often a run looks again whether another run still holds the temporary copy.
+constexpr DWORD kTemporaryCopyRetryMilliseconds = 50;
 // Another program that holds the GPX file (a virus scanner, an indexer, a GPS tool saving it)
 // usually lets go within moments: the replace tries again for about a second before it gives up.
 constexpr int kReplaceAttempts = 10;
@@ -280,9 +283,18 @@ bool TFileReplacement::TImpl::Create()
         return false;
     }
     // A link at the name is opened as itself, and refused below. Another run writing its copy
-    // under the same name shares no writing, so the open fails and its copy stays as it is.
-    file_ = TWin32File(CreateFileW(temporary_path_.c_str(), kCopyAccess, kCopySharing, nullptr, OPEN_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    // under the same name shares no writing, so the open fails and its copy stays as it is;
+    // this run waits a bounded while for that run to put its copy in place. Each try opens the
+    // name afresh: the file that the other run held has become that run's GPX file by then.
+    const ULONGLONG deadline =
+        GetTickCount64() + std::chrono::duration_cast<std::chrono::milliseconds>(kTemporaryCopyWait).count();
+    for (;;) {
+        file_ = TWin32File(CreateFileW(temporary_path_.c_str(), kCopyAccess, kCopySharing, nullptr, OPEN_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (file_.IsOpen() || GetLastError() != ERROR_SHARING_VIOLATION || GetTickCount64() >= deadline)
+            break;
+        Sleep(kTemporaryCopyRetryMilliseconds);
+    }
     BY_HANDLE_FILE_INFORMATION information;
     FILE_END_OF_FILE_INFO empty{};
     // A copy written over the file being read would empty it.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -208,10 +210,32 @@ TPosixFile TPosixFile::OpenNoFollow(const std::string& path)
 
 TPosixFile TPosixFile::OpenTemporaryCopy(const std::string& path, const TFileIdentity& reading)
 {
-    TPosixFile file(OpenForWriting(AT_FDCWD, path, 0, TOwners::Anyone, &reading));
-    if (file.IsOpen() && (::flock(file.fd_, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(file.fd_, 0) != 0))
+    // Another run of this user may hold the copy until it has put it in place; this run waits
+    // for that, a bounded while, rather than fail at once. Each try opens the name afresh: the
+    // file the other run held has become that run's GPX file by then, and must not be emptied.
+    const auto deadline = std::chrono::steady_clock::now() + kTemporaryCopyWait;
+    for (;;) {
+        TPosixFile file(OpenForWriting(AT_FDCWD, path, 0, TOwners::Anyone, &reading));
+        if (!file.IsOpen())
+            return file;
+        if (::flock(file.fd_, LOCK_EX | LOCK_NB) == 0) {
+            struct stat held {}, named {};
+            const bool stillNamed = ::fstat(file.fd_, &held) == 0 && ::lstat(path.c_str(), &named) == 0
+                                    && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+            if (stillNamed && ::ftruncate(file.fd_, 0) == 0)
+                return file;
+            if (!stillNamed && std::chrono::steady_clock::now() < deadline)
+                continue;
+            file.Close();
+            return file;
+        }
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            file.Close();
+            return file;
+        }
         file.Close();
-    return file;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 TPosixFile TPosixFile::CreateExclusive(const std::string& path)

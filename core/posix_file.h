@@ -40,6 +40,7 @@ public:
     // holds: a copy left there by a killed run may carry the owner of the file it was made for.
     // The file `reading` is refused and left as it is: a copy written over the file being read
     // would empty it.
+    // While another run of this user holds the copy, this waits for it up to kTemporaryCopyWait.
     static TPosixFile OpenTemporaryCopy(const std::string& path, const TFileIdentity& reading);
     // Creates `path` with mode 0600; fails when anything already has that name.
     static TPosixFile CreateExclusive(const std::string& path);

@@ -45,5 +45,6 @@ cmake --build build-windows
 if ((run_tests)); then
   # The tests run in a Wine prefix of the build's own (build-windows/wineprefix), set up by
   # the first test on its first run.
-  ctest --test-dir build-windows --output-on-failure --timeout 300
+  # Two at a time: most of the time goes to waiting (Wine starting, a run waiting for another).
+  ctest --test-dir build-windows --output-on-failure --timeout 300 -j2
 fi

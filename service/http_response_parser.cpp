@@ -53,19 +53,6 @@ bool EndsWithChunked(std::string_view value)
 
 } // namespace
 
-const char* to_string(THttpParseError error)
-{
-    switch (error) {
-    case THttpParseError::None: return "no error";
-    case THttpParseError::BadStatusLine: return "bad status line";
-    case THttpParseError::HeaderLineTooLong: return "header line too long";
-    case THttpParseError::TooManyHeaders: return "too many header lines";
-    case THttpParseError::BadContentLength: return "bad Content-Length";
-    case THttpParseError::BadChunk: return "bad chunked body";
-    }
-    return "unknown error";
-}
-
 void THttpResponseParser::Feed(std::string_view bytes, std::string& body)
 {
     if (closed_)

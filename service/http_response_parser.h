@@ -20,8 +20,6 @@ enum class THttpParseError {
     BadChunk,          // a chunk-size line that is not hex, or a chunk not followed by a line end
 };
 
-const char* to_string(THttpParseError error);
-
 // What the client needs of the reply's header.
 struct THttpResponseHead {
     int status = 0;

@@ -40,7 +40,6 @@ bool TQtHttpCli::Post(const std::string& url, const std::string& body)
     finished_ = false;
     failed_ = false;
     statusCode_ = 0;
-    reasonPhrase_.clear();
     relocations_ = 0;
     url_ = QUrl(QString::fromStdString(url));
     method_ = "POST";
@@ -139,7 +138,6 @@ bool TQtHttpCli::HandleArrival(const QByteArray& arrival)
     if (!headWasComplete && parser_->HeadComplete()) {
         const THttpResponseHead& head = parser_->Head();
         statusCode_ = head.status;
-        reasonPhrase_ = head.reason;
         docName_ = DocumentName(ToStdString(url_), head.contentType);
     }
     if (!body.empty() && !DeliverBody(body)) {
@@ -239,7 +237,6 @@ void TQtHttpCli::Fail(int status)
     if (finished_)
         return;
     statusCode_ = status;
-    reasonPhrase_.clear();
     Finish(true);
 }
 

@@ -48,9 +48,8 @@ public:
     static constexpr int kOwnFailureStatus = 404;
 
     // The status of the last reply (kOwnFailureStatus after the client's own failure, 0 when
-    // no status line came), and the reason phrase that went with it.
+    // no status line came).
     int StatusCode() const { return statusCode_; }
-    std::string ReasonPhrase() const { return reasonPhrase_; }
     bool Busy() const { return busy_; }
 
 private:
@@ -80,7 +79,6 @@ private:
     // Tells a handler's caller whether the request it belonged to is still the current one.
     quint64 requestId_ = 0;
     int statusCode_ = 0;
-    std::string reasonPhrase_;
     std::string docName_;
     int relocations_ = 0;
     QUrl url_;

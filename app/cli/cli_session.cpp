@@ -47,5 +47,7 @@ TCliSession::TCliSession(const TCliRun& command, THttpTransport& transport, TTim
 int TCliSession::Run()
 {
     const TAddRatingsOutcome outcome = job_.AddRatings(command_.path);
+    // A script reads the outcome off the last lines, also when a counter never changed.
+    window_.PrintCounters();
     return ExitStatus(outcome, window_.WarningCount());
 }

@@ -59,3 +59,10 @@ void TTerminalWindow::Show(const char* caption, std::string& shown, const std::s
     shown = text;
     out_ << caption << text << std::endl;
 }
+
+void TTerminalWindow::PrintCounters()
+{
+    out_ << "Total waypoints: " << waypoints_ << "\n"
+         << "Ratings found: " << ratings_ << "\n"
+         << "Percentage of caches with ratings: " << pcent_ << std::endl;
+}

@@ -37,6 +37,9 @@ public:
     // Each message goes to the error stream as "Tavorine: <text>".
     void ShowMessage(const std::string& text, TMessageIcon icon) override;
 
+    // Prints the three counters as they stand, whatever their values: the last lines of a run.
+    void PrintCounters();
+
     // How many warnings were printed so far.
     int WarningCount() const { return warnings_; }
 

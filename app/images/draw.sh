@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Paints Tavorine's pictures with ImageMagick: the icon in the sizes that the Linux desktop
 # and the window system want (the shapes are those of tavorine.svg), the 16 x 16, 256-colour
-# icon, and the 378 x 128 banner of the splash and About windows. The results are committed;
+# icon and its double, and the 378 x 128 banner of the splash and About windows, once as is
+# and once twice as fine (banner@2x.jpg) for screens scaled by 2. The results are committed;
 # run this again only after changing a drawing.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -16,7 +17,7 @@ star='fill #f2b705 stroke #9a6b00 stroke-width 4 stroke-linejoin round
 
 # Painted four times larger, then reduced, for smooth edges.
 convert -size 1024x1024 xc:none -draw "scale 4,4 $tile $contours $marker $star" icon-large.png
-for size in 256 128 48; do
+for size in 256 128 96 48; do
   convert icon-large.png -filter Lanczos -resize ${size}x${size} -strip "PNG32:tavorine-$size.png"
 done
 
@@ -27,20 +28,30 @@ bigstar='fill #f2b705 stroke #7a5500 stroke-width 10 stroke-linejoin round
 convert -size 256x256 xc:none -draw "$tile $bigstar" -filter Lanczos -resize 16x16 \
   -colors 256 -strip "PNG8:tavorine-16.png"
 convert tavorine-16.png -colors 256 tavorine.ico
+# The same small icon for a screen scaled by 2, where 16 pixels become 32.
+convert -size 256x256 xc:none -draw "$tile $bigstar" -filter Lanczos -resize 32x32 -strip "PNG32:tavorine-32.png"
 rm icon-large.png
 
 # The banner: dusk over wooded hills, contour lines, the product name and the marker at the
 # right. The lower left stays dark and plain: the windows write "Version 1.01" there in white.
-convert -size 378x128 gradient:'#12351c-#2b6a52' \
-  -fill none -stroke '#2f6b48' -strokewidth 2 \
-  -draw 'ellipse 300,150 150,70 180,360' -draw 'ellipse 300,150 120,52 180,360' \
-  -draw 'ellipse 300,150 90,36 180,360' -draw 'ellipse 40,170 160,66 270,360' \
-  -stroke none -fill '#0d2614' \
-  -draw 'path "M0,128 L0,112 C60,100 120,118 190,106 C250,96 320,112 378,100 L378,128 Z"' \
-  -font DejaVu-Sans-Bold -pointsize 44 -fill '#0a1f10' -annotate +23+60 'Tavorine' \
-  -fill '#f4f1e6' -annotate +21+58 'Tavorine' \
-  -font DejaVu-Sans -pointsize 13 -fill '#cfe3c8' -annotate +23+80 'Geocache ratings in your GPX files' \
-  \( -size 1024x1024 xc:none -draw "scale 4,4 $marker $star" -filter Lanczos -resize 84x84 \) \
-  -geometry +278+14 -composite \
-  -strip -interlace none -colorspace sRGB -type TrueColor -sampling-factor 2x2 -quality 92 \
-  JPEG:banner.jpg
+# Drawn at a scale of 1 or 2: every length is multiplied, the drawing stays the same.
+banner() {
+  local s=$1 out=$2 affine=''
+  [[ $s == 1 ]] || affine="scale $s,$s "
+  convert -size $((378 * s))x$((128 * s)) gradient:'#12351c-#2b6a52' \
+    -fill none -stroke '#2f6b48' -strokewidth 2 \
+    -draw "${affine}ellipse 300,150 150,70 180,360" -draw "${affine}ellipse 300,150 120,52 180,360" \
+    -draw "${affine}ellipse 300,150 90,36 180,360" -draw "${affine}ellipse 40,170 160,66 270,360" \
+    -stroke none -fill '#0d2614' \
+    -draw "${affine}"'path "M0,128 L0,112 C60,100 120,118 190,106 C250,96 320,112 378,100 L378,128 Z"' \
+    -font DejaVu-Sans-Bold -pointsize $((44 * s)) -fill '#0a1f10' -annotate +$((23 * s))+$((60 * s)) 'Tavorine' \
+    -fill '#f4f1e6' -annotate +$((21 * s))+$((58 * s)) 'Tavorine' \
+    -font DejaVu-Sans -pointsize $((13 * s)) -fill '#cfe3c8' \
+    -annotate +$((23 * s))+$((80 * s)) 'Geocache ratings in your GPX files' \
+    \( -size 1024x1024 xc:none -draw "scale 4,4 $marker $star" -filter Lanczos -resize $((84 * s))x$((84 * s)) \) \
+    -geometry +$((278 * s))+$((14 * s)) -composite \
+    -strip -interlace none -colorspace sRGB -type TrueColor -sampling-factor 2x2 -quality 92 \
+    "JPEG:$out"
+}
+banner 1 banner.jpg
+banner 2 banner@2x.jpg

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,37 +18,29 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 #include "app/about.h"
 #include "app/main.h"
 #include "app/program_windows.h"
 #include "core/waypoints.h"
-#include "tests/app/scripted_rating_service.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/gpx_builder.h"
 #include "tests/support/recording_messenger.h"
+#include "tests/support/scripted_rating_service.h"
 
 namespace {
 
 using TMessages = std::vector<TRecordingMessenger::TMessage>;
 
-QByteArray GpxWith(const QList<QByteArray>& codes)
+// The whole file at `path`, as Qt Test compares and prints it.
+QByteArray FileBytes(const QString& path)
 {
-    QByteArray gpx = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<gpx version=\"1.0\" creator=\"Tavorine tests\">\r\n";
-    for (const QByteArray& code : codes) {
-        gpx += "  <wpt lat=\"51.5\" lon=\"-0.12\">\r\n    <name>" + code + "</name>\r\n"
-               "    <desc>Cache " + code + " by tester, Traditional Cache (1.5/2)</desc>\r\n"
-               "    <groundspeak:cache id=\"1\">\r\n      <groundspeak:name>Cache " + code + "</groundspeak:name>\r\n"
-               "    </groundspeak:cache>\r\n  </wpt>\r\n";
-    }
-    return gpx + "</gpx>\r\n";
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return QByteArray::fromStdString(ReadBytes(QFile::encodeName(path).toStdString()));
 }
 
 }  // namespace
@@ -79,8 +72,21 @@ private slots:
     void exitClosesTheWindow();
     void aboutShowsTheAboutWindowModally();
 
+    void groupContentsSitEvenlyInsideTheirFrames();
+    void windowIsCentredByItsFrameOnceItHasOne();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void focusStaysOnTheButtonsAcrossARun();
+    void tabEntersTheOptionsAtTheCheckedOne();
+    void arrowKeysMoveBetweenTheOptions_data();
+    void arrowKeysMoveBetweenTheOptions();
+    void escapeWhileSendingActsAsCancel();
+    void standardKeysOpenAFileAndQuit();
+    void firstClickAfterTypingInTheFileDialogRuns();
+    void fileDialogColumnsAreNotCutShort();
+
 private:
-    QString WriteGpx(const QList<QByteArray>& codes);
+    QString WriteGpx(const std::vector<std::string>& codes);
     template <typename T> T* Find(const char* name) const
     {
         T* found = window->findChild<T*>(QLatin1String(name));
@@ -89,6 +95,39 @@ private:
         return found;
     }
     void ClickAdd() { QTest::mouseClick(Find<QPushButton>("add"), Qt::LeftButton); }
+    // Shows the window and makes it the active one, so that keys go where the focus is.
+    void ShowActive()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+    // A key as the window system delivers it: to the focused control, through the shortcuts.
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(window->windowHandle(), Qt::Key(key), modifiers);
+    }
+    // Runs `act` from the run's own wait for the reply, not nested in the service's reading
+    // (a key from the window system turns the event loop, which may delete the socket).
+    void WhileSending(std::function<void()> act) { QTimer::singleShot(0, window.get(), std::move(act)); }
+    // Runs `act` once `dialog` is on the screen (a key with a modifier turns the event loop
+    // already on the modifier's press, before the dialog opens).
+    static void OnceShown(QDialog* dialog, std::function<void()> act)
+    {
+        auto* poll = new QTimer(dialog);
+        QObject::connect(poll, &QTimer::timeout, dialog, [poll, dialog, act = std::move(act)] {
+            if (!dialog->isVisible())
+                return;
+            poll->deleteLater();
+            poll->stop();
+            act();
+        });
+        poll->start(5);
+    }
+    void UseShortTimeout()
+    {
+        window = std::make_unique<TWin_Main>(*waypoints, JobSettings(), nullptr, kShortTimeout);
+        window->SetMessenger(messages);
+    }
 
     std::unique_ptr<QTemporaryDir> scratch;
     QString previousFolder;
@@ -117,7 +156,9 @@ void MainWindowTest::init()
     previousFolder = QDir::currentPath();
     QDir::setCurrent(scratch->path());
     service = std::make_unique<TScriptedRatingService>();
-    QVERIFY(service->IsListening());
+    // Only the caches a test names in `ratings` are rated, so that the counts it expects are
+    // its own.
+    service->rating = {};
     waypoints = std::make_unique<TWaypoints>();
     window = std::make_unique<TWin_Main>(*waypoints, JobSettings());
     messages.messages.clear();
@@ -133,12 +174,10 @@ void MainWindowTest::cleanup()
     scratch.reset();
 }
 
-QString MainWindowTest::WriteGpx(const QList<QByteArray>& codes)
+QString MainWindowTest::WriteGpx(const std::vector<std::string>& codes)
 {
     const QString path = scratch->filePath(QStringLiteral("caches.gpx"));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(GpxWith(codes));
+    WriteBytes(QFile::encodeName(path).toStdString(), PocketQueryWith(codes));
     return path;
 }
 
@@ -151,24 +190,26 @@ void MainWindowTest::controlsFollowTheForm_data()
     QTest::addColumn<QString>("hint");
 
     // Labels that show values size themselves to them, so only their place is fixed: width -1.
+    // The contents of the Input and Information boxes sit a pixel or two off the form's
+    // numbers, so that each box has even room above and below its contents.
     const auto row = [](const char* name, const char* kind, const char* parent, QRect geometry, const char* text,
                         const char* hint = "") {
         QTest::newRow(name) << QString::fromLatin1(kind) << QString::fromLatin1(parent) << geometry
                             << QString::fromLatin1(text) << QString::fromLatin1(hint);
     };
     row("GroupBox1", "QGroupBox", "centralwidget", {4, 4, 445, 51}, " Input ");
-    row("Label1", "QLabel", "GroupBox1", {7, 20, 83, 13}, "Select a GPX file:");
-    row("gpxpath", "QLineEdit", "GroupBox1", {93, 17, 265, 21}, "", "Enter the path to a GPX file");
-    row("browse", "QPushButton", "GroupBox1", {362, 15, 75, 25}, "Browse...", "Click to select a GPX file");
+    row("Label1", "QLabel", "GroupBox1", {7, 21, 83, 13}, "Select a GPX file:");
+    row("gpxpath", "QLineEdit", "GroupBox1", {93, 18, 265, 21}, "", "Enter the path to a GPX file");
+    row("browse", "QPushButton", "GroupBox1", {362, 16, 75, 25}, "Browse...", "Click to select a GPX file");
     row("GroupBox2", "QGroupBox", "centralwidget", {4, 97, 445, 64}, " Information ");
-    row("Label2", "QLabel", "GroupBox2", {7, 16, 77, 13}, "Total waypoints:");
-    row("waypoints", "QLabel", "GroupBox2", {86, 16, -1, 13}, "0");
-    row("Label3", "QLabel", "GroupBox2", {7, 30, 69, 13}, "Ratings found:");
-    row("ratings", "QLabel", "GroupBox2", {86, 30, -1, 13}, "0");
-    row("Label4", "QLabel", "GroupBox2", {173, 16, 164, 13}, "Percentage of caches with ratings:");
-    row("pcent", "QLabel", "GroupBox2", {339, 16, -1, 13}, "0");
-    row("status", "QLabel", "GroupBox2", {42, 45, -1, 13}, "");
-    row("Label5", "QLabel", "GroupBox2", {7, 45, 33, 13}, "Status:");
+    row("Label2", "QLabel", "GroupBox2", {7, 14, 77, 13}, "Total waypoints:");
+    row("waypoints", "QLabel", "GroupBox2", {86, 14, -1, 13}, "0");
+    row("Label3", "QLabel", "GroupBox2", {7, 28, 69, 13}, "Ratings found:");
+    row("ratings", "QLabel", "GroupBox2", {86, 28, -1, 13}, "0");
+    row("Label4", "QLabel", "GroupBox2", {173, 14, 164, 13}, "Percentage of caches with ratings:");
+    row("pcent", "QLabel", "GroupBox2", {339, 14, -1, 13}, "0");
+    row("status", "QLabel", "GroupBox2", {42, 43, -1, 13}, "");
+    row("Label5", "QLabel", "GroupBox2", {7, 43, 33, 13}, "Status:");
     row("Panel1", "QFrame", "centralwidget", {0, 169, 454, 41}, "");
     row("add", "QPushButton", "Panel1", {315, 8, 131, 25}, "Add Ratings", "Click to add ratings to the selected GPX file");
     row("cancel", "QPushButton", "Panel1", {232, 8, 75, 25}, "Cancel", "Click to Cancel fetching ratings from the internet");
@@ -211,12 +252,14 @@ void MainWindowTest::menusCarryTheirCommands_data()
     QTest::addColumn<QString>("menuTitle");
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("shortcuts");
 
     QTest::newRow("file") << "file" << "&File" << QStringList{"open", "exit"}
-                          << QStringList{"&Open GPX File...", "E&xit"};
-    QTest::newRow("tools") << "tools" << "&Tools" << QStringList{"addratings"} << QStringList{"&Add Ratings"};
+                          << QStringList{"&Open GPX File...", "E&xit"} << QStringList{"Ctrl+O", "Ctrl+Q"};
+    QTest::newRow("tools") << "tools" << "&Tools" << QStringList{"addratings"} << QStringList{"&Add Ratings"}
+                           << QStringList{""};
     QTest::newRow("help") << "help" << "&Help" << QStringList{"homepage", "about"}
-                          << QStringList{"Brackenfell Home Page", "&About Tavorine"};
+                          << QStringList{"Brackenfell Home Page", "&About Tavorine"} << QStringList{"", ""};
 }
 
 void MainWindowTest::menusCarryTheirCommands()
@@ -225,6 +268,7 @@ void MainWindowTest::menusCarryTheirCommands()
     QFETCH(QString, menuTitle);
     QFETCH(QStringList, items);
     QFETCH(QStringList, texts);
+    QFETCH(QStringList, shortcuts);
 
     QMenuBar* bar = window->menuBar();
     QCOMPARE(bar->objectName(), QStringLiteral("mainmenu"));
@@ -232,22 +276,25 @@ void MainWindowTest::menusCarryTheirCommands()
     QVERIFY(shown != nullptr);
     QVERIFY(bar->actions().contains(shown->menuAction()));
     QCOMPARE(shown->title(), menuTitle);
-    QStringList names, shownTexts;
+    QStringList names, shownTexts, keys;
     for (QAction* action : shown->actions()) {
         names << action->objectName();
         shownTexts << action->text();
-        QVERIFY(action->shortcut().isEmpty());
+        keys << action->shortcut().toString(QKeySequence::PortableText);
     }
     QCOMPARE(names, items);
     QCOMPARE(shownTexts, texts);
+    QCOMPARE(keys, shortcuts);
 }
 
+// The order of the controls that take the focus. Of the two options only the checked one is a
+// tab stop (tabEntersTheOptionsAtTheCheckedOne), so the chain is read without that filter.
 void MainWindowTest::tabGoesThroughTheInputsInOrder()
 {
     QStringList order;
     QWidget* widget = Find<QWidget>("gpxpath");
     for (int step = 0; step < 200 && order.size() < 6; ++step, widget = widget->nextInFocusChain()) {
-        if ((widget->focusPolicy() & Qt::TabFocus) && window->centralWidget()->isAncestorOf(widget))
+        if (widget->focusPolicy() != Qt::NoFocus && window->centralWidget()->isAncestorOf(widget))
             order << widget->objectName();
     }
     QCOMPARE(order, (QStringList{"gpxpath", "browse", "add", "cancel", "option_beginning", "option_end"}));
@@ -415,7 +462,7 @@ void MainWindowTest::runRewritesTheFileWithOnlyCancelOfferedWhileSending()
     service->ratings = {{"GCTAV01", "4.5"}, {"GCTAV03", "2"}};
     bool addEnabled = true, menuEnabled = true, cancelEnabled = false, timing = false;
     QString status;
-    service->onRequest = [&] {
+    service->onRequest = [&](const TRatingRequest&) {
         addEnabled = Find<QPushButton>("add")->isEnabled();
         menuEnabled = Find<QAction>("addratings")->isEnabled();
         cancelEnabled = Find<QPushButton>("cancel")->isEnabled();
@@ -425,7 +472,7 @@ void MainWindowTest::runRewritesTheFileWithOnlyCancelOfferedWhileSending()
 
     ClickAdd();
 
-    QCOMPARE(service->requests, 1);
+    QCOMPARE(service->RequestCount(), 1);
     QVERIFY(!addEnabled);
     QVERIFY(!menuEnabled);
     QVERIFY(cancelEnabled);
@@ -437,7 +484,7 @@ void MainWindowTest::runRewritesTheFileWithOnlyCancelOfferedWhileSending()
     QCOMPARE(Find<QLabel>("pcent")->text(), QStringLiteral("66.67%"));
     QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Finished..."));
     QCOMPARE(messages.messages, (TMessages{{"GPX File updated with ratings", TMessageIcon::Information}}));
-    const QByteArray gpx = ReadAll(path);
+    const QByteArray gpx = FileBytes(path);
     QVERIFY2(gpx.contains("<groundspeak:name>(4.5) Cache GCTAV01</groundspeak:name>\r\n"), gpx.constData());
     QVERIFY(gpx.contains("<groundspeak:name>(2) Cache GCTAV03</groundspeak:name>\r\n"));
     QVERIFY(gpx.contains("<groundspeak:name>Cache GCTAV02</groundspeak:name>\r\n"));
@@ -456,10 +503,12 @@ void MainWindowTest::runRewritesTheFileWithOnlyCancelOfferedWhileSending()
 void MainWindowTest::cancelEndsTheRunAndLeavesTheFileAlone()
 {
     const QString path = WriteGpx({"GCTAV01", "GCTAV02"});
-    const QByteArray before = ReadAll(path);
+    const QByteArray before = FileBytes(path);
     Find<QLineEdit>("gpxpath")->setText(path);
-    service->answers = false;
-    service->onRequest = [&] { QTest::mouseClick(Find<QPushButton>("cancel"), Qt::LeftButton); };
+    service->answer = SayNothing;
+    service->onRequest = [&](const TRatingRequest&) {
+        QTest::mouseClick(Find<QPushButton>("cancel"), Qt::LeftButton);
+    };
 
     ClickAdd();
 
@@ -467,7 +516,7 @@ void MainWindowTest::cancelEndsTheRunAndLeavesTheFileAlone()
     QCOMPARE(Find<QLabel>("ratings")->text(), QStringLiteral("0"));
     QCOMPARE(Find<QLabel>("pcent")->text(), QStringLiteral("0"));
     QVERIFY(messages.messages.empty());
-    QCOMPARE(ReadAll(path), before);
+    QCOMPARE(FileBytes(path), before);
     QVERIFY(Find<QPushButton>("add")->isEnabled());
     QVERIFY(!Find<QPushButton>("cancel")->isEnabled());
 }
@@ -477,16 +526,16 @@ void MainWindowTest::silentServiceTimesOutWithOneWarning()
     window = std::make_unique<TWin_Main>(*waypoints, JobSettings(), nullptr, kShortTimeout);
     window->SetMessenger(messages);
     const QString path = WriteGpx({"GCTAV01"});
-    const QByteArray before = ReadAll(path);
+    const QByteArray before = FileBytes(path);
     Find<QLineEdit>("gpxpath")->setText(path);
-    service->answers = false;
+    service->answer = SayNothing;
 
     ClickAdd();
 
-    QCOMPARE(service->requests, 1);
+    QCOMPARE(service->RequestCount(), 1);
     QCOMPARE(messages.messages, (TMessages{{"Failed to connect to site.", TMessageIcon::Warning}}));
     QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
-    QCOMPARE(ReadAll(path), before);
+    QCOMPARE(FileBytes(path), before);
     QVERIFY(!Find<QTimer>("timeouttimer")->isActive());
 }
 
@@ -495,19 +544,19 @@ void MainWindowTest::silentServiceTimesOutWithOneWarning()
 void MainWindowTest::closingWhileSendingActsAsCancel()
 {
     const QString path = WriteGpx({"GCTAV01", "GCTAV02"});
-    const QByteArray before = ReadAll(path);
+    const QByteArray before = FileBytes(path);
     Find<QLineEdit>("gpxpath")->setText(path);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    service->answers = false;
-    service->onRequest = [&] { window->close(); };
+    service->answer = SayNothing;
+    service->onRequest = [&](const TRatingRequest&) { window->close(); };
 
     ClickAdd();
 
     QVERIFY(!window->isVisible());
     QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
     QVERIFY(messages.messages.empty());
-    QCOMPARE(ReadAll(path), before);
+    QCOMPARE(FileBytes(path), before);
 }
 
 void MainWindowTest::exitClosesTheWindow()
@@ -535,6 +584,276 @@ void MainWindowTest::aboutShowsTheAboutWindowModally()
     Win_About = nullptr;
     QVERIFY(shownModally);
     QVERIFY(!about.isVisible());
+}
+
+// Each box's contents lie inside its frame, below its title, with as much room above as
+// below them.
+void MainWindowTest::groupContentsSitEvenlyInsideTheirFrames()
+{
+    window->ensurePolished();
+    for (const char* name : {"GroupBox1", "GroupBox2", "GroupBox3"}) {
+        auto* group = Find<QGroupBox>(name);
+        QRect contents;
+        for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            contents |= child->geometry();
+        const QRect inside = group->contentsRect();
+        const int above = contents.top() - inside.top();
+        const int below = inside.bottom() - contents.bottom();
+        QVERIFY2(inside.contains(contents), name);
+        QVERIFY2(above >= 4 && below >= 4, qPrintable(QStringLiteral("%1: %2 above, %3 below").arg(name).arg(above).arg(below)));
+        QVERIFY2(qAbs(above - below) <= 1, qPrintable(QStringLiteral("%1: %2 above, %3 below").arg(name).arg(above).arg(below)));
+    }
+}
+
+// Before it is shown the window has no frame to centre by; once the window system has put one
+// around it, the frame is what stands in the middle of the screen.
+void MainWindowTest::windowIsCentredByItsFrameOnceItHasOne()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY(window->frameGeometry() != window->geometry());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QTRY_COMPARE(window->frameGeometry().center(), screen.center());
+}
+
+void MainWindowTest::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    for (const char* button : {"browse", "add", "cancel"}) {
+        QTest::addRow("%s, Return", button) << QString::fromLatin1(button) << int(Qt::Key_Return);
+        QTest::addRow("%s, keypad Enter", button) << QString::fromLatin1(button) << int(Qt::Key_Enter);
+    }
+}
+
+void MainWindowTest::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    UseShortTimeout();
+    ShowActive();
+    auto* pressed = window->findChild<QPushButton*>(button);
+    QVERIFY(pressed != nullptr);
+
+    if (button == "browse") {
+        bool dialogShown = false;
+        auto* dialog = Find<QFileDialog>("Win_OpenGPX");
+        QTimer::singleShot(0, dialog, [&dialogShown, dialog] {
+            dialogShown = dialog->isVisible();
+            dialog->reject();
+        });
+        pressed->setFocus();
+        Press(key);
+        QVERIFY(dialogShown);
+    } else if (button == "add") {
+        pressed->setFocus();
+        Press(key);  // with an empty path the run stops at once
+        QCOMPARE(messages.messages, (TMessages{{"Unable to open GPX file", TMessageIcon::Warning}}));
+    } else {
+        // Cancel, while the service keeps silent: pressed, it ends the run before the
+        // time-out could, so no warning comes.
+        Find<QLineEdit>("gpxpath")->setText(WriteGpx({"GCTAV01"}));
+        service->answer = SayNothing;
+        service->onRequest = [&](const TRatingRequest&) {
+            WhileSending([&] {
+                pressed->setFocus();
+                Press(key);
+            });
+        };
+        ClickAdd();
+        QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
+        QVERIFY(messages.messages.empty());
+    }
+}
+
+// The keyboard user starts a run and can stop it at once: the focus moves from Add Ratings to
+// Cancel, and back when the run ends, never to an option where Space would change the
+// placement.
+void MainWindowTest::focusStaysOnTheButtonsAcrossARun()
+{
+    ShowActive();
+    Find<QLineEdit>("gpxpath")->setText(WriteGpx({"GCTAV01", "GCTAV02"}));
+    service->ratings = {{"GCTAV01", "3"}};
+    QWidget* focusWhileSending = nullptr;
+    service->onRequest = [&](const TRatingRequest&) { focusWhileSending = QApplication::focusWidget(); };
+
+    Find<QPushButton>("add")->setFocus();
+    Press(Qt::Key_Space);
+
+    QCOMPARE(service->RequestCount(), 1);
+    QCOMPARE(focusWhileSending, Find<QWidget>("cancel"));
+    QCOMPARE(QApplication::focusWidget(), Find<QWidget>("add"));
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Space);
+    QVERIFY(Find<QRadioButton>("option_end")->isChecked());
+
+    // Cancel pressed with the mouse takes the focus; when it is disabled the focus goes back
+    // to Add Ratings.
+    messages.messages.clear();
+    service->answer = SayNothing;
+    service->onRequest = [&](const TRatingRequest&) {
+        QTest::mouseClick(Find<QPushButton>("cancel"), Qt::LeftButton);
+    };
+    ClickAdd();
+    QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
+    QCOMPARE(QApplication::focusWidget(), Find<QWidget>("add"));
+}
+
+void MainWindowTest::tabEntersTheOptionsAtTheCheckedOne()
+{
+    ShowActive();
+    Find<QPushButton>("add")->setFocus();
+    Press(Qt::Key_Tab);  // Cancel is disabled while idle
+    QCOMPARE(QApplication::focusWidget(), Find<QWidget>("option_end"));
+    Press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Find<QWidget>("gpxpath"));
+
+    // The stored choice checks the other option; Tab and Shift+Tab find it.
+    Find<QRadioButton>("option_beginning")->setChecked(true);
+    Find<QPushButton>("add")->setFocus();
+    Press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Find<QWidget>("option_beginning"));
+    Press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Find<QWidget>("gpxpath"));
+    Press(Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), Find<QWidget>("option_beginning"));
+    QVERIFY(Find<QRadioButton>("option_beginning")->isChecked());
+}
+
+void MainWindowTest::arrowKeysMoveBetweenTheOptions_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Left") << int(Qt::Key_Left);
+    QTest::newRow("Right") << int(Qt::Key_Right);
+    QTest::newRow("Up") << int(Qt::Key_Up);
+    QTest::newRow("Down") << int(Qt::Key_Down);
+}
+
+// With two options every arrow key goes to the other one, from either end, and checks it.
+void MainWindowTest::arrowKeysMoveBetweenTheOptions()
+{
+    QFETCH(int, key);
+    ShowActive();
+    auto* beginning = Find<QRadioButton>("option_beginning");
+    auto* end = Find<QRadioButton>("option_end");
+    end->setFocus();
+
+    Press(key);
+    QVERIFY(beginning->isChecked());
+    QCOMPARE(QApplication::focusWidget(), beginning);
+    Press(key);
+    QVERIFY(end->isChecked());
+    QCOMPARE(QApplication::focusWidget(), end);
+}
+
+void MainWindowTest::escapeWhileSendingActsAsCancel()
+{
+    UseShortTimeout();
+    ShowActive();
+    const QString path = WriteGpx({"GCTAV01"});
+    const QByteArray before = FileBytes(path);
+    Find<QLineEdit>("gpxpath")->setText(path);
+    service->answer = SayNothing;
+    service->onRequest = [&](const TRatingRequest&) { WhileSending([&] { Press(Qt::Key_Escape); }); };
+
+    ClickAdd();
+
+    QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
+    QVERIFY(messages.messages.empty());  // the time-out did not have to end it
+    QCOMPARE(FileBytes(path), before);
+    QVERIFY(window->isVisible());
+
+    // Idle, Esc does nothing at all.
+    Press(Qt::Key_Escape);
+    QVERIFY(window->isVisible());
+    QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
+}
+
+void MainWindowTest::standardKeysOpenAFileAndQuit()
+{
+    ShowActive();
+    auto* dialog = Find<QFileDialog>("Win_OpenGPX");
+    bool dialogShown = false;
+    OnceShown(dialog, [&dialogShown, dialog] {
+        dialogShown = true;
+        dialog->reject();
+    });
+    Press(Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(dialogShown);
+
+    // The window system gives the focus back to the window once the dialog has gone.
+    window->activateWindow();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), window->windowHandle());
+    Press(Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window->isVisible());
+}
+
+// The file is chosen by typing its path in the dialog, with the completion list open, and
+// Enter; the list must not outlive the dialog and swallow the next click.
+void MainWindowTest::firstClickAfterTypingInTheFileDialogRuns()
+{
+    ShowActive();
+    const QString path = WriteGpx({"GCTAV01"});
+    service->ratings = {{"GCTAV01", "2.5"}};
+    auto* dialog = Find<QFileDialog>("Win_OpenGPX");
+    bool listWasOpen = false;
+    OnceShown(dialog, [&] {
+        [&] {
+            QTRY_COMPARE(QApplication::activeWindow(), dialog);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name != nullptr);
+            name->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), name);
+            QTest::keyClicks(name, scratch->filePath(QStringLiteral("caches.g")));
+            QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+            listWasOpen = true;
+            QWindow* list = QApplication::activePopupWidget()->windowHandle();
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Return);
+        }();
+        if (dialog->isVisible())  // leave no dialog open when a step failed
+            dialog->reject();
+    });
+    QTest::mouseClick(Find<QPushButton>("browse"), Qt::LeftButton);
+    QVERIFY(listWasOpen);
+    QCOMPARE(QFileInfo(Find<QLineEdit>("gpxpath")->text()), QFileInfo(path));
+
+    auto* add = Find<QPushButton>("add");
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      add->mapTo(window.get(), add->rect().center()));
+    QCOMPARE(messages.messages, (TMessages{{"GPX File updated with ratings", TMessageIcon::Information}}));
+    QDir::setCurrent(scratch->path());
+}
+
+void MainWindowTest::fileDialogColumnsAreNotCutShort()
+{
+    WriteGpx({"GCTAV01"});
+    QFile(scratch->filePath(QStringLiteral("Pocket query of the Old Mill trail.gpx"))).open(QIODevice::WriteOnly);
+    auto* dialog = Find<QFileDialog>("Win_OpenGPX");
+    dialog->setDirectory(scratch->path());
+    QStringList cut;
+    OnceShown(dialog, [&] {
+        [&] {
+            auto* tree = dialog->findChild<QTreeView*>();
+            QVERIFY(tree != nullptr);
+            QTRY_VERIFY(tree->model()->rowCount(tree->rootIndex()) >= 2);
+            const QAbstractItemView* view = tree;
+            const QHeaderView* header = tree->header();
+            const auto cutColumns = [&] {
+                cut.clear();
+                for (int column = 0; column < header->count(); ++column) {
+                    const int wanted = std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+                    if (!header->isSectionHidden(column) && header->sectionSize(column) < wanted)
+                        cut << QStringLiteral("%1: %2 < %3").arg(column).arg(header->sectionSize(column)).arg(wanted);
+                }
+                return cut.isEmpty();
+            };
+            QTRY_VERIFY(cutColumns());
+        }();
+        dialog->reject();
+    });
+    window->BrowseGpx();
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(MainWindowTest)

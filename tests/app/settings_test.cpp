@@ -68,6 +68,8 @@ private slots:
     void storeThatCannotBeWrittenIsNeitherReadNorWritten();
     void refusedWriteIsReportedAndTheWindowStillCloses_data();
     void refusedWriteIsReportedAndTheWindowStillCloses();
+    void positionOffEveryScreenOpensCentredUntilTheNextClose();
+    void positionIsKeptInDevicePixels();
 
 private:
     QString StoreFile(const QString& extension) const;
@@ -227,10 +229,20 @@ void SettingsTest::eachStoredValueIsAppliedOnItsOwn_data()
     QTest::newRow("beginning all bits set") << QByteArray("option_beginning=-1") << QString() << true << centred
                                             << centred;
     QTest::newRow("beginning 0") << QByteArray("option_beginning=0") << QString() << false << centred << centred;
+    // All 32 bits set, as a store that keeps the value unsigned writes it.
+    QTest::newRow("beginning 4294967295") << QByteArray("option_beginning=4294967295") << QString() << true
+                                          << centred << centred;
+    QTest::newRow("left and top 4294967295") << QByteArray("left=4294967295\ntop=4294967295") << QString() << false
+                                             << std::optional(-1) << std::optional(-1);
     QTest::newRow("left only, negative") << QByteArray("left=-300") << QString() << false << std::optional(-300)
                                          << centred;
-    QTest::newRow("top only, far below the screen")
-        << QByteArray("top=40000") << QString() << false << centred << std::optional(40000);
+    // A place whose title bar is on no screen (a monitor that has gone) is not taken.
+    QTest::newRow("top only, far below the screen") << QByteArray("top=40000") << QString() << false << centred
+                                                     << centred;
+    QTest::newRow("beyond the screen's right edge")
+        << QByteArray("left=3000\ntop=20") << QString() << false << centred << centred;
+    QTest::newRow("title bar just on the screen") << QByteArray("left=-400\ntop=0") << QString() << false
+                                                  << std::optional(-400) << std::optional(0);
     QTest::newRow("both negative") << QByteArray("left=-5\ntop=-7") << QString() << false << std::optional(-5)
                                    << std::optional(-7);
     QTest::newRow("all four") << QByteArray("gpxpath=x.gpx\noption_beginning=1\nleft=10\ntop=20") << "x.gpx" << true
@@ -274,8 +286,11 @@ void SettingsTest::badValueIsReportedOnceAndTheNextCloseMendsIt_data()
                                    << "Invalid data type for 'left'";
     QTest::newRow("left empty") << QByteArray(goodPath + "option_beginning=1\nleft=\ntop=22")
                                 << "Invalid data type for 'left'";
-    QTest::newRow("top past 32 bits") << QByteArray(goodPath + "option_beginning=1\nleft=11\ntop=2147483648")
+    QTest::newRow("top past 32 bits") << QByteArray(goodPath + "option_beginning=1\nleft=11\ntop=4294967296")
                                       << "Failed to get data for 'top'";
+    QTest::newRow("option past 32 bits")
+        << QByteArray(goodPath + "option_beginning=4294967296\nleft=11\ntop=22")
+        << "Failed to get data for 'option_beginning'";
     QTest::newRow("top below 32 bits") << QByteArray(goodPath + "option_beginning=1\nleft=11\ntop=-2147483649")
                                        << "Failed to get data for 'top'";
 }
@@ -310,28 +325,38 @@ void SettingsTest::typedValuesFollowTheReadingRules_data()
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<QVariant>("asText");    // the text, or the fault's text for a value named v
     QTest::addColumn<QVariant>("asNumber");  // the number, or the fault's text for a value named v
+    QTest::addColumn<bool>("onScreen");      // read as the left edge, the number keeps the window in reach
 
     const QString invalid = "Invalid data type for 'v'";
     const QString failed = "Failed to get data for 'v'";
-    QTest::newRow("text") << QVariant("C:\\caches.gpx") << QVariant("C:\\caches.gpx") << QVariant(invalid);
-    QTest::newRow("digits") << QVariant("-42") << QVariant("-42") << QVariant(-42);
-    QTest::newRow("digits with plus and zeros") << QVariant("+007") << QVariant("+007") << QVariant(7);
-    QTest::newRow("digits past 32 bits") << QVariant("4294967296") << QVariant("4294967296") << QVariant(failed);
-    QTest::newRow("digits with blanks") << QVariant(" 5") << QVariant(" 5") << QVariant(invalid);
-    QTest::newRow("whole number") << QVariant(17) << QVariant(invalid) << QVariant(17);
+    QTest::newRow("text") << QVariant("C:\\caches.gpx") << QVariant("C:\\caches.gpx") << QVariant(invalid) << true;
+    QTest::newRow("digits") << QVariant("-42") << QVariant("-42") << QVariant(-42) << true;
+    QTest::newRow("digits with plus and zeros") << QVariant("+007") << QVariant("+007") << QVariant(7) << true;
+    QTest::newRow("digits past 32 bits") << QVariant("4294967296") << QVariant("4294967296") << QVariant(failed) << true;
+    QTest::newRow("digits with blanks") << QVariant(" 5") << QVariant(" 5") << QVariant(invalid) << true;
+    QTest::newRow("whole number") << QVariant(17) << QVariant(invalid) << QVariant(17) << true;
     QTest::newRow("smallest 32-bit number") << QVariant(qlonglong(-2147483648LL)) << QVariant(invalid)
-                                            << QVariant(-2147483647 - 1);
-    QTest::newRow("large number") << QVariant(qlonglong(1) << 40) << QVariant(invalid) << QVariant(failed);
-    QTest::newRow("largest unsigned") << QVariant(~qulonglong(0)) << QVariant(invalid) << QVariant(failed);
-    QTest::newRow("unsigned all bits of 32") << QVariant(0xFFFFFFFFu) << QVariant(invalid) << QVariant(failed);
-    QTest::newRow("whole real") << QVariant(3.0) << QVariant(invalid) << QVariant(3);
-    QTest::newRow("fraction") << QVariant(2.5) << QVariant(invalid) << QVariant(invalid);
-    QTest::newRow("real past 32 bits") << QVariant(1e12) << QVariant(invalid) << QVariant(failed);
-    QTest::newRow("true/false") << QVariant(true) << QVariant(invalid) << QVariant(invalid);
-    QTest::newRow("empty bytes") << QVariant(QByteArray()) << QVariant(QString()) << QVariant(invalid);
-    QTest::newRow("bytes") << QVariant(QByteArray("abc")) << QVariant(invalid) << QVariant(invalid);
-    QTest::newRow("list") << QVariant(QStringList{"a", "b"}) << QVariant(invalid) << QVariant(invalid);
-    QTest::newRow("nothing") << QVariant() << QVariant(QString()) << QVariant(invalid);
+                                            << QVariant(-2147483647 - 1) << false;
+    QTest::newRow("large number") << QVariant(qlonglong(1) << 40) << QVariant(invalid) << QVariant(failed) << true;
+    QTest::newRow("largest unsigned") << QVariant(~qulonglong(0)) << QVariant(invalid) << QVariant(failed) << true;
+    QTest::newRow("unsigned all bits of 32") << QVariant(0xFFFFFFFFu) << QVariant(invalid) << QVariant(-1) << true;
+    QTest::newRow("unsigned top bit of 32") << QVariant(0x80000000u) << QVariant(invalid)
+                                            << QVariant(-2147483647 - 1) << false;
+    QTest::newRow("large all bits of 32") << QVariant(qlonglong(0xFFFFFFFFLL)) << QVariant(invalid) << QVariant(-1) << true;
+    QTest::newRow("digits all bits of 32") << QVariant("4294967295") << QVariant("4294967295") << QVariant(-1) << true;
+    QTest::newRow("digits top bit of 32") << QVariant("2147483648") << QVariant("2147483648")
+                                          << QVariant(-2147483647 - 1) << false;
+    QTest::newRow("unsigned past 32 bits") << QVariant(qulonglong(0x100000000ULL)) << QVariant(invalid)
+                                           << QVariant(failed) << true;
+    QTest::newRow("real all bits of 32") << QVariant(4294967295.0) << QVariant(invalid) << QVariant(-1) << true;
+    QTest::newRow("whole real") << QVariant(3.0) << QVariant(invalid) << QVariant(3) << true;
+    QTest::newRow("fraction") << QVariant(2.5) << QVariant(invalid) << QVariant(invalid) << true;
+    QTest::newRow("real past 32 bits") << QVariant(1e12) << QVariant(invalid) << QVariant(failed) << true;
+    QTest::newRow("true/false") << QVariant(true) << QVariant(invalid) << QVariant(invalid) << true;
+    QTest::newRow("empty bytes") << QVariant(QByteArray()) << QVariant(QString()) << QVariant(invalid) << true;
+    QTest::newRow("bytes") << QVariant(QByteArray("abc")) << QVariant(invalid) << QVariant(invalid) << true;
+    QTest::newRow("list") << QVariant(QStringList{"a", "b"}) << QVariant(invalid) << QVariant(invalid) << true;
+    QTest::newRow("nothing") << QVariant() << QVariant(QString()) << QVariant(invalid) << true;
 }
 
 void SettingsTest::typedValuesFollowTheReadingRules()
@@ -339,6 +364,7 @@ void SettingsTest::typedValuesFollowTheReadingRules()
     QFETCH(QVariant, stored);
     QFETCH(QVariant, asText);
     QFETCH(QVariant, asNumber);
+    QFETCH(bool, onScreen);
 
     const TStoredRead<QString> text = ReadAsText(stored);
     QCOMPARE(text.fault ? QVariant(FaultText(*text.fault, "v")) : QVariant(text.value), asText);
@@ -349,17 +375,17 @@ void SettingsTest::typedValuesFollowTheReadingRules()
     QSettings::setDefaultFormat(kTypedFormat);
     {
         QSettings store(kTypedFormat, QSettings::UserScope, QStringLiteral("Brackenfell"), QStringLiteral("Tavorine"));
-        store.setValue(QStringLiteral("main/top"), stored);
+        store.setValue(QStringLiteral("main/left"), stored);
         store.sync();
         QCOMPARE(store.status(), QSettings::NoError);
     }
     const TWindowState state = Start();
     if (number.fault) {
-        QCOMPARE(reports_, QStringList{FaultText(*number.fault, "top")});
-        QCOMPARE(state.position.y(), centred_->y());
+        QCOMPARE(reports_, QStringList{FaultText(*number.fault, "left")});
+        QCOMPARE(state.position.x(), centred_->x());
     } else {
         QCOMPARE(reports_, QStringList());
-        QCOMPARE(state.position.y(), number.value);
+        QCOMPARE(state.position.x(), onScreen ? number.value : centred_->x());
     }
 }
 
@@ -423,6 +449,42 @@ void SettingsTest::refusedWriteIsReportedAndTheWindowStillCloses()
     for (const QString& key : onDisk.keys())
         names << key.section('/', 1);
     QCOMPARE(names, storedBefore);
+}
+
+// A place stored on a monitor that has gone: the window opens where the user can reach it,
+// the stored values are left as they are, and the close stores where the window is.
+void SettingsTest::positionOffEveryScreenOpensCentredUntilTheNextClose()
+{
+    WriteNativeStore("left=3000\ntop=2000");
+    QVariant leftWhileOpen, topWhileOpen;
+    const TWindowState state = StartAndClose([&](TWin_Main&) {
+        leftWhileOpen = Stored("left");
+        topWhileOpen = Stored("top");
+    });
+    QCOMPARE(state.position, *centred_);
+    QCOMPARE(leftWhileOpen.toInt(), 3000);
+    QCOMPARE(topWhileOpen.toInt(), 2000);
+    QCOMPARE(reports_, QStringList());
+
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    QCOMPARE(Stored("left").toInt(), qRound(centred_->x() * ratio));
+    QCOMPARE(Stored("top").toInt(), qRound(centred_->y() * ratio));
+}
+
+// The place is stored in device pixels, so that a run at another scale factor finds the
+// window where the user left it. (Run at a scale factor of 2 too.)
+void SettingsTest::positionIsKeptInDevicePixels()
+{
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    StartAndClose([](TWin_Main& window) { window.move(100, 60); });
+    QCOMPARE(Stored("left").toInt(), qRound(100 * ratio));
+    QCOMPARE(Stored("top").toInt(), qRound(60 * ratio));
+    QCOMPARE(Start().position, QPoint(100, 60));
+
+    // Stored by a run at scale 1: the same place on the screen.
+    WriteNativeStore("left=240\ntop=180");
+    QCOMPARE(Start().position, QPoint(qRound(240 / ratio), qRound(180 / ratio)));
+    QCOMPARE(reports_, QStringList());
 }
 
 QTEST_MAIN(SettingsTest)

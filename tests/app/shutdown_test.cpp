@@ -14,8 +14,10 @@
 #include "app/error_reporting_application.h"
 #include "app/main.h"
 #include "core/waypoints.h"
-#include "tests/app/scripted_rating_service.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/gpx_builder.h"
 #include "tests/support/recording_messenger.h"
+#include "tests/support/scripted_rating_service.h"
 
 class ShutdownTest : public QObject {
     Q_OBJECT
@@ -32,23 +34,18 @@ void ShutdownTest::closingWhileSendingEndsTheProgramAfterTheRun()
     const QString previousFolder = QDir::currentPath();
     QDir::setCurrent(scratch.path());
     const QString path = scratch.filePath(QStringLiteral("caches.gpx"));
-    const QByteArray gpx = "<gpx>\r\n  <wpt lat=\"1\" lon=\"2\">\r\n    <name>GCTAV01</name>\r\n"
-                           "    <groundspeak:name>Old Mill</groundspeak:name>\r\n  </wpt>\r\n</gpx>\r\n";
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(gpx);
-    }
+    const std::string localPath = QFile::encodeName(path).toStdString();
+    const std::string gpx = PocketQueryWith({"GCTAV01"});
+    WriteBytes(localPath, gpx);
     TScriptedRatingService service;
-    QVERIFY(service.IsListening());
-    service.answers = false;
+    service.answer = SayNothing;
 
     TWaypoints waypoints;
     TWin_Main window(waypoints, {service.Url().toStdString(), QDir::tempPath().toStdString()});
     TRecordingMessenger messages;
     window.SetMessenger(messages);
     window.findChild<QLineEdit*>("gpxpath")->setText(path);
-    service.onRequest = [&window] { window.close(); };
+    service.onRequest = [&window](const TRatingRequest&) { window.close(); };
     bool runReturned = false;
     QTimer::singleShot(0, &window, [&] {
         QTest::mouseClick(window.findChild<QPushButton*>("add"), Qt::LeftButton);
@@ -64,9 +61,7 @@ void ShutdownTest::closingWhileSendingEndsTheProgramAfterTheRun()
     QVERIFY(runReturned);
     QCOMPARE(window.findChild<QLabel*>("status")->text(), QStringLiteral("Cancelled..."));
     QVERIFY(messages.messages.empty());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), gpx);
+    QCOMPARE(QByteArray::fromStdString(ReadBytes(localPath)), QByteArray::fromStdString(gpx));
     QDir::setCurrent(previousFolder);
 }
 

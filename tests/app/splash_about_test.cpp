@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/about.h"
+#include "app/artwork.h"
 #include "app/main.h"
 #include "app/program_windows.h"
 #include "app/splash.h"
@@ -63,6 +64,11 @@ private slots:
     void aboutCentresOverTheMainWindowOnlyTheFirstTime();
     void aboutCloseButtonAndCloseBoxEndTheModalDisplay();
     void helpMenuOpensTheOneAboutWindow();
+    void splashTakesNoInputWhileItCounts();
+    void aboutCloseAnswersEnter_data();
+    void aboutCloseAnswersEnter();
+    void aboutTextsAreNotClipped();
+    void picturesAreDrawnForTheScreensScale();
 
 private:
     // The main window reads the settings as it is built: they come from a folder of the test's.
@@ -275,6 +281,96 @@ void SplashAboutTest::helpMenuOpensTheOneAboutWindow()
     }
     QCOMPARE(shown, 2);
     Win_About = nullptr;
+}
+
+// Esc and the window system's close request (Alt+F4) leave the splash up; its timer alone
+// closes it.
+void SplashAboutTest::splashTakesNoInputWhileItCounts()
+{
+    bool ran = false;
+    bool stayedUp = false;
+    const std::unique_ptr<TWin_Splash> splash = BuildSplash(300, [&](TWin_Splash& shown) {
+        QTest::keyClick(&shown, Qt::Key_Escape);
+        QVERIFY(shown.isVisible());
+        QVERIFY(!shown.close());
+        QVERIFY(shown.isVisible());
+        stayedUp = QApplication::activeModalWidget() == &shown;
+    }, ran);
+    QVERIFY(ran);
+    QVERIFY(stayedUp);
+    QVERIFY(!splash->isVisible());
+    QVERIFY(!splash->findChild<QTimer*>("closetimer")->isActive());
+}
+
+void SplashAboutTest::aboutCloseAnswersEnter_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
+
+void SplashAboutTest::aboutCloseAnswersEnter()
+{
+    QFETCH(int, key);
+    TWin_Main mainWindow(waypoints_, {});
+    mainWindow.show();
+    TWin_About about(&mainWindow);
+    bool focused = false;
+    QTimer::singleShot(0, &about, [&] {
+        QTRY_COMPARE(QGuiApplication::focusWindow(), about.windowHandle());
+        focused = QApplication::focusWidget() == about.findChild<QPushButton*>("close");
+        QTest::keyClick(about.windowHandle(), Qt::Key(key));
+        if (about.isVisible())  // leave no window open should the test fail
+            about.reject();
+    });
+    const int result = about.exec();
+    QVERIFY(focused);
+    QVERIFY(!about.isVisible());
+    QCOMPARE(result, int(QDialog::Rejected));
+}
+
+// Every text keeps its descenders: each label is at least as high as its text needs. (Run at
+// a scale factor of 2 too.)
+void SplashAboutTest::aboutTextsAreNotClipped()
+{
+    TWin_About about;
+    about.ensurePolished();
+    for (QLabel* label : about.findChildren<QLabel*>()) {
+        if (label->text().isEmpty())
+            continue;
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1000),
+                                                               int(label->alignment()) | Qt::TextWordWrap,
+                                                               label->text());
+        QVERIFY2(needed.height() <= label->height(),
+                 qPrintable(QStringLiteral("%1: %2 high for %3").arg(label->objectName()).arg(label->height()).arg(needed.height())));
+        if (label->wordWrap())
+            QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(label->objectName()));
+        QVERIFY2(label->geometry().bottom() < label->parentWidget()->height(), qPrintable(label->objectName()));
+    }
+    // The thanks end above the Close button's row.
+    QVERIFY(about.findChild<QLabel*>("Label1")->geometry().bottom() < about.findChild<QPushButton*>("close")->y());
+}
+
+// On a screen scaled by 2 the banner is the one drawn twice as fine, not the small one blown
+// up; the icon comes in twice its small sizes too. (Run at a scale factor of 2 too.)
+void SplashAboutTest::picturesAreDrawnForTheScreensScale()
+{
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const auto checkBanner = [ratio](QWidget& window) {
+        const QPixmap banner = window.findChild<QLabel*>("Image1")->pixmap();
+        QCOMPARE(banner.deviceIndependentSize().toSize(), QSize(378, 128));
+        QCOMPARE(banner.devicePixelRatio(), std::max(1.0, ratio));
+        QCOMPARE(banner.size(), QSize(378, 128) * std::max(1.0, ratio));
+    };
+    TWin_About about;
+    checkBanner(about);
+    bool ran = false;
+    BuildSplash(30, [&](TWin_Splash& splash) { checkBanner(splash); }, ran);
+    QVERIFY(ran);
+
+    const QList<QSize> sizes = ApplicationIcon().availableSizes();
+    for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(96, 96)})
+        QVERIFY2(sizes.contains(size), qPrintable(QStringLiteral("%1 x %1").arg(size.width())));
 }
 
 QTEST_MAIN(SplashAboutTest)

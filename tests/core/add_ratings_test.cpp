@@ -5,17 +5,18 @@
 #include "core/http_cli.h"
 #include "core/percentage.h"
 #include "core/waypoints.h"
-#include "tests/support/recording_messenger.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/gpx_builder.h"
+#include "tests/support/recording_window.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,56 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for each test, made the current folder so that a run that wrote anything
-// there would show; both are undone at the end. Its "tmp" is the run's temporary folder.
-class TScratchFolder {
-public:
-    TScratchFolder() : previous_(fs::current_path())
-    {
-        std::random_device random;
-        path_ = fs::temp_directory_path() / ("tavorine-add-ratings-" + std::to_string(random()));
-        fs::create_directories(path_ / "tmp");
-        fs::current_path(path_);
-    }
-    ~TScratchFolder()
-    {
-        std::error_code ignored;
-        fs::current_path(previous_, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path previous_;
-    fs::path path_;
-};
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-// A pocket-query-like file: one waypoint per code, each with its description and cache name.
-std::string GpxWith(const std::vector<std::string>& codes)
-{
-    std::string gpx = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-                      "<gpx version=\"1.0\" creator=\"Tavorine tests\" xmlns=\"http://www.topografix.com/GPX/1/0\">\r\n"
-                      "  <name>Pocket Query</name>\r\n";
-    for (const std::string& code : codes) {
-        gpx += "  <wpt lat=\"51.5\" lon=\"-0.12\">\r\n"
-               "    <name>" + code + "</name>\r\n"
-               "    <desc>Cache " + code + " by tester, Traditional Cache (1.5/2)</desc>\r\n"
-               "    <groundspeak:cache id=\"1\" available=\"True\" archived=\"False\" xmlns:groundspeak=\"http://www.groundspeak.com/cache/1/0\">\r\n"
-               "      <groundspeak:name>Cache " + code + "</groundspeak:name>\r\n"
-               "    </groundspeak:cache>\r\n"
-               "  </wpt>\r\n";
-    }
-    return gpx + "</gpx>\r\n";
-}
-
 std::vector<std::string> Codes(int count)
 {
     std::vector<std::string> codes;
@@ -85,9 +36,6 @@ std::vector<std::string> Codes(int count)
         codes.push_back("GCT" + std::to_string(1000 + i));
     return codes;
 }
-
-// Everything the window and the client were asked to do, in one order.
-using TLog = std::vector<std::string>;
 
 // Answers each post like the rating service: a reply whose first line rates every
 // known code of the body. `duringPost` stands for the event loop that turns while a real
@@ -146,69 +94,18 @@ private:
     std::optional<std::string> reply_;
 };
 
-class TRecordingWindow : public TAddRatingsWindow {
-public:
-    explicit TRecordingWindow(TLog& log) : log_(log) {}
-
-    void SetWaypointsText(const std::string& text) override { Set(waypoints, "waypoints", text); }
-    void SetRatingsText(const std::string& text) override { Set(ratings, "ratings", text); }
-    void SetPcentText(const std::string& text) override { Set(pcent, "pcent", text); }
-    void SetStatusText(const std::string& text) override
-    {
-        Set(status, "status", text);
-        statuses.push_back(text);
-    }
-    void ResetInfo() override
-    {
-        log_.push_back("ResetInfo");
-        waypoints = ratings = pcent = "0";
-        status.clear();
-        statuses.push_back("");
-    }
-    void EnableAddRatings(bool enabled) override { Enable(addEnabled, "add", enabled); }
-    void EnableCancel(bool enabled) override { Enable(cancelEnabled, "cancel", enabled); }
-    void StartTimeoutTimer() override { Enable(timerRunning, "timer", true); }
-    void StopTimeoutTimer() override { Enable(timerRunning, "timer", false); }
-    bool IsOptionBeginningChecked() const override { return optionBeginning; }
-    bool IsOptionEndChecked() const override { return !optionBeginning; }
-    void ShowMessage(const std::string& text, TMessageIcon icon) override { messenger.ShowMessage(text, icon); }
-
-    std::string waypoints = "(untouched)";
-    std::string ratings = "(untouched)";
-    std::string pcent = "(untouched)";
-    std::string status = "(untouched)";
-    std::vector<std::string> statuses;
-    bool addEnabled = true;
-    bool cancelEnabled = false;
-    bool timerRunning = false;
-    bool optionBeginning = false;
-    TRecordingMessenger messenger;
-
-private:
-    void Set(std::string& field, const char* name, const std::string& text)
-    {
-        field = text;
-        log_.push_back(std::string(name) + "=" + text);
-    }
-    void Enable(bool& field, const char* name, bool on)
-    {
-        field = on;
-        log_.push_back(std::string(name) + (on ? " on" : " off"));
-    }
-
-    TLog& log_;
-};
-
 using TMessages = std::vector<TRecordingMessenger::TMessage>;
 
 constexpr const char* kServiceAddress = "http://ratings.example/api.php";
 
 class AddRatingsTest : public ::testing::Test {
 protected:
+    AddRatingsTest() { fs::create_directory(scratch.path() / "tmp"); }
+
     fs::path WriteGpx(const std::vector<std::string>& codes, const std::string& name = "caches.gpx")
     {
         const fs::path path = scratch.path() / name;
-        std::ofstream(path, std::ios::binary) << GpxWith(codes);
+        WriteBytes(path.string(), PocketQueryWith(codes));
         return path;
     }
     void RateAll(const std::vector<std::string>& codes, const std::string& rating)
@@ -218,7 +115,9 @@ protected:
     }
     int Count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
 
-    TScratchFolder scratch;
+    // The current folder, so that a run that wrote anything there would show; its "tmp" is the
+    // run's temporary folder.
+    TScratchFolder scratch{kAsCurrentFolder};
     TLog log;
     TScriptedHttpCli http{log};
     TRecordingWindow window{log};
@@ -293,7 +192,7 @@ TEST_F(AddRatingsTest, RatedRunRewritesTheFileAndReportsCountsAndShare)
     EXPECT_EQ(window.ratings, "1");
     EXPECT_EQ(window.pcent, "33.33%");
     EXPECT_EQ(window.messenger.messages, (TMessages{{"GPX File updated with ratings", TMessageIcon::Information}}));
-    const std::string gpx = ReadFile(path);
+    const std::string gpx = ReadBytes(path);
     EXPECT_NE(gpx.find("<groundspeak:name>Cache GCTAV02 (4.5)</groundspeak:name>\r\n"), std::string::npos) << gpx;
     EXPECT_NE(gpx.find("<desc>Cache GCTAV02 by tester, Traditional Cache (1.5/2) (4.5)</desc>\r\n"), std::string::npos);
     EXPECT_NE(gpx.find("<groundspeak:name>Cache GCTAV01</groundspeak:name>"), std::string::npos);
@@ -304,7 +203,7 @@ TEST_F(AddRatingsTest, RatedRunRewritesTheFileAndReportsCountsAndShare)
 TEST_F(AddRatingsTest, RunWithoutRatingsLeavesTheFileAloneAndSaysSo)
 {
     const fs::path path = WriteGpx({"GCTAV01", "GCTAV02"});
-    const std::string before = ReadFile(path);
+    const std::string before = ReadBytes(path);
 
     EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::NoRatings);
 
@@ -313,9 +212,11 @@ TEST_F(AddRatingsTest, RunWithoutRatingsLeavesTheFileAloneAndSaysSo)
     EXPECT_EQ(window.pcent, "0.00%");
     EXPECT_EQ(window.messenger.messages,
               (TMessages{{"No ratings found for the waypoints in the GPX file", TMessageIcon::Information}}));
-    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(ReadBytes(path), before);
 }
 
+// The time-out runs from the start of each request to its end, and the window goes back to
+// idle in the order of the run.
 TEST_F(AddRatingsTest, WindowGoesBackToIdleInTheOrderOfTheRun)
 {
     const fs::path path = WriteGpx({"GCTAV01"});
@@ -324,8 +225,8 @@ TEST_F(AddRatingsTest, WindowGoesBackToIdleInTheOrderOfTheRun)
     run.AddRatings(path.string());
 
     const TLog expected = {"ResetInfo", "waypoints=1", "status=Sending data to site...",
-                           "add off", "timer off", "timer on", "cancel on",
-                           "timer off", "timer on", "post",
+                           "add off", "cancel on",
+                           "timer off", "timer on", "post", "timer off",
                            "timer off", "add on", "cancel off",
                            "status=Creating GPX File...", "ratings=1", "pcent=100.00%",
                            "status=Finished..."};
@@ -375,7 +276,7 @@ TEST_F(AddRatingsTest, CancelDuringTheSecondOfThreeBatchesWritesNothing)
 {
     const std::vector<std::string> codes = Codes(600);
     const fs::path path = WriteGpx(codes);
-    const std::string before = ReadFile(path);
+    const std::string before = ReadBytes(path);
     RateAll(codes, "2.5");
     http.duringPost = [&](int post) {
         if (post == 2)
@@ -390,7 +291,7 @@ TEST_F(AddRatingsTest, CancelDuringTheSecondOfThreeBatchesWritesNothing)
     EXPECT_EQ(window.ratings, "0");
     EXPECT_EQ(window.pcent, "0");
     EXPECT_TRUE(window.messenger.messages.empty());
-    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(waypoints.GetRatedCount(), 250) << "the first batch's ratings stay in the list";
     EXPECT_TRUE(window.addEnabled);
     EXPECT_FALSE(window.cancelEnabled);
@@ -400,7 +301,7 @@ TEST_F(AddRatingsTest, TimeoutWarnsOnceAndEndsTheRunCancelled)
 {
     const std::vector<std::string> codes = Codes(600);
     const fs::path path = WriteGpx(codes);
-    const std::string before = ReadFile(path);
+    const std::string before = ReadBytes(path);
     RateAll(codes, "1");
     http.duringPost = [&](int post) {
         if (post == 1)
@@ -412,7 +313,7 @@ TEST_F(AddRatingsTest, TimeoutWarnsOnceAndEndsTheRunCancelled)
     EXPECT_EQ(http.posts, 1);
     EXPECT_EQ(window.messenger.messages, (TMessages{{"Failed to connect to site.", TMessageIcon::Warning}}));
     EXPECT_EQ(window.status, "Cancelled...");
-    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(ReadBytes(path), before);
     // Stopped before anything else, so the box can stay open past the interval.
     const auto abort = std::find(log.begin(), log.end(), "abort");
     ASSERT_NE(abort, log.end());
@@ -435,7 +336,7 @@ TEST_F(AddRatingsTest, NextRunClearsTheCancelFlagAndSendsNormally)
     EXPECT_EQ(run.CancelFlag(), 0);
     EXPECT_EQ(window.status, "Finished...");
     EXPECT_EQ(window.ratings, "2");
-    EXPECT_NE(ReadFile(path).find("<groundspeak:name>Cache GCTAV01 (5)</groundspeak:name>"), std::string::npos);
+    EXPECT_NE(ReadBytes(path).find("<groundspeak:name>Cache GCTAV01 (5)</groundspeak:name>"), std::string::npos);
 }
 
 // The placement is read once the names are out: a choice made while sending decides.
@@ -453,7 +354,7 @@ TEST_P(PlacementTest, ChoiceMadeWhileSendingDecides)
 
     const std::string expected = beginningChosenWhileSending ? "<groundspeak:name>(3.5) Cache GCTAV07</groundspeak:name>"
                                                              : "<groundspeak:name>Cache GCTAV07 (3.5)</groundspeak:name>";
-    EXPECT_NE(ReadFile(path).find(expected), std::string::npos) << ReadFile(path);
+    EXPECT_NE(ReadBytes(path).find(expected), std::string::npos) << ReadBytes(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, PlacementTest, ::testing::Bool(),
@@ -483,7 +384,7 @@ TEST_F(AddRatingsTest, RunWorksOnThePathItWasGiven)
     http.duringPost = [&](int) { pathBox = "typed meanwhile.gpx"; };
 
     EXPECT_EQ(run.AddRatings(pathBox), TAddRatingsOutcome::Rewritten);
-    EXPECT_NE(ReadFile(path).find("Cache GCTAV01 (4)"), std::string::npos);
+    EXPECT_NE(ReadBytes(path).find("Cache GCTAV01 (4)"), std::string::npos);
 }
 
 struct TShareCase {
@@ -511,3 +412,31 @@ INSTANTIATE_TEST_SUITE_P(Shares, PercentageTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The time-out counts only while a request is in flight: a failure message left open between
+// two requests stops nothing, and a run whose every request fails says so once.
+TEST_F(AddRatingsTest, TimeOutCountsOnlyWhileARequestIsInFlight)
+{
+    std::vector<std::string> codes;
+    for (int n = 0; n < 600; ++n)
+        codes.push_back("GCTAV" + std::to_string(n));
+    const fs::path path = WriteGpx(codes);
+    std::vector<bool> timerRunningInPosts;
+    http.duringPost = [&](int) {
+        timerRunningInPosts.push_back(window.timerRunning);
+        http.Abort();
+    };
+
+    EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::NoRatings);
+
+    EXPECT_EQ(timerRunningInPosts, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(window.messenger.messages,
+              (TMessages{{"Failed to get ratings data from the web site. Please try again.", TMessageIcon::Warning},
+                         {"No ratings found for the waypoints in the GPX file", TMessageIcon::Information}}));
+    EXPECT_EQ(window.timerRunningAtMessages, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(window.timerRunning);
+}
+
+} // namespace

@@ -1,7 +1,7 @@
-#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <ostream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -23,10 +23,11 @@
 #include "core/file_layer.h"
 #include "core/gpx_rewriter.h"
 #include "core/waypoints.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/gpx_builder.h"
 #include "tests/support/recording_messenger.h"
 #include "tests/support/scratch_folder.h"
 
-using namespace std::string_literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,44 +40,14 @@ TMessages Warning(const std::string& text)
     return {{text, TMessageIcon::Warning}};
 }
 
-// What the rewriter must give back for lines it leaves alone: text-mode reading, then every
-// line feed written as carriage return and line feed.
-std::string WithCrLf(const std::string& bytes)
-{
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            continue;
-        if (bytes[i] == '\n')
-            out += '\r';
-        out += bytes[i];
-    }
-    return out;
-}
-
-std::string Fixture(const std::string& name)
-{
-    return ReadBytes(std::string(TAVORINE_TEST_DATA) + "/" + name);
-}
-
-unsigned ModeOf(const std::string& path)
-{
-    return static_cast<unsigned>(fs::status(path).permissions()) & 07777;
-}
-
-std::vector<std::string> Entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Each test has its own temporary folder, so the fixed temporary name is its own too.
 class GpxRewriterTest : public testing::Test {
 protected:
-    GpxRewriterTest() : scratch_(true) { fs::create_directory(gpx_folder()); }
+    GpxRewriterTest()
+    {
+        fs::create_directory(gpx_folder());
+        fs::create_directory(temporary_folder_);
+    }
 
     fs::path gpx_folder() const { return scratch_.path() / "gpx"; }
     std::string gpx_path() const { return (gpx_folder() / "caches.gpx").string(); }
@@ -104,19 +75,10 @@ protected:
         return list_.WriteRatings(gpx_path(), placement, temporary_folder_, messenger_);
     }
 
-    std::string Rewrite(const std::string& bytes, const TRatings& ratings, int placement)
-    {
-        WriteBytes(gpx_path(), bytes);
-        LoadAndRate(ratings);
-        EXPECT_TRUE(Write(placement));
-        EXPECT_TRUE(messenger_.messages.empty());
-        return ReadBytes(gpx_path());
-    }
-
     // Nothing may stay behind: neither beside the GPX file nor in the temporary folder.
     void ExpectNoLeftovers()
     {
-        EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+        EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
         EXPECT_FALSE(fs::exists(fs::symlink_status(temporary_path())));
     }
 
@@ -126,130 +88,6 @@ protected:
     TWaypoints list_;
     TRecordingMessenger messenger_;
 };
-
-const TRatings kPocketQueryRatings = {{"GC1A2B3", "4.5"}, {"GC2C3D4", "3/5"}, {"GC4F5A6", "2"}};
-
-TEST_F(GpxRewriterTest, PocketQueryGetsRatingsInFront)
-{
-    EXPECT_EQ(Rewrite(Fixture("pocket_query.gpx"), kPocketQueryRatings, kPlacementBeginning),
-              Fixture("pocket_query_rated_placement0.gpx"));
-    ExpectNoLeftovers();
-}
-
-TEST_F(GpxRewriterTest, PocketQueryGetsRatingsBehind)
-{
-    EXPECT_EQ(Rewrite(Fixture("pocket_query.gpx"), kPocketQueryRatings, kPlacementEnd),
-              Fixture("pocket_query_rated_placement1.gpx"));
-    ExpectNoLeftovers();
-}
-
-TEST_F(GpxRewriterTest, OtherPlacementGivesTheInputBack)
-{
-    const std::string mixed = "<gpx>\n<wpt>\n<name>GC1</name>\r\n<desc>a\rb</desc>\n"s + std::string(30000, 'q')
-        + "<desc>x</desc>\r\n<groundspeak:name>N\0ul</groundspeak:name>\r\n</wpt>\r\r\n\xff\xfe</gpx>"s;
-    for (const std::string& input : {Fixture("pocket_query.gpx"), mixed}) {
-        EXPECT_EQ(Rewrite(input, {{"GC1A2B3", "4.5"}, {"GC1", "2"}}, 2), WithCrLf(input));
-        ExpectNoLeftovers();
-    }
-}
-
-struct TEditCase {
-    const char* title;
-    std::string input; // line feeds only; the file comes back with CR LF
-    TRatings ratings;
-    std::string output;
-};
-
-void PrintTo(const TEditCase& c, std::ostream* out)
-{
-    *out << c.title;
-}
-
-class GpxRewriterEditTest : public GpxRewriterTest, public testing::WithParamInterface<TEditCase> {};
-
-TEST_P(GpxRewriterEditTest, EditsTheRightLines)
-{
-    const TEditCase& c = GetParam();
-    EXPECT_EQ(Rewrite(c.input, c.ratings, kPlacementBeginning), WithCrLf(c.output));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GpxRewriterEditTest,
-    testing::Values(
-        TEditCase{"HeaderStaysAsItIs",
-                  "<gpx>\n<desc>Pocket query</desc>\n<groundspeak:name>Q</groundspeak:name>\n<wpt>\n<name>GC1</name>\n</wpt>\n",
-                  {{"GC1", "R"}},
-                  "<gpx>\n<desc>Pocket query</desc>\n<groundspeak:name>Q</groundspeak:name>\n<wpt>\n<name>GC1</name>\n</wpt>\n"},
-        TEditCase{"EveryCacheNameLineIsEdited",
-                  "<wpt>\n<name>GC1</name>\n<desc>Mill</desc>\n<groundspeak:name>Mill</groundspeak:name>\n"
-                  "<groundspeak:name>Bug</groundspeak:name>\n</wpt>\n",
-                  {{"GC1", "R"}},
-                  "<wpt>\n<name>GC1</name>\n<desc>(R) Mill</desc>\n<groundspeak:name>(R) Mill</groundspeak:name>\n"
-                  "<groundspeak:name>(R) Bug</groundspeak:name>\n</wpt>\n"},
-        TEditCase{"UnratedWaypointStays", "<wpt>\n<name>GC1</name>\n<desc>Mill</desc>\n</wpt>\n", {{"GC9", "R"}},
-                  "<wpt>\n<name>GC1</name>\n<desc>Mill</desc>\n</wpt>\n"},
-        TEditCase{"DescriptionBeforeNameStays", "<wpt>\n<desc>Mill</desc>\n<name>GC1</name>\n</wpt>\n", {{"GC1", "R"}},
-                  "<wpt>\n<desc>Mill</desc>\n<name>GC1</name>\n</wpt>\n"},
-        TEditCase{"RatingEndsWithItsWaypoint",
-                  "<wpt>\n<name>GC1</name>\n</wpt>\n<wpt>\n<desc>Next</desc>\n<name>GC2</name>\n</wpt>\n", {{"GC1", "R"}},
-                  "<wpt>\n<name>GC1</name>\n</wpt>\n<wpt>\n<desc>Next</desc>\n<name>GC2</name>\n</wpt>\n"},
-        TEditCase{"EmptyTextGetsRatingAndBlank", "<wpt>\n<name>GC1</name>\n<desc></desc>\n</wpt>\n", {{"GC1", "R"}},
-                  "<wpt>\n<name>GC1</name>\n<desc>(R) </desc>\n</wpt>\n"},
-        TEditCase{"DescriptionClosedOnALaterLineStays",
-                  "<wpt>\n<name>GC1</name>\n<desc>Old\nMill</desc>\n<groundspeak:name>Mill</groundspeak:name>\n</wpt>\n<x/>\n",
-                  {{"GC1", "R"}},
-                  "<wpt>\n<name>GC1</name>\n<desc>Old\nMill</desc>\n<groundspeak:name>(R) Mill</groundspeak:name>\n</wpt>\n<x/>\n"},
-        TEditCase{"UnfinishedDescriptionSkipsCacheNameOnItsLine",
-                  "<wpt>\n<name>GC1</name>\n<groundspeak:name>Mill</groundspeak:name><desc>open\n</wpt>\n", {{"GC1", "R"}},
-                  "<wpt>\n<name>GC1</name>\n<groundspeak:name>Mill</groundspeak:name><desc>open\n</wpt>\n"},
-        TEditCase{"BothFieldsOnOneLine",
-                  "<wpt>\n<name>GC1</name>\n<desc>D</desc><groundspeak:name>N</groundspeak:name>\n</wpt>\n",
-                  {{"GC1", "R"}},
-                  "<wpt>\n<name>GC1</name>\n<desc>(R) D</desc><groundspeak:name>(R) N</groundspeak:name>\n</wpt>\n"},
-        TEditCase{"UnfinishedNameKeepsTheRating",
-                  "<wpt>\n<name>GC1</name>\n<name>GC2\n<desc>D</desc>\n</wpt>\n", {{"GC1", "R"}},
-                  "<wpt>\n<name>GC1</name>\n<name>GC2\n<desc>(R) D</desc>\n</wpt>\n"},
-        TEditCase{"NameLongerThanTwentyNeverFound",
-                  "<wpt>\n<name>ABCDEFGHIJKLMNOPQRSTUVWXY</name>\n<desc>D</desc>\n</wpt>\n", {{"ABCDEFGHIJKLMNOPQRST", "R"}},
-                  "<wpt>\n<name>ABCDEFGHIJKLMNOPQRSTUVWXY</name>\n<desc>D</desc>\n</wpt>\n"},
-        TEditCase{"ShorterNameTakesTheLaterLongerOnesRating",
-                  "<wpt>\n<name>GC12</name>\n<desc>A</desc>\n</wpt>\n<wpt>\n<name>GC123</name>\n<desc>B</desc>\n</wpt>\n",
-                  {{"GC123", "5"}},
-                  "<wpt>\n<name>GC12</name>\n<desc>(5) A</desc>\n</wpt>\n<wpt>\n<name>GC123</name>\n<desc>(5) B</desc>\n</wpt>\n"},
-        TEditCase{"EmptyNameTakesTheLastWaypointsRating",
-                  "<wpt>\n<name></name>\n<desc>A</desc>\n</wpt>\n<wpt>\n<name>GC7</name>\n<desc>B</desc>\n</wpt>\n",
-                  {{"GC7", "3"}},
-                  "<wpt>\n<name></name>\n<desc>(3) A</desc>\n</wpt>\n<wpt>\n<name>GC7</name>\n<desc>(3) B</desc>\n</wpt>\n"},
-        TEditCase{"RatingCannotBreakTheXml",
-                  "<wpt>\n<name>GC1</name>\n<desc><![CDATA[Old Mill]]></desc>\n<groundspeak:name>Old Mill</groundspeak:name>\n</wpt>\n",
-                  {{"GC1", "<&]]>"}},
-                  "<wpt>\n<name>GC1</name>\n<desc><![CDATA[(<&]]]]><![CDATA[>) Old Mill]]></desc>\n"
-                  "<groundspeak:name>(&lt;&amp;]]&gt;) Old Mill</groundspeak:name>\n</wpt>\n"},
-        // Only what the file's encoding allows of a rating goes into it.
-        TEditCase{"RatingKeepsAUtf8FileWellFormed",
-                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<wpt>\n<name>GC1</name>\n<desc>Mill</desc>\n"
-                  "<groundspeak:name><![CDATA[Mill]]></groundspeak:name>\n</wpt>\n",
-                  {{"GC1", "4\x01\xff.\x1b\xc0\xaf" "5\xed\xa0\x80"}},
-                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<wpt>\n<name>GC1</name>\n<desc>(4.5) Mill</desc>\n"
-                  "<groundspeak:name><![CDATA[(4.5) Mill]]></groundspeak:name>\n</wpt>\n"},
-        TEditCase{"CutStarLeftOutOfAUtf8File", "<wpt>\n<name>GC1</name>\n<desc>Mill</desc>\n</wpt>\n",
-                  {{"GC1", "★★★★★★★"}}, "<wpt>\n<name>GC1</name>\n<desc>(★★★★★★) Mill</desc>\n</wpt>\n"},
-        TEditCase{"Windows1252FileKeepsHighBytes",
-                  "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<wpt>\n<name>GC1</name>\n<desc>Mill</desc>\n</wpt>\n",
-                  {{"GC1", "\xe9\x01\xff★★★★★★★"}},
-                  "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<wpt>\n<name>GC1</name>\n"
-                  "<desc>(\xe9\xff★★★★★\xe2\x98) Mill</desc>\n</wpt>\n"},
-        TEditCase{"DeclarationOverTwoLines",
-                  "<?xml version='1.0'\n  encoding='ISO-8859-1'?>\n<wpt>\n<name>GC1</name>\n<desc>Mill</desc>\n</wpt>\n",
-                  {{"GC1", "5\xe9\x1b"}},
-                  "<?xml version='1.0'\n  encoding='ISO-8859-1'?>\n<wpt>\n<name>GC1</name>\n<desc>(5\xe9) Mill</desc>\n</wpt>\n"},
-        TEditCase{"RatingOfNothingButControlsLeavesItsParentheses",
-                  "<wpt>\n<name>GC1</name>\n<desc>Mill</desc>\n</wpt>\n", {{"GC1", "\x01\x02"}},
-                  "<wpt>\n<name>GC1</name>\n<desc>() Mill</desc>\n</wpt>\n"},
-        TEditCase{"EditedLongLineIsWrittenWhole",
-                  "<wpt>\n<name>GC1</name>\n<desc>" + std::string(19980, 'd') + "</desc>\n</wpt>\n", {{"GC1", "12345678901234567890"}},
-                  "<wpt>\n<name>GC1</name>\n<desc>(12345678901234567890) " + std::string(19980, 'd') + "</desc>\n</wpt>\n"}),
-    [](const testing::TestParamInfo<TEditCase>& info) { return std::string(info.param.title); });
 
 TEST_F(GpxRewriterTest, RewritingTwicePutsTheNewerRatingOutside)
 {
@@ -300,8 +138,14 @@ TEST_F(GpxRewriterFailureTest, UnopenableGpxFile)
 // A TMPDIR that names no folder (an empty one included) leaves the system's temporary folder.
 TEST_F(GpxRewriterFailureTest, MissingTemporaryFolderMeansTheSystemOne)
 {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::optional<std::string> before = tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
     ::setenv("TMPDIR", (scratch_.path() / "no-such-folder").c_str(), 1);
     temporary_folder_ = SystemTemporaryFolder();
+    if (before)
+        ::setenv("TMPDIR", before->c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
     EXPECT_EQ(temporary_folder_, "/tmp");
     ExpectRewrittenElsewhere();
     EXPECT_FALSE(fs::exists(scratch_.path() / "no-such-folder"));
@@ -310,8 +154,12 @@ TEST_F(GpxRewriterFailureTest, MissingTemporaryFolderMeansTheSystemOne)
 // A TMP that names no folder leaves the user's own temporary folder, where Windows keeps it.
 TEST_F(GpxRewriterFailureTest, MissingTemporaryFolderMeansTheUsersOwn)
 {
-    ::setenv(kTempFolderVariable, (scratch_.path() / "no-such-folder").string().c_str(), 1);
+    const char* tmp = std::getenv("TMP");
+    const std::string before = tmp ? tmp : "";
+    _putenv_s("TMP", (scratch_.path() / "no-such-folder").string().c_str());
     temporary_folder_ = SystemTemporaryFolder();
+    // An empty value removes the variable again.
+    _putenv_s("TMP", before.c_str());
     EXPECT_TRUE(fs::is_directory(PathFromUtf8(temporary_folder_))) << temporary_folder_;
     EXPECT_EQ(PathFromUtf8(temporary_folder_).filename(), "Temp");
     ExpectRewrittenElsewhere();
@@ -336,11 +184,9 @@ TEST_F(GpxRewriterFailureTest, WriteFailingPartWayKeepsTheOldFile)
 #ifdef _WIN32
     GTEST_SKIP() << "a limit on the size of files is a POSIX process's; Windows has none to fill the disk with";
 #else
-    std::string big;
-    for (int i = 0; big.size() < 300000; ++i)
-        big += "<wpt>\r\n<name>GC" + std::to_string(i) + "</name>\r\n<desc>Old Mill</desc>\r\n</wpt>\r\n";
+    const std::string big = PocketQuery(150);
     WriteBytes(gpx_path(), big);
-    LoadAndRate({{"GC1", "4"}});
+    LoadAndRate({{CacheCode(1), "4"}});
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -386,11 +232,14 @@ TEST_F(GpxRewriterFailureTest, LinkAtTheTemporaryNameIsNotFollowed)
     fs::permissions(private_folder(), fs::perms::owner_all);
     std::error_code error;
     fs::create_symlink(victim, temporary_path(), error);
+#ifdef _WIN32
     if (error)
         GTEST_SKIP() << "no links can be made here: " << error.message();
+#endif
+    ASSERT_FALSE(error) << error.message();
     ExpectFailedWith("Failed to create temporary file");
     EXPECT_EQ(ReadBytes(victim), "precious");
-    EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+    EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
 }
 
 // Another run of the same user is writing its copy under the same fixed name: this rewrite
@@ -415,7 +264,7 @@ TEST_F(GpxRewriterFailureTest, TemporaryFileInUseByAnotherRunIsLeftAlone)
     ExpectFailedWith("Failed to create temporary file");
 #endif
     EXPECT_EQ(ReadBytes(temporary_path()), "the other run's copy");
-    EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+    EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
 }
 
 TEST_F(GpxRewriterFailureTest, PrivateFolderThatIsALinkIsNotUsed)
@@ -510,8 +359,11 @@ TEST_F(GpxRewriterTest, LinkedGpxFileIsRewrittenInPlace)
     WriteBytes(target, "<wpt>\n<name>GC1</name>\n<desc>D</desc>\n</wpt>\n");
     std::error_code error;
     fs::create_symlink(target, gpx_path(), error);
+#ifdef _WIN32
     if (error)
         GTEST_SKIP() << "no links can be made here: " << error.message();
+#endif
+    ASSERT_FALSE(error) << error.message();
     LoadAndRate({{"GC1", "1"}});
     ASSERT_TRUE(Write(kPlacementBeginning));
     EXPECT_TRUE(fs::is_symlink(gpx_path()));
@@ -547,7 +399,7 @@ TEST_F(GpxRewriterTest, TemporaryFolderOnAnotherFileSystem)
     EXPECT_TRUE(temporary_gone);
     EXPECT_EQ(ReadBytes(gpx_path()), "<wpt>\r\n<name>GC1</name>\r\n<desc>(1) D</desc>\r\n</wpt>\r\n");
     EXPECT_EQ(ModeOf(gpx_path()), 0640u);
-    EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+    EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
 #endif
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/waypoints.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/recording_messenger.h"
 #include "tests/support/scratch_folder.h"
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text_file_reader.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 #ifndef _WIN32

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "tests/reliability/cli_run.h"
-#include "tests/reliability/local_rating_service.h"
-#include "tests/reliability/pocket_query.h"
-#include "tests/reliability/same_bytes.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/gpx_builder.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_rating_service.h"
 
 #include <unistd.h>
 
@@ -38,14 +38,6 @@ int Setting(const char* name, int fallback)
 {
     const char* value = std::getenv(name);
     return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : fallback;
-}
-
-std::vector<std::string> Entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    return names;
 }
 
 class CrashSafetyTest : public testing::Test {
@@ -82,7 +74,7 @@ protected:
     }
 
     TScratchFolder scratch_;
-    TLocalRatingService service_;
+    TScriptedRatingService service_;
 };
 
 TEST_F(CrashSafetyTest, KilledAtRandomMomentsTheFileIsOldOrNewAndTheNextRunWorks)
@@ -148,13 +140,13 @@ TEST_F(CrashSafetyTest, KilledAtRandomMomentsTheFileIsOldOrNewAndTheNextRunWorks
             << original.size() << ", rewritten " << complete.size() << ")";
         left_original += is_original ? 1 : 0;
         left_complete += is_complete ? 1 : 0;
-        EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+        EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
 
         // The next run finds whatever the kill left in the temporary folder and works.
         ASSERT_NO_FATAL_FAILURE(RunWhole("the run after a kill"));
         EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), is_original ? complete : complete_twice));
-        EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
-        EXPECT_TRUE(Entries(private_folder()).empty());
+        EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+        EXPECT_TRUE(FolderEntries(private_folder()).empty());
     }
     std::cout << "crash safety: " << killed << " of " << kills << " runs killed; the file was left original "
               << left_original << " times, rewritten " << left_complete << " times" << std::endl;
@@ -165,9 +157,8 @@ TEST_F(CrashSafetyTest, KilledAtRandomMomentsTheFileIsOldOrNewAndTheNextRunWorks
 }
 
 // Two runs of the same user at once, on two files: the temporary file has the same fixed name
-// for both. Each file must end as it was or as its own complete rewrite, never with the other's
-// content or a mix; a run that finds the temporary file taken stops with its message. (They
-// start from different folders: in the same one they would also share the reply file.)
+// for both. The second waits for the first to put its copy in place, so both finish, each file
+// with its own complete rewrite, never with the other's content or a mix.
 TEST_F(CrashSafetyTest, TwoRunsAtOnceKeepTheirFilesApart)
 {
     const int rounds = Setting("TAVORINE_CONCURRENT_ROUNDS", 6);
@@ -190,7 +181,6 @@ TEST_F(CrashSafetyTest, TwoRunsAtOnceKeepTheirFilesApart)
     ASSERT_EQ(RunCli(second_run).exitCode, 0);
     const std::string second_rewritten = ReadBytes(other_path);
 
-    int both_rewritten = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         WriteBytes(gpx_path(), first);
@@ -198,25 +188,16 @@ TEST_F(CrashSafetyTest, TwoRunsAtOnceKeepTheirFilesApart)
         const std::vector<TCliOutcome> outcomes = RunClisTogether({first_run, second_run});
         const std::string first_left = ReadBytes(gpx_path());
         const std::string second_left = ReadBytes(other_path);
-        EXPECT_TRUE(first_left == first || first_left == first_rewritten)
-            << SameBytes(first_left, first_rewritten).message();
-        EXPECT_TRUE(second_left == second || second_left == second_rewritten)
-            << SameBytes(second_left, second_rewritten).message();
+        EXPECT_TRUE(SameBytes(first_left, first_rewritten));
+        EXPECT_TRUE(SameBytes(second_left, second_rewritten));
         for (const TCliOutcome& outcome : outcomes) {
             ASSERT_FALSE(outcome.hung);
-            if (outcome.exitCode != 0) {
-                EXPECT_EQ(Messages(outcome), std::vector<std::string>{"Failed to create temporary file"});
-            }
+            EXPECT_EQ(outcome.exitCode, 0);
+            EXPECT_EQ(Messages(outcome), std::vector<std::string>{"GPX File updated with ratings"});
         }
-        // A run that says it rewrote its file did.
-        EXPECT_TRUE(outcomes[0].exitCode != 0 || first_left == first_rewritten);
-        EXPECT_TRUE(outcomes[1].exitCode != 0 || second_left == second_rewritten);
-        both_rewritten += outcomes[0].exitCode == 0 && outcomes[1].exitCode == 0 ? 1 : 0;
-        EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
-        EXPECT_EQ(Entries(other_folder), std::vector<std::string>{"caches.gpx"});
+        EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+        EXPECT_EQ(FolderEntries(other_folder), std::vector<std::string>{"caches.gpx"});
     }
-    std::cout << "concurrent runs: both rewrote their files in " << both_rewritten << " of " << rounds << " rounds"
-              << std::endl;
 }
 
 } // namespace

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "tests/reliability/cli_run.h"
-#include "tests/reliability/local_rating_service.h"
-#include "tests/reliability/pocket_query.h"
-#include "tests/reliability/same_bytes.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/gpx_builder.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_rating_service.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,15 +44,6 @@ TToolResult Tool(const QString& program, const QStringList& arguments)
     if (process.error() == QProcess::FailedToStart)
         result.output = program.toStdString() + " cannot be started";
     return result;
-}
-
-std::vector<std::string> Entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A FAT32 image in `folder`, mounted at `folder`/drive for the object's lifetime.
@@ -122,7 +113,7 @@ protected:
     }
 
     TScratchFolder scratch_;
-    TLocalRatingService service_;
+    TScriptedRatingService service_;
 };
 
 TEST_F(FatDriveTest, GpxFileOnAFat32DriveIsRated)
@@ -151,7 +142,7 @@ TEST_F(FatDriveTest, GpxFileOnAFat32DriveIsRated)
         EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
         EXPECT_EQ(Messages(outcome), std::vector<std::string>{"GPX File updated with ratings"});
         EXPECT_TRUE(SameBytes(ReadBytes(gpx.string()), ReadBytes(reference.string())));
-        EXPECT_EQ(Entries(folder), std::vector<std::string>{"caches.gpx"});
+        EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"caches.gpx"});
     }
 }
 

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "tests/reliability/cli_run.h"
-#include "tests/reliability/local_rating_service.h"
-#include "tests/reliability/pocket_query.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/gpx_builder.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_rating_service.h"
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -133,7 +134,7 @@ protected:
     }
 
     TScratchFolder scratch_;
-    TLocalRatingService service_;
+    TScriptedRatingService service_;
     fs::path shm_;
 };
 

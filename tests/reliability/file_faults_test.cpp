@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "tests/reliability/cli_run.h"
-#include "tests/reliability/local_rating_service.h"
-#include "tests/reliability/pocket_query.h"
-#include "tests/reliability/same_bytes.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/gpx_builder.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_rating_service.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -39,20 +39,6 @@ constexpr const char* kUpdated = "GPX File updated with ratings";
 // A run that takes this long is hung: the faults here all end at once.
 constexpr int kHangLimitMs = 30000;
 constexpr int kExitStopped = 1;
-
-std::vector<std::string> Entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-unsigned ModeOf(const fs::path& path)
-{
-    return static_cast<unsigned>(fs::status(path).permissions()) & 07777;
-}
 
 using TMessages = std::vector<std::string>;
 
@@ -138,11 +124,11 @@ protected:
     void ExpectOriginalAlone() const
     {
         EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), original_));
-        EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+        EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
     }
 
     TScratchFolder scratch_;
-    TLocalRatingService service_;
+    TScriptedRatingService service_;
     const std::string original_ = PocketQuery(200, 2000);
 };
 
@@ -154,7 +140,7 @@ TEST_F(FileFaultsTest, AWholeRunRewritesTheFile)
     const std::string rewritten = ReadBytes(gpx_path());
     EXPECT_NE(rewritten, original_);
     EXPECT_NE(rewritten.find("<desc>(3.5) Cache 1 by Finder"), std::string::npos);
-    EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+    EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
 }
 
 // The disk is full, or the user's quota spent, half-way through the copy.
@@ -206,7 +192,7 @@ TEST_F(FileFaultsTest, TemporaryFolderOnAnotherFileSystem)
     const TCliOutcome outcome = RunCli(run);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
     EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
-    EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+    EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
 }
 
 TEST_F(FileFaultsTest, ReadOnlyFileIsLeftAsItIs)
@@ -256,7 +242,7 @@ TEST_F(FileFaultsTest, FileDeletedWhileTheServiceIsAsked)
     ExpectStoppedWith(RunOn(gpx_path()), kUnableToOpen);
     // A file the user deleted is not brought back, not even in part.
     EXPECT_FALSE(fs::exists(fs::symlink_status(gpx_path())));
-    EXPECT_TRUE(Entries(gpx_folder()).empty());
+    EXPECT_TRUE(FolderEntries(gpx_folder()).empty());
 }
 
 // Another program saves its own version of the file while the names are out: the rewrite
@@ -280,7 +266,7 @@ TEST_F(FileFaultsTest, FileReplacedWhileTheServiceIsAsked)
     const TCliOutcome outcome = RunOn(gpx_path());
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
     EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
-    EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+    EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
 }
 
 TEST_F(FileFaultsTest, FileReplacedByAPipeWhileTheServiceIsAsked)
@@ -293,7 +279,7 @@ TEST_F(FileFaultsTest, FileReplacedByAPipeWhileTheServiceIsAsked)
     };
     ExpectStoppedWith(RunOn(gpx_path()), kUnableToOpen);
     EXPECT_TRUE(fs::is_fifo(gpx_path()));
-    EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+    EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
 }
 
 // Through a link the file it names is rewritten, and the link stays a link.
@@ -307,7 +293,7 @@ TEST_F(FileFaultsTest, PathIsALinkToTheFile)
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::read_symlink(link), gpx_path());
     EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
-    EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+    EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
 }
 
 // Paths that name no file to read. None of them may hang the run: a pipe would wait for a
@@ -360,11 +346,11 @@ TEST_P(UnopenablePathTest, EndsWithTheMessageAtOnce)
     const fs::path folder = scratch_.path() / "odd";
     fs::create_directory(folder);
     const fs::path path = GetParam().make(folder);
-    const std::vector<std::string> before = Entries(folder);
+    const std::vector<std::string> before = FolderEntries(folder);
     const fs::file_type kind = fs::symlink_status(path).type();
 
     ExpectStoppedWith(RunOn(path.string()), kUnableToOpen);
-    EXPECT_EQ(Entries(folder), before);
+    EXPECT_EQ(FolderEntries(folder), before);
     EXPECT_EQ(fs::symlink_status(path).type(), kind);
     EXPECT_EQ(service_.RequestCount(), 0);
 }
@@ -398,7 +384,7 @@ TEST_F(FileFaultsTest, LinkSwappedWhileTheServiceIsAsked)
     EXPECT_TRUE(SameBytes(ReadBytes(other), other_content));
     EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
     EXPECT_EQ(fs::read_symlink(link), other);
-    EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+    EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
 }
 
 // The path leads to the temporary copy itself, directly or through a link: writing the copy
@@ -416,7 +402,7 @@ TEST_F(FileFaultsTest, PathThatIsTheTemporaryCopyItself)
         WriteBytes(copy.string(), original_);
         ExpectStoppedWith(RunOn(path.string()), "Failed to create temporary file");
         EXPECT_TRUE(SameBytes(ReadBytes(copy.string()), original_));
-        EXPECT_EQ(Entries(private_folder), std::vector<std::string>{"tav1.TMP"});
+        EXPECT_EQ(FolderEntries(private_folder), std::vector<std::string>{"tav1.TMP"});
     }
 }
 
@@ -439,7 +425,7 @@ TEST_F(FileFaultsTest, CopyLeftBesideTheFileByAKilledRunIsRemoved)
         const TCliOutcome outcome = RunCli(run);
         EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
         EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
-        EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+        EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
     }
 }
 
@@ -533,7 +519,7 @@ TEST_P(HostilePrivateFolderTest, RunUsesAPrivateFolderOfAnotherName)
         if (fs::is_directory(fs::symlink_status(planted))) {
             EXPECT_TRUE(fs::is_empty(planted));
         }
-        const std::vector<std::string> entries = Entries(temporary_folder());
+        const std::vector<std::string> entries = FolderEntries(temporary_folder());
         ASSERT_EQ(entries.size(), 2u) << "one private folder of another name besides the planted entry";
         const fs::path own = temporary_folder() / (entries[0] == name ? entries[1] : entries[0]);
         EXPECT_EQ(own.filename().string().rfind(name + "-", 0), 0u) << own;

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "tests/reliability/cli_run.h"
-#include "tests/reliability/local_rating_service.h"
-#include "tests/reliability/pocket_query.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/gpx_builder.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_rating_service.h"
 
 namespace fs = std::filesystem;
 
@@ -140,7 +141,7 @@ protected:
     }
 
     TScratchFolder scratch_;
-    TLocalRatingService service_;
+    TScriptedRatingService service_;
 };
 
 TEST_P(HostileRatingTest, FileStaysWellFormedWithEveryWaypoint)

@@ -27,10 +27,11 @@
 #include "service/document_name.h"
 #include "service/qt_http_cli.h"
 #include "service/reply_file.h"
-#include "tests/reliability/local_rating_service.h"
-#include "tests/reliability/pocket_query.h"
 #include "tests/reliability/process_memory.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/gpx_builder.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_rating_service.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -93,7 +94,7 @@ public:
 // How the service answers one request. `last_post` holds the latest POST, so that a GET after
 // a relocation can still rate its codes.
 using TAnswer = std::function<void(const TRatingRequest& request, QTcpSocket* socket, const TRatingRequest& last_post,
-                                   TLocalRatingService& service)>;
+                                   TScriptedRatingService& service)>;
 
 struct THostileCase {
     const char* title;
@@ -110,12 +111,12 @@ void PrintTo(const THostileCase& c, std::ostream* out)
 
 QByteArray RatingsBody(const TRatingRequest& post)
 {
-    return TLocalRatingService::RatingsLine(post, "3.5") + "\r\n";
+    return TScriptedRatingService::RatingsLine(post, "3.5") + "\r\n";
 }
 
 TAnswer Send(const QByteArray& bytes)
 {
-    return [bytes](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest&, TLocalRatingService&) {
+    return [bytes](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest&, TScriptedRatingService&) {
         SendAndClose(socket, bytes);
     };
 }
@@ -124,7 +125,7 @@ TAnswer Send(const QByteArray& bytes)
 TAnswer RelocateTo(const QByteArray& location)
 {
     return [location](const TRatingRequest& request, QTcpSocket* socket, const TRatingRequest& post,
-                      TLocalRatingService&) {
+                      TScriptedRatingService&) {
         if (request.method == "POST")
             SendAndClose(socket, "HTTP/1.0 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n");
         else
@@ -147,88 +148,88 @@ QByteArray BinaryGarbage(int size)
 
 const THostileCase kCases[] = {
     {"GarbageLines", Send("<html><body>Service unavailable</body></html>\r\n\r\n"), TAddRatingsOutcome::NoRatings,
-     {kFailed, kFailed, kNoRatings}},
+     {kFailed, kNoRatings}},
     // A connection that closes before a whole status line is a reply without a body.
     {"ShortGarbageWithoutLineEnd", Send(BinaryGarbage(2000)), TAddRatingsOutcome::NoRatings, {kNoRatings}},
     {"LongGarbageWithoutLineEnd", Send(BinaryGarbage(200000)), TAddRatingsOutcome::NoRatings,
-     {kFailed, kFailed, kNoRatings}},
+     {kFailed, kNoRatings}},
     {"StatusLineCutShort", Send("HTTP/1.0 20"), TAddRatingsOutcome::NoRatings, {kNoRatings}},
     {"HeaderCutShortAndHeld",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest&, TLocalRatingService&) {
+     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest&, TScriptedRatingService&) {
          SendAndHold(socket, "HTTP/1.0 200 OK\r\nContent-Type: text/pl");
      },
      TAddRatingsOutcome::Cancelled, {kTimedOut}, kShortTimeoutMs},
     {"HeaderCutShortAndClosed", Send("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n"), TAddRatingsOutcome::Cancelled,
      {kTimedOut}, kShortTimeoutMs},
     {"HeadersThatNeverEnd",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest&, TLocalRatingService&) {
+     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest&, TScriptedRatingService&) {
          SendStream(socket, "HTTP/1.0 200 OK\r\n", kHundredMegabytes, "X-Filler: more and more\r\n");
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"HeaderLineOfOneMegabyte",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
+     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
          SendAndClose(socket, "HTTP/1.0 200 OK\r\nX-Big: " + QByteArray(1024 * 1024, 'a') + "\r\n\r\n" + RatingsBody(post));
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"NegativeContentLength",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
+     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
          SendAndClose(socket, "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n" + RatingsBody(post));
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"ContentLengthBeyondAnyNumber",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
+     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
          SendAndClose(socket, "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n" + RatingsBody(post));
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     // A terabyte is announced and a line arrives: the body ends with the connection, and the
     // client never sets memory aside for what was announced.
     {"HugeContentLength",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
+     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
          SendAndClose(socket, "HTTP/1.0 200 OK\r\nContent-Length: 1099511627776\r\n\r\n" + RatingsBody(post));
      },
      TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"BrokenChunkedBody",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
+     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
          const QByteArray body = RatingsBody(post);
          SendAndClose(socket, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                                   + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\nzz\r\n");
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     // Only the first line is read, and a reply past the bound of what is kept is no reply of
     // the rating service: storing it would only fill the disk. Its batch fails.
     {"HundredMegabyteBody",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
+     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
          const QByteArray line = RatingsBody(post);
          SendStream(socket, "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(line.size() + kHundredMegabytes)
                                 + "\r\n\r\n" + line,
                     kHundredMegabytes, "more of the reply that nobody reads\r\n");
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"HundredMegabyteFirstLine",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
-         SendStream(socket, "HTTP/1.0 200 OK\r\n\r\n" + TLocalRatingService::RatingsLine(post, "3.5") + ":",
+     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
+         SendStream(socket, "HTTP/1.0 200 OK\r\n\r\n" + TScriptedRatingService::RatingsLine(post, "3.5") + ":",
                     kHundredMegabytes, "noequalssign:");
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     // A body without end (a gibibyte here) stops at the bound instead of filling the disk.
     {"BodyWithoutEnd",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
+     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
          SendStream(socket, "HTTP/1.0 200 OK\r\n\r\n" + RatingsBody(post), kGibibyte, "and on and on\r\n");
      },
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"OneBytePerSecond",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TLocalRatingService&) {
+     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
          SendSlowly(socket, HttpReply("200 OK", RatingsBody(post)), 1000);
      },
      TAddRatingsOutcome::Cancelled, {kTimedOut}, kShortTimeoutMs},
     {"EndlessRelocation", Send("HTTP/1.0 302 Found\r\nLocation: /api.php?again\r\nContent-Length: 0\r\n\r\n"),
-     TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"RelocationUpTwoFolders", RelocateTo("../../x"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationWithBackslashes", RelocateTo("..\\x"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationToEncodedDots", RelocateTo("/..%2F..%2Fx"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationToAbsolutePath", RelocateTo("/etc/passwd"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationToAFolder", RelocateTo("/some/folder/"), TAddRatingsOutcome::Rewritten, {kUpdated}},
-    {"RelocationToAFile", RelocateTo("file:///tmp/x"), TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+    {"RelocationToAFile", RelocateTo("file:///tmp/x"), TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     // Plain names that are the user's own files in the current folder.
     {"RelocationOntoTheGpxFile", RelocateTo("/caches.gpx"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationOntoADotFile", RelocateTo("/.bashrc"), TAddRatingsOutcome::Rewritten, {kUpdated}},
@@ -240,9 +241,10 @@ const THostileCase kCases[] = {
 // leads to the GPX file, and a link that leads out of the folder.
 class HostileServiceTest : public testing::TestWithParam<THostileCase> {
 protected:
-    HostileServiceTest() : scratch_(true)
+    HostileServiceTest()
     {
         fs::create_directories(current_folder());
+        fs::create_directory(temporary_folder());
         WriteBytes(gpx_path(), original_);
         WriteBytes((current_folder() / ".bashrc").string(), kBashrc);
         WriteBytes((root() / "outside.txt").string(), kOutside);
@@ -297,7 +299,7 @@ protected:
 TEST_P(HostileServiceTest, EndsAsPromisedWithBoundedMemoryAndTouchesNoOtherFile)
 {
     const THostileCase& c = GetParam();
-    TLocalRatingService service;
+    TScriptedRatingService service;
     TRatingRequest last_post;
     service.answer = [&](const TRatingRequest& request, QTcpSocket* socket) {
         if (request.method == "POST")
@@ -347,12 +349,11 @@ INSTANTIATE_TEST_SUITE_P(Services, HostileServiceTest, testing::ValuesIn(kCases)
 // A relocation loop is cut at the same number of hops on every batch.
 TEST(HostileServiceRelocationTest, EachBatchFollowsTenRelocationsThenFails)
 {
-    TScratchFolder scratch(true);
-    const fs::path previous = fs::current_path();
-    fs::current_path(scratch.path());
+    TScratchFolder scratch{kAsCurrentFolder};
+    fs::create_directory(scratch.path() / "tmp");
     WriteBytes(scratch / "caches.gpx", PocketQuery(kCaches, 1600));
 
-    TLocalRatingService service;
+    TScriptedRatingService service;
     service.answer = [](const TRatingRequest&, QTcpSocket* socket) {
         SendAndClose(socket, "HTTP/1.0 301 Moved\r\nLocation: /api.php\r\n\r\n");
     };
@@ -363,11 +364,10 @@ TEST(HostileServiceRelocationTest, EachBatchFollowsTenRelocationsThenFails)
     TTestWindow window(kGenerousTimeoutMs);
     TAddRatings run(waypoints, window, reply_file, {service.Url().toStdString(), scratch / "tmp"});
     run.AddRatings(scratch / "caches.gpx");
-    fs::current_path(previous);
 
     // Two batches, each its POST and ten relocations followed.
     EXPECT_EQ(service.RequestCount(), 2 * (1 + TQtHttpCli::kMaxRelocations));
-    EXPECT_EQ(window.messages, (TMessages{kFailed, kFailed, kNoRatings}));
+    EXPECT_EQ(window.messages, (TMessages{kFailed, kNoRatings}));
 }
 
 // A limit on the size of the files this process may write: what a full disk or a spent quota
@@ -412,7 +412,7 @@ std::size_t Count(const std::string& text, const std::string& part)
 // the second batch, written once there is room again, rates its caches as usual.
 TEST_F(HostileServiceTest, AFullDiskFailsTheBatchWhoseReplyItCutsShort)
 {
-    TLocalRatingService service;
+    TScriptedRatingService service;
     service.rating = "4.5/5";
     // A reply line for 125 caches is about 1,700 bytes; the 25 of the second batch fit.
     constexpr rlim_t kRoom = 1000;
@@ -450,7 +450,7 @@ TEST_F(HostileServiceTest, AFullDiskFailsTheBatchWhoseReplyItCutsShort)
 // GPX file behind a link of that name.
 TEST_F(HostileServiceTest, NoPlaceForTheReplyFailsEveryBatch)
 {
-    TLocalRatingService service;
+    TScriptedRatingService service;
     const std::string not_a_folder = (root() / "file").string();
     WriteBytes(not_a_folder, "");
     TWaypoints waypoints;
@@ -463,7 +463,7 @@ TEST_F(HostileServiceTest, NoPlaceForTheReplyFailsEveryBatch)
     const TAddRatingsOutcome outcome = run.AddRatings(gpx_path());
 
     EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(TAddRatingsOutcome::NoRatings));
-    EXPECT_EQ(window.messages, (TMessages{kFailed, kFailed, kNoRatings}));
+    EXPECT_EQ(window.messages, (TMessages{kFailed, kNoRatings}));
     EXPECT_EQ(service.RequestCount(), 2);
     EXPECT_EQ(ReadBytes(gpx_path()), original_);
     fs::remove(not_a_folder);

@@ -22,6 +22,7 @@
 
 #include "core/file_replacement.h"
 #include "core/text_file_reader.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -31,20 +32,12 @@ namespace {
 constexpr const char* kRead = "<gpx>the version that was read</gpx>\n";
 constexpr const char* kRewritten = "<gpx>the rewritten copy</gpx>\r\n";
 
-std::vector<std::string> Entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class ReplaceWhatWasReadTest : public testing::Test {
 protected:
-    ReplaceWhatWasReadTest() : scratch_(true)
+    ReplaceWhatWasReadTest()
     {
         fs::create_directory(gpx_folder());
+        fs::create_directory(scratch_.path() / "tmp");
         WriteBytes(gpx_path(), kRead);
     }
 
@@ -132,7 +125,7 @@ TEST_P(ChangedBeforeTheReplaceTest, FileIsLeftAlone)
     EXPECT_EQ(result, TFileReplacement::TResult::ReplaceFailed);
     EXPECT_EQ(ReadBytes(gpx_path()), GetParam().left);
     EXPECT_TRUE(fs::is_empty(private_folder()));
-    for (const std::string& name : Entries(gpx_folder()))
+    for (const std::string& name : FolderEntries(gpx_folder()))
         EXPECT_EQ(name.find("TMP"), std::string::npos) << name;
 }
 
@@ -206,7 +199,7 @@ TEST_F(ReplaceWhatWasReadTest, UnchangedFileIsReplaced)
     const auto result = CopyAndReplace(gpx_path(), [] {});
     EXPECT_EQ(result, TFileReplacement::TResult::Replaced);
     EXPECT_EQ(ReadBytes(gpx_path()), std::string(kRead) + kRewritten);
-    EXPECT_EQ(Entries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+    EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
 }
 
 } // namespace

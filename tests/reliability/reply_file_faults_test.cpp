@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "tests/reliability/cli_run.h"
-#include "tests/reliability/local_rating_service.h"
-#include "tests/reliability/pocket_query.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/gpx_builder.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_rating_service.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -47,15 +48,6 @@ std::size_t Count(const std::string& text, const std::string& part)
     return count;
 }
 
-std::vector<std::string> Entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 QByteArray ReplyWithoutBody()
 {
     return "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n";
@@ -74,7 +66,7 @@ protected:
     fs::path temporary_folder() const { return scratch_.path() / "tmp"; }
     std::string gpx_path() const { return (work_folder() / "caches.gpx").string(); }
 
-    TCliRun Run(const std::string& path, const TLocalRatingService& service) const
+    TCliRun Run(const std::string& path, const TScriptedRatingService& service) const
     {
         TCliRun run;
         run.arguments = {QStringLiteral("--end"), QString::fromStdString(path)};
@@ -127,7 +119,7 @@ protected:
 TEST_F(ReplyFileFaultsTest, APlantedLinkNamedLikeTheReplyIsLeftAlone)
 {
     fs::create_symlink("caches.gpx", work_folder() / "api.php");
-    TLocalRatingService service;
+    TScriptedRatingService service;
     TCliRun run = Run(gpx_path(), service);
     // The GPX file must stay writable for the user, so it is rated from a folder of its own
     // through a second link; the work folder holds the planted link.
@@ -149,7 +141,7 @@ TEST_F(ReplyFileFaultsTest, APlantedLinkNamedLikeTheReplyIsLeftAlone)
     EXPECT_EQ(Count(ReadBytes((gpx_folder / "caches.gpx").string()), " (3.5)"), 2u * kCaches);
     EXPECT_TRUE(fs::is_symlink(work_folder() / "api.php"));
     EXPECT_EQ(fs::read_symlink(work_folder() / "api.php"), "caches.gpx");
-    EXPECT_EQ(Entries(work_folder()), (std::vector<std::string>{"api.php", "caches.gpx"}));
+    EXPECT_EQ(FolderEntries(work_folder()), (std::vector<std::string>{"api.php", "caches.gpx"}));
     ExpectNoReplyLeft();
 }
 
@@ -166,7 +158,7 @@ TEST_F(ReplyFileFaultsTest, AStaleReplyFileInAReadOnlyFolderIsNeverRead)
     fs::create_directory(gpx_folder);
     const std::string gpx = (gpx_folder / "caches.gpx").string();
     fs::rename(gpx_path(), gpx);
-    TLocalRatingService service;
+    TScriptedRatingService service;
     TCliRun run = Run(gpx, service);
     if (!RunWithoutWritingTheWorkFolder(run))
         GTEST_SKIP() << "running as root and there is no user \"nobody\" to run as";
@@ -190,7 +182,7 @@ TEST_F(ReplyFileFaultsTest, AStaleReplyFileInAReadOnlyFolderIsNeverRead)
 TEST_F(ReplyFileFaultsTest, APipeNamedLikeTheReplyKeepsNoRunWaiting)
 {
     ASSERT_EQ(::mkfifo((work_folder() / "api.php").c_str(), 0600), 0);
-    TLocalRatingService service;
+    TScriptedRatingService service;
     service.answer = [](const TRatingRequest&, QTcpSocket* socket) { SendAndClose(socket, ReplyWithoutBody()); };
 
     const TCliOutcome outcome = RunCli(Run(gpx_path(), service));
@@ -217,19 +209,19 @@ TEST_F(ReplyFileFaultsTest, TwoRunsInOneFolderNeverReadEachOthersReplies)
     // B starts answering only once A's first reply has been kept and read (A's second request
     // has come), and A's second reply waits until B has finished: so B's replies are the
     // latest in the folder when A reads its second one.
-    TLocalRatingService service_a;
-    TLocalRatingService service_b;
+    TScriptedRatingService service_a;
+    TScriptedRatingService service_b;
     bool a_waiting = false;
     bool b_finished = false;
     QPointer<QTcpSocket> held_a;
     QPointer<QTcpSocket> held_b;
     QByteArray held_b_reply;
     const auto answer_b = [](const TRatingRequest& request) {
-        return HttpReply("200 OK", TLocalRatingService::RatingsLine(request, "1") + "\r\n");
+        return HttpReply("200 OK", TScriptedRatingService::RatingsLine(request, "1") + "\r\n");
     };
     service_a.answer = [&](const TRatingRequest& request, QTcpSocket* socket) {
         if (request.index == 0) {
-            SendAndClose(socket, HttpReply("200 OK", TLocalRatingService::RatingsLine(request, "5") + "\r\n"));
+            SendAndClose(socket, HttpReply("200 OK", TScriptedRatingService::RatingsLine(request, "5") + "\r\n"));
             return;
         }
         a_waiting = true;
@@ -272,7 +264,7 @@ TEST_F(ReplyFileFaultsTest, TwoRunsInOneFolderNeverReadEachOthersReplies)
     EXPECT_EQ(Count(rated_a, " (5)"), 2u * kFirstBatchCaches);
     EXPECT_EQ(Count(rated_a, " (1)"), 0u);
     EXPECT_EQ(Count(ReadBytes(gpx_b), " (1)"), 2u * kCaches);
-    EXPECT_EQ(Entries(work_folder()), (std::vector<std::string>{"a.gpx", "b.gpx"}));
+    EXPECT_EQ(FolderEntries(work_folder()), (std::vector<std::string>{"a.gpx", "b.gpx"}));
     ExpectNoReplyLeft();
 }
 

@@ -2,8 +2,8 @@
 // A program of its own, since a quit application runs no further event loops.
 #include "service/qt_http_cli.h"
 
-#include "scratch_current_folder.h"
-#include "scripted_server.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_rating_service.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -14,13 +14,14 @@ namespace {
 
 TEST(QtHttpCliQuit, FailsAsStatus404WhenTheApplicationQuitsWhileWaiting)
 {
-    TScratchCurrentFolder folder;
-    TScriptedServer server;
+    TScratchFolder folder{kAsCurrentFolder};
+    TScriptedRatingService server;
     TQtHttpCli http;
-    server.onRequest = [](int) { QCoreApplication::quit(); };
-    EXPECT_FALSE(http.Post(server.url().toStdString(), "waypoints=:A"));
+    server.answer = SayNothing;
+    server.onRequest = [](const TRatingRequest&) { QCoreApplication::quit(); };
+    EXPECT_FALSE(http.Post(server.Url().toStdString(), "waypoints=:A"));
     EXPECT_EQ(http.StatusCode(), 404);
-    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_FALSE(http.Busy());
 }
 

@@ -1,7 +1,7 @@
 #include "service/qt_http_cli.h"
 
-#include "scripted_server.h"
 #include "service/document_name.h"
+#include "tests/support/scripted_rating_service.h"
 
 #include <QTimer>
 
@@ -52,7 +52,7 @@ protected:
 
     bool Post(const std::string& body = "waypoints=:GC1")
     {
-        return http.Post(server.url().toStdString(), body);
+        return http.Post(server.Url().toStdString(), body);
     }
     std::string Reply(const std::string& name = "api.php") const
     {
@@ -60,7 +60,7 @@ protected:
         return body == replies.bodies.end() ? "(none)" : body->second;
     }
 
-    TScriptedServer server;
+    TScriptedRatingService server;
     TQtHttpCli http;
     TMemoryReplies replies;
     bool acceptBodies = true;
@@ -73,13 +73,13 @@ TEST_F(QtHttpCliTest, SendsTheRequestExactlyAndNothingElse)
 {
     server.Add("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
     ASSERT_TRUE(Post("waypoints=:GC&1:GC 2"));
-    ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0].toStdString(),
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].bytes.toStdString(),
               "POST /api.php HTTP/1.0\r\n"
               "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
               "Content-Type: application/x-www-form-urlencoded\r\n"
               "User-Agent: Mozilla/3.0 (compatible)\r\n"
-              "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
+              "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n"
               "Content-Length: 20\r\n"
               "\r\n"
               "waypoints=:GC&1:GC 2");
@@ -115,7 +115,7 @@ TEST_F(QtHttpCliTest, DecodesAChunkedBody)
 TEST_F(QtHttpCliTest, NamesAnHtmlReplyWithoutExtension)
 {
     server.Add("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nx");
-    ASSERT_TRUE(http.Post(server.url("/ratings").toStdString(), "waypoints=:GC1"));
+    ASSERT_TRUE(http.Post(server.Url("/ratings").toStdString(), "waypoints=:GC1"));
     EXPECT_EQ(http.DocName(), "ratings.htm");
     EXPECT_EQ(Reply("ratings.htm"), "x");
 }
@@ -146,11 +146,11 @@ TEST_F(QtHttpCliTest, ErrorStatusEndsTheReplyWithTheBodyThatCameWithItsHeader)
     for (const int status : {400, 500}) {
         // The service promises 100 bytes and keeps the connection open: only what came with
         // the header is kept, and Post does not wait for the rest.
-        TScriptedServer server;
+        TScriptedRatingService server;
         server.Add(TScript{"HTTP/1.0 " + QByteArray::number(status) + " Bad\r\nContent-Length: 100\r\n\r\n:A=1", 4096,
                            false});
         events.clear();
-        EXPECT_EQ(http.Post(server.url().toStdString(), "waypoints=:A"), status == 400) << status;
+        EXPECT_EQ(http.Post(server.Url().toStdString(), "waypoints=:A"), status == 400) << status;
         EXPECT_EQ(Reply(), ":A=1") << status;
         EXPECT_EQ(events, (TEvents{"begin api.php", "end"})) << status;
     }
@@ -167,10 +167,10 @@ TEST_F(QtHttpCliTest, AReplyWithoutBodyWritesNothing)
     };
     for (const QByteArray& reply : bodyless) {
         replies.bodies["api.php"] = "earlier";
-        TScriptedServer server;
+        TScriptedRatingService server;
         server.Add(reply);
         events.clear();
-        EXPECT_TRUE(http.Post(server.url().toStdString(), "waypoints=:A")) << reply.constData();
+        EXPECT_TRUE(http.Post(server.Url().toStdString(), "waypoints=:A")) << reply.constData();
         EXPECT_EQ(events, TEvents{}) << reply.constData();
         EXPECT_EQ(Reply(), "earlier") << reply.constData();
     }
@@ -181,12 +181,12 @@ TEST_F(QtHttpCliTest, FollowsANewLocationWithGetAndNamesTheReplyAfterIt)
     server.Add("HTTP/1.0 302 Found\r\nLocation: /next/ratings.txt?x=1\r\nContent-Length: 5\r\n\r\nmoved");
     server.Add("HTTP/1.0 200 OK\r\n\r\n:A=1");
     ASSERT_TRUE(Post());
-    ASSERT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(server.requests()[1].toStdString(),
+    ASSERT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(server.Requests()[1].bytes.toStdString(),
               "GET /next/ratings.txt?x=1 HTTP/1.0\r\n"
               "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
               "User-Agent: Mozilla/3.0 (compatible)\r\n"
-              "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
+              "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n"
               "\r\n");
     EXPECT_EQ(http.DocName(), "ratings.txt");
     EXPECT_EQ(Reply("api.php"), "moved");
@@ -196,11 +196,11 @@ TEST_F(QtHttpCliTest, FollowsANewLocationWithGetAndNamesTheReplyAfterIt)
 
 TEST_F(QtHttpCliTest, FollowsAnAbsoluteLocationToAnotherServer)
 {
-    TScriptedServer other;
+    TScriptedRatingService other;
     other.Add("HTTP/1.0 200 OK\r\n\r\n:A=2");
-    server.Add("HTTP/1.0 301 Moved\r\nLocation: " + other.url("/v2/api.php").toLatin1() + "\r\n\r\n");
+    server.Add("HTTP/1.0 301 Moved\r\nLocation: " + other.Url("/v2/api.php") + "\r\n\r\n");
     ASSERT_TRUE(Post());
-    EXPECT_EQ(other.requests().size(), 1u);
+    EXPECT_EQ(other.Requests().size(), 1u);
     EXPECT_EQ(http.DocName(), "api.php");
     EXPECT_EQ(Reply(), ":A=2");
 }
@@ -210,7 +210,7 @@ TEST_F(QtHttpCliTest, GivesUpAfterTenNewLocations)
     server.Add("HTTP/1.0 302 Found\r\nLocation: /api.php\r\nContent-Length: 0\r\n\r\n");
     EXPECT_FALSE(Post());
     EXPECT_EQ(http.StatusCode(), 404);
-    EXPECT_EQ(server.requests().size(), 11u);
+    EXPECT_EQ(server.Requests().size(), 11u);
 }
 
 struct TLocationCase {
@@ -258,7 +258,8 @@ TEST_F(QtHttpCliTest, AbortEndsARequestWhoseBodyBegan)
 
 TEST_F(QtHttpCliTest, AbortEndsTheWaitForAServiceThatNeverAnswers)
 {
-    server.onRequest = [this](int) { http.Abort(); };
+    server.answer = SayNothing;
+    server.onRequest = [this](const TRatingRequest&) { http.Abort(); };
     EXPECT_FALSE(Post());
     EXPECT_EQ(http.StatusCode(), 404);
     EXPECT_EQ(events, TEvents{});
@@ -270,10 +271,10 @@ TEST_F(QtHttpCliTest, APostWhileBusyFailsAtOnce)
 {
     bool inner = true;
     server.Add("HTTP/1.0 200 OK\r\n\r\n:A=1");
-    server.onRequest = [&](int) { inner = Post("waypoints=:B"); };
+    server.onRequest = [&](const TRatingRequest&) { inner = Post("waypoints=:B"); };
     EXPECT_TRUE(Post());
     EXPECT_FALSE(inner);
-    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(Reply(), ":A=1");
 }
 
@@ -296,9 +297,9 @@ TEST_F(QtHttpCliTest, FailsAsStatus404OnAReplyItCannotRead)
         "HTTP/1.0 200 OK\r\n" + QByteArray("X: 1\r\n").repeated(1000) + "\r\n",
     };
     for (const QByteArray& reply : replies) {
-        TScriptedServer server;
+        TScriptedRatingService server;
         server.Add(TScript{reply, 64 * 1024, false});
-        EXPECT_FALSE(http.Post(server.url().toStdString(), "waypoints=:A")) << reply.left(40).constData();
+        EXPECT_FALSE(http.Post(server.Url().toStdString(), "waypoints=:A")) << reply.left(40).constData();
         EXPECT_EQ(http.StatusCode(), 404);
     }
 }

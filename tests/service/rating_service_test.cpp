@@ -3,10 +3,11 @@
 #include "core/exchange.h"
 #include "core/waypoints.h"
 
-#include "scratch_current_folder.h"
 #include "service/qt_http_cli.h"
 #include "service/reply_file.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/recording_messenger.h"
+#include "tests/support/scratch_folder.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -14,8 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-#ifdef TAVORINE_RATING_SERVICE
 
 // Starts the service and gives its port, or 0.
 quint16 Start(QProcess& service, const std::string& ratings)
@@ -34,7 +33,7 @@ quint16 Start(QProcess& service, const std::string& ratings)
 
 TEST(RatingService, AnswersTheProgramsRequestsFromItsRatingsFile)
 {
-    TScratchCurrentFolder folder;
+    TScratchFolder folder{kAsCurrentFolder};
     WriteBytes(folder / "ratings.csv", "code,rating\nGCTAV01,4.5\n\n# comment\nGCTAV02, 3/5\nGCOTHER,1\n");
     QProcess service;
     const quint16 port = Start(service, folder / "ratings.csv");
@@ -67,13 +66,11 @@ TEST(RatingService, AnswersTheProgramsRequestsFromItsRatingsFile)
 
 TEST(RatingService, RefusesARatingsFileItCannotRead)
 {
-    TScratchCurrentFolder folder;
+    TScratchFolder folder{kAsCurrentFolder};
     QProcess service;
     EXPECT_EQ(Start(service, folder / "missing.csv"), 0);
     service.waitForFinished();
     EXPECT_EQ(service.exitCode(), 1);
 }
-
-#endif
 
 } // namespace

@@ -3,6 +3,7 @@
 // how much it keeps, and that it reads back only what this run kept.
 #include "service/reply_file.h"
 
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -102,17 +102,11 @@ protected:
     TReplyFile replyFile{http, temporary.path().string()};
 };
 
-#ifdef _WIN32
 // The folder of a run that was killed before it could remove it.
+#ifdef _WIN32
 constexpr const char* kKilledRunFolder = "tavorine-reply-killed";
 #else
 constexpr const char* kKilledRunFolder = "reply-killed";
-
-unsigned ModeOf(const fs::path& path)
-{
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
 #endif
 
 TEST_F(ReplyFileTest, KeepsTheRunsRepliesInAFolderOfItsOwnAndRemovesThemAtTheEnd)

@@ -1,21 +1,18 @@
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include <stdlib.h>
 
 #ifdef _WIN32
 #include <cstring>
 #include <random>
-#include <system_error>
 
-// The few POSIX calls below, for the tests that run on Windows.
+// The POSIX call below, for the tests that run on Windows.
 inline char* mkdtemp(char* pattern)
 {
     const std::size_t length = std::strlen(pattern);
@@ -33,42 +30,33 @@ inline char* mkdtemp(char* pattern)
     }
     return nullptr;
 }
-inline int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
-inline int unsetenv(const char* name) { return _putenv_s(name, ""); }
-// What std::filesystem::temp_directory_path() reads first.
-constexpr const char* kTempFolderVariable = "TMP";
-#else
-constexpr const char* kTempFolderVariable = "TMPDIR";
 #endif
 
-// A fresh folder for one test, removed with everything in it when the test ends. With
-// `own_temp_folder` it also becomes the process's temporary folder (TMPDIR, or TMP on Windows)
-// for the test's lifetime, so code that uses std::filesystem::temp_directory_path() stays
-// inside it.
+// Where a scratch folder stands for its test: beside everything, or as the process's current
+// folder, so that whatever the code under test writes there shows, and nothing lands in the
+// folder the tests were started from.
+enum TScratchUse { kAside, kAsCurrentFolder };
+
+// A fresh folder for one test, removed with everything in it when the test ends. As the
+// current folder, the one before comes back when the test ends.
 class TScratchFolder {
 public:
-    explicit TScratchFolder(bool own_temp_folder = false)
+    explicit TScratchFolder(TScratchUse use = kAside)
     {
-        const char* old = std::getenv(kTempFolderVariable);
-        had_tmpdir_ = old != nullptr;
-        if (had_tmpdir_)
-            old_tmpdir_ = old;
         std::string pattern = (std::filesystem::temp_directory_path() / "tavorine-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot make a scratch folder");
         path_ = pattern;
-        if (own_temp_folder) {
-            std::filesystem::create_directory(path_ / "tmp");
-            ::setenv(kTempFolderVariable, (path_ / "tmp").string().c_str(), 1);
+        if (use == kAsCurrentFolder) {
+            previous_ = std::filesystem::current_path();
+            std::filesystem::current_path(path_);
         }
     }
     ~TScratchFolder()
     {
-        if (had_tmpdir_)
-            ::setenv(kTempFolderVariable, old_tmpdir_.c_str(), 1);
-        else
-            ::unsetenv(kTempFolderVariable);
         std::error_code ignored;
+        if (!previous_.empty())
+            std::filesystem::current_path(previous_, ignored);
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
         std::filesystem::remove_all(path_, ignored);
     }
@@ -80,22 +68,6 @@ public:
 
 private:
     std::filesystem::path path_;
-    std::string old_tmpdir_;
-    bool had_tmpdir_ = false;
+    // The current folder before this one took its place; empty when it did not.
+    std::filesystem::path previous_;
 };
-
-inline void WriteBytes(const std::string& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush())
-        throw std::runtime_error("cannot write " + path);
-}
-
-inline std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}

@@ -101,7 +101,11 @@ private:
 
 class WindowsFileLayerTest : public testing::Test {
 protected:
-    WindowsFileLayerTest() { fs::create_directory(gpx_folder_); }
+    WindowsFileLayerTest()
+    {
+        fs::create_directory(gpx_folder_);
+        fs::create_directory(temporary_folder_);
+    }
     ~WindowsFileLayerTest() override
     {
         // A read-only file would outlive the scratch folder.
@@ -135,7 +139,7 @@ protected:
     }
     void ExpectNoLeftovers() { ExpectNoLeftovers(gpx_path_, temporary_folder_); }
 
-    TScratchFolder scratch_{true};
+    TScratchFolder scratch_;
     const fs::path gpx_folder_ = scratch_.path() / "gpx";
     const fs::path gpx_path_ = gpx_folder_ / "caches.gpx";
     const fs::path temporary_folder_ = scratch_.path() / "tmp";
@@ -230,6 +234,31 @@ TEST_F(WindowsFileLayerTest, FileLetGoWhileTheReplaceWaitsGetsTheRatings)
     });
     const bool replaced = Rewrite();
     letGo.join();
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(messenger_.messages, TMessages{});
+    EXPECT_EQ(ReadContent(gpx_path_), kRated);
+    ExpectNoLeftovers();
+}
+
+// Two runs at once: the temporary copy has the same name for both. The second waits for the
+// first to put its copy in place (here: to let go of it), and then writes its own.
+TEST_F(WindowsFileLayerTest, ASecondRunWaitsForTheFirstRunsCopy)
+{
+    PrepareRatedFile(gpx_path_);
+    const fs::path copy = temporary_folder_ / "tav1.TMP";
+    const HANDLE firstRun = CreateFileW(copy.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(firstRun, INVALID_HANDLE_VALUE);
+    std::thread firstRunEnds([firstRun] {
+        Sleep(300);
+        // The first run's copy took its file's place: the name is free again.
+        FILE_DISPOSITION_INFO gone{TRUE};
+        SetFileInformationByHandle(firstRun, FileDispositionInfo, &gone, sizeof gone);
+        CloseHandle(firstRun);
+    });
+    const bool replaced = Rewrite();
+    firstRunEnds.join();
     EXPECT_TRUE(replaced);
     EXPECT_EQ(messenger_.messages, TMessages{});
     EXPECT_EQ(ReadContent(gpx_path_), kRated);

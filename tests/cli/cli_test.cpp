@@ -1,0 +1,239 @@
+// The headless front end as a user runs it: a separate process, against the local rating
+// service with the shipped ratings, on a copy of the shipped sample file.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+#include "tests/support/file_contents.h"
+#include "tests/support/scripted_rating_service.h"
+
+namespace {
+
+const QString kCli = QStringLiteral(TAVORINE_CLI);
+const QString kRatingService = QStringLiteral(TAVORINE_RATING_SERVICE);
+const QString kProjectData = QStringLiteral(TAVORINE_PROJECT_DATA);
+
+QByteArray ReadAll(const QString& path)
+{
+    return QByteArray::fromStdString(ReadBytes(path.toStdString()));
+}
+
+}  // namespace
+
+class CliTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void ratesTheSampleAndReportsAsItGoes();
+    void wrongCommandLinesExitWithTwo_data();
+    void wrongCommandLinesExitWithTwo();
+    void fileThatDoesNotOpenExitsWithOne();
+    void everyBatchFailingExitsWithOne_data();
+    void everyBatchFailingExitsWithOne();
+    void interruptCancelsTheRunAndLeavesTheFile();
+    void versionNamesTheProgram();
+
+private:
+    bool StartRatingService();
+    void RunCli(const QStringList& arguments, const QByteArray& serviceUrl);
+
+    std::unique_ptr<QTemporaryDir> scratch;
+    QString sample;
+    std::unique_ptr<QProcess> service;
+    QByteArray serviceUrl;
+    std::unique_ptr<QProcess> cli;
+};
+
+void CliTest::init()
+{
+    scratch = std::make_unique<QTemporaryDir>();
+    QVERIFY(scratch->isValid());
+    sample = scratch->filePath(QStringLiteral("sample.gpx"));
+    QVERIFY(QFile::copy(kProjectData + QStringLiteral("/sample.gpx"), sample));
+    QVERIFY(QDir(scratch->path()).mkdir(QStringLiteral("tmp")));
+    cli = std::make_unique<QProcess>();
+    cli->setWorkingDirectory(scratch->path());
+}
+
+void CliTest::cleanup()
+{
+    if (cli->state() != QProcess::NotRunning) {
+        cli->kill();
+        cli->waitForFinished();
+    }
+    if (service) {
+        service->kill();
+        service->waitForFinished();
+        service.reset();
+    }
+    scratch.reset();
+}
+
+bool CliTest::StartRatingService()
+{
+    service = std::make_unique<QProcess>();
+    service->start(kRatingService,
+                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ratings"), kProjectData + QStringLiteral("/ratings.csv")});
+    if (!service->waitForStarted())
+        return false;
+    // Its first line names the port it took: "listening on 127.0.0.1:PORT".
+    while (!service->canReadLine()) {
+        if (!service->waitForReadyRead())
+            return false;
+    }
+    const QByteArray line = service->readLine().trimmed();
+    serviceUrl = "http://" + line.mid(line.lastIndexOf(' ') + 1) + "/api.php";
+    return line.startsWith("listening on 127.0.0.1:");
+}
+
+void CliTest::RunCli(const QStringList& arguments, const QByteArray& url)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAVORINE_SERVICE_URL"), QString::fromLatin1(url));
+    environment.insert(QStringLiteral("TMPDIR"), scratch->filePath(QStringLiteral("tmp")));
+    cli->setProcessEnvironment(environment);
+    cli->start(kCli, arguments);
+}
+
+void CliTest::ratesTheSampleAndReportsAsItGoes()
+{
+    QVERIFY(StartRatingService());
+    RunCli({QStringLiteral("--end"), sample}, serviceUrl);
+    QVERIFY(cli->waitForFinished());
+
+    QCOMPARE(cli->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli->exitCode(), 0);
+    QCOMPARE(cli->readAllStandardOutput(), QByteArray("Total waypoints: 12\n"
+                                                      "Status: Sending data to site...\n"
+                                                      "Status: Creating GPX File...\n"
+                                                      "Ratings found: 10\n"
+                                                      "Percentage of caches with ratings: 83.33%\n"
+                                                      "Status: Finished...\n"
+                                                      "Total waypoints: 12\n"
+                                                      "Ratings found: 10\n"
+                                                      "Percentage of caches with ratings: 83.33%\n"));
+    QCOMPARE(cli->readAllStandardError(), QByteArray("Tavorine: GPX File updated with ratings\n"));
+    const QByteArray gpx = ReadAll(sample);
+    QVERIFY(gpx.contains("<groundspeak:name>Old Mill Race (4.5)</groundspeak:name>\r\n"));
+    QVERIFY(gpx.contains("<groundspeak:name>Lime Kiln Lane (5)</groundspeak:name>\r\n"));
+    QVERIFY(gpx.contains("<groundspeak:name>Kingfisher Bend</groundspeak:name>\r\n"));
+    // The replies were the run's own business: none is left, here or in the temporary folder.
+    QCOMPARE(QDir(scratch->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({QStringLiteral("sample.gpx"), QStringLiteral("tmp")}));
+    QDirIterator left(scratch->filePath(QStringLiteral("tmp")), QDir::Files | QDir::Hidden | QDir::System,
+                      QDirIterator::Subdirectories);
+    QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
+}
+
+void CliTest::wrongCommandLinesExitWithTwo_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no file") << QStringList{};
+    QTest::newRow("two files") << QStringList{"a.gpx", "b.gpx"};
+    QTest::newRow("both placements") << QStringList{"--beginning", "--end", "a.gpx"};
+    QTest::newRow("unknown option") << QStringList{"--middle", "a.gpx"};
+}
+
+void CliTest::wrongCommandLinesExitWithTwo()
+{
+    QFETCH(QStringList, arguments);
+    const QByteArray before = ReadAll(sample);
+
+    RunCli(arguments, "http://127.0.0.1:9/api.php");
+    QVERIFY(cli->waitForFinished());
+
+    QCOMPARE(cli->exitCode(), 2);
+    QVERIFY(cli->readAllStandardError().contains("Usage: tavorine-cli [--beginning | --end] FILE.gpx"));
+    QCOMPARE(ReadAll(sample), before);
+}
+
+void CliTest::fileThatDoesNotOpenExitsWithOne()
+{
+    RunCli({scratch->filePath(QStringLiteral("missing.gpx"))}, "http://127.0.0.1:9/api.php");
+    QVERIFY(cli->waitForFinished());
+
+    QCOMPARE(cli->exitCode(), 1);
+    QCOMPARE(cli->readAllStandardError(), QByteArray("Tavorine: Unable to open GPX file\n"));
+    QCOMPARE(cli->readAllStandardOutput(), QByteArray("Total waypoints: 0\n"
+                                                      "Ratings found: 0\n"
+                                                      "Percentage of caches with ratings: 0\n"));
+}
+
+// A script must tell an outage from a file without rated caches: a run in which every request
+// failed warned, and so exits with 1, although it ends with "No ratings found".
+void CliTest::everyBatchFailingExitsWithOne_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("service down") << QByteArray();
+    QTest::newRow("status 500") << QByteArray("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+}
+
+void CliTest::everyBatchFailingExitsWithOne()
+{
+    QFETCH(QByteArray, reply);
+    TScriptedRatingService failingService;
+    failingService.answer = [reply](const TRatingRequest&, QTcpSocket* socket) { SendAndClose(socket, reply); };
+    const QByteArray url = reply.isEmpty() ? "http://127.0.0.1:9/api.php" : failingService.Url();
+    const QByteArray before = ReadAll(sample);
+    QSignalSpy finished(cli.get(), &QProcess::finished);
+
+    RunCli({QStringLiteral("--end"), sample}, url);
+    QVERIFY(finished.wait(20000));
+
+    QCOMPARE(cli->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli->exitCode(), 1);
+    QCOMPARE(cli->readAllStandardError(),
+             QByteArray("Tavorine: Failed to get ratings data from the web site. Please try again.\n"
+                        "Tavorine: No ratings found for the waypoints in the GPX file\n"));
+    // The last lines give the counters also when nothing was rated.
+    const QByteArray out = cli->readAllStandardOutput();
+    QVERIFY2(out.endsWith("Total waypoints: 12\nRatings found: 0\nPercentage of caches with ratings: 0.00%\n"),
+             out.constData());
+    QCOMPARE(ReadAll(sample), before);
+}
+
+// Ctrl-C while the service keeps silent acts as Cancel: the request ends at once.
+void CliTest::interruptCancelsTheRunAndLeavesTheFile()
+{
+    TScriptedRatingService silentService;
+    silentService.answer = SayNothing;
+    silentService.onRequest = [this](const TRatingRequest&) { ::kill(static_cast<pid_t>(cli->processId()), SIGINT); };
+    const QByteArray before = ReadAll(sample);
+    QSignalSpy finished(cli.get(), &QProcess::finished);
+
+    RunCli({QStringLiteral("--beginning"), sample}, silentService.Url());
+    QVERIFY(finished.wait(20000));
+
+    QCOMPARE(cli->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli->exitCode(), 1);
+    QCOMPARE(cli->readAllStandardOutput(), QByteArray("Total waypoints: 12\n"
+                                                      "Status: Sending data to site...\n"
+                                                      "Status: Cancelled...\n"
+                                                      "Total waypoints: 12\n"
+                                                      "Ratings found: 0\n"
+                                                      "Percentage of caches with ratings: 0\n"));
+    QCOMPARE(cli->readAllStandardError(), QByteArray());
+    QCOMPARE(ReadAll(sample), before);
+}
+
+void CliTest::versionNamesTheProgram()
+{
+    RunCli({QStringLiteral("--version")}, "http://127.0.0.1:9/api.php");
+    QVERIFY(cli->waitForFinished());
+    QCOMPARE(cli->exitCode(), 0);
+    QCOMPARE(cli->readAllStandardOutput(), QByteArray("tavorine-cli 1.01\n"));
+}
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "cli_test.moc"

@@ -1,0 +1,45 @@
+// The ratings job as a front end holds it, over the Qt client and a scripted service on
+// 127.0.0.1. Its runs are the window's and the terminal's; what is its own is the binding of
+// the transport to its reply file.
+#include "service/ratings_job.h"
+
+#include "core/waypoints.h"
+#include "service/qt_http_cli.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/gpx_builder.h"
+#include "tests/support/recording_window.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_rating_service.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A front end may keep its transport longer than a job (the window keeps its client): once the
+// job is gone, the transport's document events must reach nothing of it.
+TEST(RatingsJob, LeavesTheTransportUnboundWhenItGoes)
+{
+    TScratchFolder scratch;
+    fs::create_directory(scratch.path() / "tmp");
+    WriteBytes(scratch / "caches.gpx", PocketQueryWith({"GCJOB01"}));
+    TScriptedRatingService service;
+    TQtHttpCli http;
+    {
+        TLog log;
+        TRecordingWindow window(log);
+        TWaypoints waypoints;
+        TRatingsJob job(waypoints, window, http, {service.Url().toStdString(), scratch / "tmp"});
+        ASSERT_EQ(job.AddRatings(scratch / "caches.gpx"), TAddRatingsOutcome::Rewritten);
+    }
+    EXPECT_FALSE(http.OnDocBegin);
+    EXPECT_FALSE(http.OnDocEnd);
+    // The transport goes on without the job: a reply with a body goes nowhere.
+    EXPECT_TRUE(http.Post(service.Url().toStdString(), "waypoints=:GCJOB01"));
+    EXPECT_EQ(service.RequestCount(), 2);
+}
+
+} // namespace
