@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "core/exchange.h"
+#include "core/file_layer.h"
 #include "core/gpx_rewriter.h"
 #include "core/http_cli.h"
 #include "core/messenger.h"
 #include "core/percentage.h"
-#include "core/posix_file.h"
 #include "core/waypoints.h"
 
 namespace {
@@ -25,7 +25,7 @@ struct TFileCloser {
 bool OpensForReading(const std::string& path)
 {
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored))
+    if (std::filesystem::is_directory(PathFromUtf8(path), ignored))
         return false;
     const std::unique_ptr<std::FILE, TFileCloser> file(OpenForReadingNoWait(path));
     return file != nullptr;
@@ -36,8 +36,8 @@ bool OpensForReading(const std::string& path)
 std::string ResolvedOnce(const std::string& path)
 {
     std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-    return error ? path : resolved.string();
+    const std::filesystem::path resolved = std::filesystem::canonical(PathFromUtf8(path), error);
+    return error ? path : Utf8FromPath(resolved);
 }
 
 // Runs the time-out only while a request is in flight, from its start to its end, so that it

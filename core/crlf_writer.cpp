@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "core/posix_file.h"
+#include "core/file_layer.h"
 
-TCrlfWriter::TCrlfWriter(TPosixFile& file, std::size_t block_size)
+TCrlfWriter::TCrlfWriter(TOutputFile& file, std::size_t block_size)
     : file_(file), block_(new (std::nothrow) char[std::max<std::size_t>(block_size, 2)]),
       block_size_(std::max<std::size_t>(block_size, 2))
 {

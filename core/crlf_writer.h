@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-class TPosixFile;
+class TOutputFile;
 
 // Writes text the way the Windows C library writes a file in text mode: every line feed goes
 // out as a carriage return and a line feed; every other byte as it is. Output is gathered in
@@ -16,7 +16,7 @@ public:
     // the cache made a large rewrite nearly twice as slow.
     static constexpr std::size_t kDefaultBlockSize = std::size_t{64} << 10;
 
-    explicit TCrlfWriter(TPosixFile& file, std::size_t block_size = kDefaultBlockSize);
+    explicit TCrlfWriter(TOutputFile& file, std::size_t block_size = kDefaultBlockSize);
     TCrlfWriter(const TCrlfWriter&) = delete;
     TCrlfWriter& operator=(const TCrlfWriter&) = delete;
 
@@ -30,7 +30,7 @@ public:
 private:
     void Put(char byte);
 
-    TPosixFile& file_;
+    TOutputFile& file_;
     std::unique_ptr<char[]> block_;
     std::size_t block_size_;
     std::size_t used_ = 0;

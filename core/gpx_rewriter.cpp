@@ -4,10 +4,10 @@
 #include <string>
 
 #include "core/crlf_writer.h"
+#include "core/file_layer.h"
+#include "core/file_replacement.h"
 #include "core/gpx_lines.h"
 #include "core/messenger.h"
-#include "core/posix_file.h"
-#include "core/safe_replace.h"
 #include "core/text_file_reader.h"
 #include "core/waypoints.h"
 #include "core/xml_text.h"

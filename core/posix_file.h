@@ -1,28 +1,15 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
-#include <cstdio>
 #include <optional>
 #include <string>
 
-// The few file operations that the standard library cannot express: opening without following
-// links, exclusive creation, locks, owners, permission bits and extended attributes, flushing to
-// the disk, names looked up in a folder held open, and checking who owns a folder. This is the
-// one file of core/ that talks to the platform directly.
+#include "core/file_layer.h"
 
-// What tells one version of a file from another: the file itself (device and inode), and its
-// size and time of last modification, which every write moves.
-struct TFileIdentity {
-    unsigned long long device = 0;
-    unsigned long long inode = 0;
-    long long size = 0;
-    long long modified_seconds = 0;
-    long long modified_nanoseconds = 0;
-
-    bool SameFile(const TFileIdentity& other) const { return device == other.device && inode == other.inode; }
-    bool operator==(const TFileIdentity&) const = default;
-};
+// The POSIX side of the file layer (file_layer.h), and the few file operations that the
+// standard library cannot express: opening without following links, exclusive creation, locks,
+// owners, permission bits and extended attributes, flushing to the disk, names looked up in a
+// folder held open, and checking who owns a folder. Only the POSIX build has it.
 
 struct TFileStatus {
     TFileIdentity identity;
@@ -33,16 +20,13 @@ struct TFileStatus {
     unsigned group = 0;
 };
 
-// The identity of the file that `file` has open.
-bool IdentifyOpenFile(std::FILE* file, TFileIdentity& identity);
-
 class TFolder;
 
 // An open file descriptor, closed when the object goes.
-class TPosixFile {
+class TPosixFile final : public TOutputFile {
 public:
     TPosixFile() = default;
-    ~TPosixFile();
+    ~TPosixFile() override;
     TPosixFile(TPosixFile&& other) noexcept;
     TPosixFile& operator=(TPosixFile&& other) noexcept;
     TPosixFile(const TPosixFile&) = delete;
@@ -58,7 +42,6 @@ public:
     // would empty it.
     // While another run of this user holds the copy, this waits for it up to kTemporaryCopyWait.
     static TPosixFile OpenTemporaryCopy(const std::string& path, const TFileIdentity& reading);
-    static constexpr std::chrono::seconds kTemporaryCopyWait{30};
     // Creates `path` with mode 0600; fails when anything already has that name.
     static TPosixFile CreateExclusive(const std::string& path);
     // Creates `name` in `folder` with mode 0600 and locks it; fails when anything already has
@@ -70,7 +53,7 @@ public:
 
     bool IsOpen() const { return fd_ >= 0; }
     // Writes all of `data`, or reports failure.
-    bool Write(const char* data, std::size_t size);
+    bool Write(const char* data, std::size_t size) override;
     bool SetPermissions(unsigned mode);
     bool Status(TFileStatus& status) const;
     // Whether `name` in `folder` is this very file.
@@ -134,11 +117,6 @@ private:
 
     int fd_ = -1;
 };
-
-// Opens `path` for reading as a stream without ever waiting: a plain file opens, and so does a
-// folder (whose first read then fails), but a pipe, socket or device is refused, since opening
-// a pipe waits for a writer and a device such as /dev/zero never ends. Null when it cannot.
-std::FILE* OpenForReadingNoWait(const std::string& path);
 
 // Makes sure `path` is a folder of this user that only this user may enter: created with mode
 // 0700 when missing, refused when it is a link, not a folder, or belongs to someone else; a

@@ -1,4 +1,4 @@
-#include "core/private_folder.h"
+#include "core/file_layer.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "core/text_file_reader.h"
 
-#include "core/posix_file.h"
+#include "core/file_layer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,8 +17,14 @@ TTextFileReader::TTextFileReader(std::size_t block_size)
 
 TTextFileReader::~TTextFileReader()
 {
+    Close();
+}
+
+void TTextFileReader::Close()
+{
     if (file_ != nullptr)
         std::fclose(file_);
+    file_ = nullptr;
 }
 
 bool TTextFileReader::Open(const std::string& path)
@@ -58,6 +64,8 @@ bool TTextFileReader::Refill()
 TTextFileReader::TResult TTextFileReader::ReadPiece(std::string& piece)
 {
     piece.clear();
+    if (ended_)
+        return TResult::End;
     if (file_ == nullptr)
         return TResult::Error;
 
@@ -67,8 +75,15 @@ TTextFileReader::TResult TTextFileReader::ReadPiece(std::string& piece)
         // is known, so it waits for the next block.
         const bool lone_cr_waits = available == 1 && block_[begin_] == '\r' && !at_eof_;
         if (available == 0 || lone_cr_waits) {
-            if (at_eof_ && available == 0)
-                return piece.empty() ? TResult::End : TResult::Piece;
+            if (at_eof_ && available == 0) {
+                if (!piece.empty())
+                    return TResult::Piece;
+                // Windows replaces no file that is open: a file read to its end is let go at
+                // once, so that it can take its rewritten copy while the reader lives on.
+                Close();
+                ended_ = true;
+                return TResult::End;
+            }
             if (!Refill())
                 return TResult::Error;
             continue;

@@ -40,9 +40,11 @@ public:
     bool Identify(TFileIdentity& identity) const;
 
     // Replaces `piece` with the next piece. At End and at Error `piece` holds nothing useful.
+    // At End the file is closed, and every later call gives End again.
     TResult ReadPiece(std::string& piece);
 
 private:
+    void Close();
     // Keeps the unread bytes, moved to the front of the block, and reads more behind them.
     bool Refill();
 
@@ -51,6 +53,7 @@ private:
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool at_eof_ = false;
+    bool ended_ = false;
     std::FILE* file_ = nullptr;
 };
 

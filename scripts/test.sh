@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds Tavorine and its Debian package and runs every
-# test: once as it ships, once more with AddressSanitizer and UndefinedBehaviorSanitizer, then a
-# few seconds of every fuzz target.
+# test: once as it ships, once for Windows under Wine, once more with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then a few seconds of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +14,10 @@ scripts/package-deb.sh build | tee build/package-deb.log
 cmake --build build
 # The package's own test unpacks this package into a scratch root and runs it from there.
 TAVORINE_DEB=$(tail -n 1 build/package-deb.log) ctest --test-dir build --output-on-failure --timeout 300
+
+# The Windows programs, cross-built with MinGW-w64 and tested under Wine, tavorine-cli.exe
+# beside the tavorine-cli just built.
+scripts/build-windows.sh
 
 # The whole suite under the sanitizers. Any finding stops the test that made it.
 # Light optimisation and no debug information: the sanitizers still name the function and

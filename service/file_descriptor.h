@@ -29,6 +29,8 @@ public:
 
     bool IsOpen() const { return fd_ >= 0; }
     int Get() const { return fd_; }
+    // Gives up the descriptor without closing it.
+    int Release() { return std::exchange(fd_, -1); }
 
     // Closes now; false when the system reports that the close failed (the data may be lost).
     bool Close()

@@ -1,15 +1,15 @@
 #pragma once
 
 #include <cstddef>
-#include <set>
 #include <string>
 #include <string_view>
 
 #include "core/http_cli.h"
-#include "service/file_descriptor.h"
+#include "service/reply_folder.h"
 
-// The reply file: each reply body is kept in a folder of this run's own, made inside the
-// user's private folder, under the transport's DocName(). The name chooses a file inside that
+// The reply file: each reply body is kept in a folder of this run's own (TReplyFolder, on each
+// platform's own file calls), made inside the user's private folder, under the transport's
+// DocName(). The name chooses a file inside that
 // folder and never one outside it, so nothing the service sends can reach the user's files;
 // the folder is fresh for each run, so no run reads another's reply, and nothing but this run
 // can have put anything in it. Each file is created anew without following links, a regular
@@ -53,23 +53,17 @@ public:
     void EndRun();
 
     // The folder of this run's replies; empty before the first reply of a run.
-    const std::string& RunFolder() const { return runFolder_; }
+    const std::string& RunFolder() const { return folder_.Path(); }
 
 private:
     bool Write(std::string_view bytes) override;
-    bool MakeRunFolder();
-    void Remove(const std::string& name);
 
     THttpTransport& http_;
     const std::string temporaryFolder_;
 
-    std::string runFolder_;
-    TFileDescriptor runFolderFd_;
-    // The files this run made in its folder, by name.
-    std::set<std::string> names_;
-
+    TReplyFolder folder_;
     // The reply being written.
-    TFileDescriptor file_;
+    TReplyFolder::TFile file_;
     std::string fileName_;
     std::size_t stored_ = 0;
     bool fileWhole_ = true;

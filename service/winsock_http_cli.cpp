@@ -125,12 +125,6 @@ std::string TWinsockHttpCli::DocName() const
     return docName_;
 }
 
-void TWinsockHttpCli::DocEnd()
-{
-    if (OnDocEnd)
-        OnDocEnd();
-}
-
 void TWinsockHttpCli::StartRequest()
 {
     ++requestId_;
@@ -335,7 +329,9 @@ bool TWinsockHttpCli::DeliverBody(const std::string& bytes)
         if (!opened || finished_ || request != requestId_)
             return false;
     }
-    return OnDocData ? OnDocData(bytes) : true;
+    // Without a receive stream the body is dropped.
+    TRcvdStream* stream = RcvdStream();
+    return stream == nullptr || stream->Write(bytes);
 }
 
 void TWinsockHttpCli::OnClosed()

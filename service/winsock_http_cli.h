@@ -6,7 +6,6 @@
 #include "service/http_url.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,15 +21,10 @@ struct addrinfo;
 // that arrives meanwhile ends the request as the client's own failure and is posted again,
 // for the thread's own message loop to see.
 //
-// The document events, bound once by the owner of the reply file:
-// OnDocBegin runs once per reply that brings body bytes, after its header (status and DocName()
-// are final) and before the first byte goes to OnDocData; returning false makes the client
-// drop the connection, and the request ends as if the peer had closed it. OnDocData takes the
-// body as it arrives, a chunked one decoded (no handler drops the bytes); returning false drops
-// the connection in the same way. OnDocEnd runs when that body is complete, when the
-// connection closes after it began (Abort included), and always before Post returns. DocEnd()
-// runs OnDocEnd on demand.
-class TWinsockHttpCli : public THttpCli {
+// The document events and the receive stream follow the rules of THttpTransport
+// (core/http_cli.h); the owner of the reply file binds them once, most simply with
+// BindReplyFile(http, replyFile) from service/reply_file.h.
+class TWinsockHttpCli : public THttpTransport {
 public:
     // What the client keeps of a reply's header is bounded by these; past them the request
     // fails like the client's own failures.
@@ -41,17 +35,12 @@ public:
     TWinsockHttpCli(const TWinsockHttpCli&) = delete;
     TWinsockHttpCli& operator=(const TWinsockHttpCli&) = delete;
 
-    // THttpCli. Post fails (false) for a final status above 401 and for the client's own
+    // THttpTransport. Post fails (false) for a final status above 401 and for the client's own
     // failures, which count as status 404: no such host, no connection, aborted, the
     // application quitting, a broken reply header, more than kMaxRelocations new locations.
     bool Post(const std::string& url, const std::string& body) override;
     void Abort() override;
     std::string DocName() const override;
-    void DocEnd() override;
-
-    std::function<bool()> OnDocBegin;
-    std::function<bool(std::string_view bytes)> OnDocData;
-    std::function<void()> OnDocEnd;
 
     // The request headers' values; the defaults are the program's own.
     THttpHeaderValues Headers;

@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -129,7 +131,9 @@ class UnopenableFileTest : public AddRatingsTest, public ::testing::WithParamInt
 TEST_P(UnopenableFileTest, WarnsAndLeavesTheWindowAsItWas)
 {
     fs::create_directory(scratch.path() / "a folder.gpx");
+#ifndef _WIN32
     ::mkfifo((scratch.path() / "a pipe.gpx").c_str(), 0600);
+#endif
     const std::string path = GetParam().empty() ? "" : (scratch.path() / GetParam()).string();
 
     EXPECT_EQ(run.AddRatings(path), TAddRatingsOutcome::NotStarted);
@@ -141,6 +145,7 @@ TEST_P(UnopenableFileTest, WarnsAndLeavesTheWindowAsItWas)
     EXPECT_EQ(http.posts, 0);
 }
 
+#ifndef _WIN32
 std::string UnopenableCaseName(const ::testing::TestParamInfo<std::string>& info)
 {
     static const char* const names[] = {"EmptyPath", "NoSuchFile", "Folder", "Pipe", "EndlessDevice"};
@@ -149,6 +154,18 @@ std::string UnopenableCaseName(const ::testing::TestParamInfo<std::string>& info
 
 INSTANTIATE_TEST_SUITE_P(Paths, UnopenableFileTest, ::testing::Values("", "missing.gpx", "a folder.gpx", "a pipe.gpx", "/dev/zero"),
                          UnopenableCaseName);
+#else
+// Windows has no pipes among the files of a folder; its devices answer to their names in every
+// folder.
+std::string UnopenableCaseName(const ::testing::TestParamInfo<std::string>& info)
+{
+    static const char* const names[] = {"EmptyPath", "NoSuchFile", "Folder", "ConsoleInput", "EndlessDevice"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnopenableFileTest, ::testing::Values("", "missing.gpx", "a folder.gpx", "CONIN$", "NUL"),
+                         UnopenableCaseName);
+#endif
 
 TEST_F(AddRatingsTest, FileWithoutWaypointsWarnsWithEmptyStatusAndSendsNothing)
 {

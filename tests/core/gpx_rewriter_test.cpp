@@ -3,10 +3,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,8 +18,10 @@
 #include <unistd.h>
 
 #include "core/posix_file.h"
+#endif
+
+#include "core/file_layer.h"
 #include "core/gpx_rewriter.h"
-#include "core/private_folder.h"
 #include "core/waypoints.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
@@ -45,7 +51,12 @@ protected:
 
     fs::path gpx_folder() const { return scratch_.path() / "gpx"; }
     std::string gpx_path() const { return (gpx_folder() / "caches.gpx").string(); }
+#ifdef _WIN32
+    // The user's temporary folder is private already: the copy goes straight into it.
+    fs::path private_folder() const { return scratch_.path() / "tmp"; }
+#else
     fs::path private_folder() const { return scratch_.path() / "tmp" / ("tavorine-" + std::to_string(::geteuid())); }
+#endif
     std::string temporary_path() const { return (private_folder() / "tav1.TMP").string(); }
 
     // Scans the GPX file and rates the waypoints as the service would.
@@ -123,6 +134,7 @@ TEST_F(GpxRewriterFailureTest, UnopenableGpxFile)
     EXPECT_FALSE(fs::exists(temporary_path()));
 }
 
+#ifndef _WIN32
 // A TMPDIR that names no folder (an empty one included) leaves the system's temporary folder.
 TEST_F(GpxRewriterFailureTest, MissingTemporaryFolderMeansTheSystemOne)
 {
@@ -138,6 +150,22 @@ TEST_F(GpxRewriterFailureTest, MissingTemporaryFolderMeansTheSystemOne)
     ExpectRewrittenElsewhere();
     EXPECT_FALSE(fs::exists(scratch_.path() / "no-such-folder"));
 }
+#else
+// A TMP that names no folder leaves the user's own temporary folder, where Windows keeps it.
+TEST_F(GpxRewriterFailureTest, MissingTemporaryFolderMeansTheUsersOwn)
+{
+    const char* tmp = std::getenv("TMP");
+    const std::string before = tmp ? tmp : "";
+    _putenv_s("TMP", (scratch_.path() / "no-such-folder").string().c_str());
+    temporary_folder_ = SystemTemporaryFolder();
+    // An empty value removes the variable again.
+    _putenv_s("TMP", before.c_str());
+    EXPECT_TRUE(fs::is_directory(PathFromUtf8(temporary_folder_))) << temporary_folder_;
+    EXPECT_EQ(PathFromUtf8(temporary_folder_).filename(), "Temp");
+    ExpectRewrittenElsewhere();
+    EXPECT_FALSE(fs::exists(scratch_.path() / "no-such-folder"));
+}
+#endif
 
 // A read error must not end the copy like the end of the file: that copy would be cut short.
 TEST_F(GpxRewriterFailureTest, ReadErrorLeavesTheGpxPathAlone)
@@ -153,6 +181,9 @@ TEST_F(GpxRewriterFailureTest, ReadErrorLeavesTheGpxPathAlone)
 // The disk fills up half-way through the copy: the GPX file must keep its old content.
 TEST_F(GpxRewriterFailureTest, WriteFailingPartWayKeepsTheOldFile)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a limit on the size of files is a POSIX process's; Windows has none to fill the disk with";
+#else
     const std::string big = PocketQuery(150);
     WriteBytes(gpx_path(), big);
     LoadAndRate({{CacheCode(1), "4"}});
@@ -175,13 +206,20 @@ TEST_F(GpxRewriterFailureTest, WriteFailingPartWayKeepsTheOldFile)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the rewrite did not fail with the write warning";
     EXPECT_EQ(ReadBytes(gpx_path()), big);
     ExpectNoLeftovers();
+#endif
 }
 
 TEST_F(GpxRewriterFailureTest, ReadOnlyFileIsLeftAsItIs)
 {
+    // On Windows this sets the read-only attribute.
     fs::permissions(gpx_path(), fs::perms::owner_read | fs::perms::group_read);
     ExpectFailedWith("Failed to replace GPX file");
+#ifdef _WIN32
+    EXPECT_EQ(ModeOf(gpx_path()), 0444u);
+    fs::permissions(gpx_path(), fs::perms::owner_all);
+#else
     EXPECT_EQ(ModeOf(gpx_path()), 0440u);
+#endif
     ExpectNoLeftovers();
 }
 
@@ -192,7 +230,13 @@ TEST_F(GpxRewriterFailureTest, LinkAtTheTemporaryNameIsNotFollowed)
     WriteBytes(victim, "precious");
     fs::create_directories(private_folder());
     fs::permissions(private_folder(), fs::perms::owner_all);
-    fs::create_symlink(victim, temporary_path());
+    std::error_code error;
+    fs::create_symlink(victim, temporary_path(), error);
+#ifdef _WIN32
+    if (error)
+        GTEST_SKIP() << "no links can be made here: " << error.message();
+#endif
+    ASSERT_FALSE(error) << error.message();
     ExpectFailedWith("Failed to create temporary file");
     EXPECT_EQ(ReadBytes(victim), "precious");
     EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
@@ -204,33 +248,55 @@ TEST_F(GpxRewriterFailureTest, TemporaryFileInUseByAnotherRunIsLeftAlone)
 {
     fs::create_directories(private_folder());
     fs::permissions(private_folder(), fs::perms::owner_all);
+#ifdef _WIN32
+    // Another run holds its copy open for writing, and shares no writing.
+    const HANDLE other_run = CreateFileW(fs::path(temporary_path()).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other_run, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(other_run, "the other run's copy", 20, &written, nullptr));
+    ExpectFailedWith("Failed to create temporary file");
+    CloseHandle(other_run);
+#else
     TPosixFile other_run = TPosixFile::OpenNoFollow(temporary_path());
     ASSERT_TRUE(other_run.IsOpen());
     ASSERT_TRUE(other_run.Write("the other run's copy", 20));
     ExpectFailedWith("Failed to create temporary file");
+#endif
     EXPECT_EQ(ReadBytes(temporary_path()), "the other run's copy");
     EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
 }
 
 TEST_F(GpxRewriterFailureTest, PrivateFolderThatIsALinkIsNotUsed)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps the copy in the user's temporary folder, which is private already: there is no folder of Tavorine's";
+#else
     const fs::path elsewhere = scratch_.path() / "elsewhere";
     fs::create_directory(elsewhere);
     fs::create_directory_symlink(elsewhere, private_folder());
     ExpectRewrittenElsewhere();
     EXPECT_TRUE(fs::is_symlink(private_folder()));
     EXPECT_TRUE(fs::is_empty(elsewhere));
+#endif
 }
 
 TEST_F(GpxRewriterFailureTest, PrivateFolderThatIsAFileIsNotUsed)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps the copy in the user's temporary folder, which is private already: there is no folder of Tavorine's";
+#else
     WriteBytes(private_folder().string(), "not a folder");
     ExpectRewrittenElsewhere();
     EXPECT_EQ(ReadBytes(private_folder().string()), "not a folder");
+#endif
 }
 
 TEST_F(GpxRewriterFailureTest, PrivateFolderOfAnotherUserIsNotUsed)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps the copy in the user's temporary folder, which is private already: there is no folder of Tavorine's";
+#else
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can hand a folder to another user";
     fs::create_directory(private_folder());
@@ -240,10 +306,14 @@ TEST_F(GpxRewriterFailureTest, PrivateFolderOfAnotherUserIsNotUsed)
     struct stat info {};
     ASSERT_EQ(::stat(private_folder().c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 4242u);
+#endif
 }
 
 TEST_F(GpxRewriterTest, PrivateFolderIsCreatedForThisUserOnly)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps the copy in the user's temporary folder, which is private already: there is no folder of Tavorine's";
+#else
     WriteBytes(gpx_path(), "<wpt>\n<name>GC1</name>\n</wpt>\n");
     LoadAndRate({{"GC1", "1"}});
     ASSERT_TRUE(Write(kPlacementBeginning));
@@ -252,6 +322,7 @@ TEST_F(GpxRewriterTest, PrivateFolderIsCreatedForThisUserOnly)
     fs::permissions(private_folder(), fs::perms::all);
     ASSERT_TRUE(Write(kPlacementBeginning));
     EXPECT_EQ(ModeOf(private_folder().string()), 0700u);
+#endif
 }
 
 TEST_F(GpxRewriterTest, FileLeftFromAnEarlierRunIsOverwritten)
@@ -268,6 +339,9 @@ TEST_F(GpxRewriterTest, FileLeftFromAnEarlierRunIsOverwritten)
 
 TEST_F(GpxRewriterTest, PermissionBitsAreKept)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "permission bits are POSIX's; the attributes that Windows keeps are tested in tests/windows";
+#else
     WriteBytes(gpx_path(), "<wpt>\n<name>GC1</name>\n<desc>D</desc>\n</wpt>\n");
     LoadAndRate({{"GC1", "1"}});
     for (const unsigned mode : {0640u, 0604u, 0755u}) {
@@ -275,6 +349,7 @@ TEST_F(GpxRewriterTest, PermissionBitsAreKept)
         ASSERT_TRUE(Write(kPlacementBeginning));
         EXPECT_EQ(ModeOf(gpx_path()), mode);
     }
+#endif
 }
 
 // Through a link the file it points to gets the ratings, and the link stays a link.
@@ -282,7 +357,13 @@ TEST_F(GpxRewriterTest, LinkedGpxFileIsRewrittenInPlace)
 {
     const std::string target = scratch_ / "real.gpx";
     WriteBytes(target, "<wpt>\n<name>GC1</name>\n<desc>D</desc>\n</wpt>\n");
-    fs::create_symlink(target, gpx_path());
+    std::error_code error;
+    fs::create_symlink(target, gpx_path(), error);
+#ifdef _WIN32
+    if (error)
+        GTEST_SKIP() << "no links can be made here: " << error.message();
+#endif
+    ASSERT_FALSE(error) << error.message();
     LoadAndRate({{"GC1", "1"}});
     ASSERT_TRUE(Write(kPlacementBeginning));
     EXPECT_TRUE(fs::is_symlink(gpx_path()));
@@ -293,6 +374,9 @@ TEST_F(GpxRewriterTest, LinkedGpxFileIsRewrittenInPlace)
 // goes through a fresh file beside it, which must not stay behind.
 TEST_F(GpxRewriterTest, TemporaryFolderOnAnotherFileSystem)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder on another file system is a drive of its own on Windows, tested in tests/windows";
+#else
     std::error_code error;
     if (!fs::is_directory("/dev/shm", error))
         GTEST_SKIP() << "no /dev/shm";
@@ -316,6 +400,7 @@ TEST_F(GpxRewriterTest, TemporaryFolderOnAnotherFileSystem)
     EXPECT_EQ(ReadBytes(gpx_path()), "<wpt>\r\n<name>GC1</name>\r\n<desc>(1) D</desc>\r\n</wpt>\r\n");
     EXPECT_EQ(ModeOf(gpx_path()), 0640u);
     EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
+#endif
 }
 
 } // namespace

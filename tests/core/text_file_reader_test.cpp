@@ -1,5 +1,7 @@
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,7 +10,9 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 using namespace std::string_literals;
 
@@ -152,6 +156,7 @@ TEST(TextFileReaderOpenTest, ReadingAFolderIsAnError)
 }
 
 // Opening a pipe would wait for a writer, and a device may never end: neither opens.
+#ifndef _WIN32
 TEST(TextFileReaderOpenTest, PipeOrDeviceDoesNotOpen)
 {
     TScratchFolder folder;
@@ -160,6 +165,35 @@ TEST(TextFileReaderOpenTest, PipeOrDeviceDoesNotOpen)
     EXPECT_FALSE(pipe_reader.Open(folder / "pipe.gpx"));
     TTextFileReader device_reader;
     EXPECT_FALSE(device_reader.Open("/dev/zero"));
+}
+#else
+// Windows keeps its devices under names that every folder answers to, whatever follows them.
+TEST(TextFileReaderOpenTest, DeviceDoesNotOpen)
+{
+    TScratchFolder folder;
+    for (const char* device : {"NUL", "nul.gpx", "CONIN$"}) {
+        TTextFileReader reader;
+        EXPECT_FALSE(reader.Open(folder / device)) << device;
+    }
+}
+#endif
+
+TEST(TextFileReaderOpenTest, FileReadToItsEndIsLetGo)
+{
+    TScratchFolder folder;
+    WriteBytes(folder / "in.gpx", "<gpx/>\n");
+    TTextFileReader reader;
+    ASSERT_TRUE(reader.Open(folder / "in.gpx"));
+    std::string piece;
+    ASSERT_EQ(reader.ReadPiece(piece), TTextFileReader::TResult::Piece);
+    ASSERT_EQ(reader.ReadPiece(piece), TTextFileReader::TResult::End);
+    // Windows puts nothing in the place of a file that is open.
+    WriteBytes(folder / "new.gpx", "<gpx>new</gpx>\n");
+    std::error_code error;
+    std::filesystem::rename(folder / "new.gpx", folder / "in.gpx", error);
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_EQ(ReadBytes(folder / "in.gpx"), "<gpx>new</gpx>\n");
+    EXPECT_EQ(reader.ReadPiece(piece), TTextFileReader::TResult::End);
 }
 
 } // namespace

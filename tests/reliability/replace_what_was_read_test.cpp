@@ -13,10 +13,14 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "core/posix_file.h"
-#include "core/safe_replace.h"
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "core/file_replacement.h"
 #include "core/text_file_reader.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
@@ -39,7 +43,12 @@ protected:
 
     fs::path gpx_folder() const { return scratch_.path() / "gpx"; }
     std::string gpx_path() const { return (gpx_folder() / "caches.gpx").string(); }
+#ifdef _WIN32
+    // The user's temporary folder is private already: the copy goes straight into it.
+    fs::path private_folder() const { return scratch_.path() / "tmp"; }
+#else
     fs::path private_folder() const { return scratch_.path() / "tmp" / ("tavorine-" + std::to_string(::geteuid())); }
+#endif
 
     // The rewrite up to its last step: the file opened and read, the copy written whole; then
     // `meanwhile` happens, and then the replace.
@@ -84,7 +93,7 @@ const TChange kChanges[] = {
      "<gpx>a new version</gpx>\n"},
     {"EditedInPlace",
      [](const std::string& path) {
-         std::ofstream(path, std::ios::app) << "<!-- more -->\n";
+         std::ofstream(path, std::ios::app | std::ios::binary) << "<!-- more -->\n";
      },
      "<gpx>the version that was read</gpx>\n<!-- more -->\n"},
     // Same size, and a time that a coarse clock could give the read version too: only the
@@ -96,6 +105,8 @@ const TChange kChanges[] = {
          fs::last_write_time(path, modified + std::chrono::seconds(1));
      },
      "<gpx>the version that was EDIT</gpx>\n"},
+#ifndef _WIN32
+    // Making a link takes a privilege on Windows, which a user's programs seldom have.
     {"NameNowALinkToAnotherFile",
      [](const std::string& path) {
          WriteBytes(path + ".other", "<gpx>another file</gpx>\n");
@@ -103,6 +114,7 @@ const TChange kChanges[] = {
          fs::create_symlink(path + ".other", path);
      },
      "<gpx>another file</gpx>\n"},
+#endif
 };
 
 class ChangedBeforeTheReplaceTest : public ReplaceWhatWasReadTest, public testing::WithParamInterface<TChange> {};
@@ -127,6 +139,7 @@ TEST_F(ReplaceWhatWasReadTest, FileDeletedBeforeTheReplaceIsNotBroughtBack)
     EXPECT_TRUE(fs::is_empty(gpx_folder()));
 }
 
+#ifndef _WIN32
 // The folder is held from the start: moved away and replaced by another folder with a file of
 // the same name, it still gets the copy, and the newcomer stays as it is.
 TEST_F(ReplaceWhatWasReadTest, FolderMovedAwayStillGetsTheCopy)
@@ -141,13 +154,33 @@ TEST_F(ReplaceWhatWasReadTest, FolderMovedAwayStillGetsTheCopy)
     EXPECT_EQ(ReadBytes((moved / "caches.gpx").string()), std::string(kRead) + kRewritten);
     EXPECT_EQ(ReadBytes(gpx_path()), "<gpx>a newcomer</gpx>\n");
 }
+#else
+// The folder is held from the start, and on Windows that keeps anyone from moving it away: the
+// copy goes where the file was read.
+TEST_F(ReplaceWhatWasReadTest, FolderCannotBeMovedAwayMeanwhile)
+{
+    const fs::path moved = scratch_.path() / "moved";
+    std::error_code error;
+    const auto result = CopyAndReplace(gpx_path(), [this, &moved, &error] { fs::rename(gpx_folder(), moved, error); });
+    EXPECT_TRUE(error);
+    EXPECT_EQ(result, TFileReplacement::TResult::Replaced);
+    EXPECT_EQ(ReadBytes(gpx_path()), std::string(kRead) + kRewritten);
+    EXPECT_FALSE(fs::exists(moved));
+}
+#endif
 
 // A link on the way is followed once, when the file is opened: pointed elsewhere later, it
 // cannot redirect the replace.
 TEST_F(ReplaceWhatWasReadTest, LinkSwappedBeforeTheReplaceCannotRedirectIt)
 {
     const fs::path link = scratch_.path() / "current";
-    fs::create_directory_symlink(gpx_folder(), link);
+    std::error_code noLinks;
+    fs::create_directory_symlink(gpx_folder(), link, noLinks);
+#ifdef _WIN32
+    if (noLinks)
+        GTEST_SKIP() << "no links can be made here: " << noLinks.message();
+#endif
+    ASSERT_FALSE(noLinks) << noLinks.message();
     const fs::path other = scratch_.path() / "other";
     fs::create_directory(other);
     WriteBytes((other / "caches.gpx").string(), "<gpx>another file</gpx>\n");

@@ -11,9 +11,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -80,7 +83,12 @@ protected:
             return std::nullopt;
         return read;
     }
+#ifdef _WIN32
+    // The user's temporary folder is private already.
+    fs::path PrivateFolder() const { return temporary.path(); }
+#else
     fs::path PrivateFolder() const { return temporary.path() / ("tavorine-" + std::to_string(::geteuid())); }
+#endif
     std::vector<fs::path> Everything() const
     {
         std::vector<fs::path> found;
@@ -94,22 +102,37 @@ protected:
     TReplyFile replyFile{http, temporary.path().string()};
 };
 
+// The folder of a run that was killed before it could remove it.
+#ifdef _WIN32
+constexpr const char* kKilledRunFolder = "tavorine-reply-killed";
+#else
+constexpr const char* kKilledRunFolder = "reply-killed";
+#endif
+
 TEST_F(ReplyFileTest, KeepsTheRunsRepliesInAFolderOfItsOwnAndRemovesThemAtTheEnd)
 {
     EXPECT_TRUE(PostWith({{"api.php", ":GC1=4.5\r\n"}}));
     const fs::path run = replyFile.RunFolder();
     EXPECT_EQ(run.parent_path(), PrivateFolder());
+#ifndef _WIN32
     EXPECT_EQ(ModeOf(PrivateFolder()), 0700u);
     EXPECT_EQ(ModeOf(run), 0700u);
+#endif
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(run / "api.php")));
+#ifndef _WIN32
     EXPECT_EQ(ModeOf(run / "api.php"), 0600u);
+#endif
     EXPECT_EQ(Read(), ":GC1=4.5\r\n");
 
     replyFile.EndRun();
     EXPECT_FALSE(fs::exists(run));
     EXPECT_EQ(replyFile.RunFolder(), "");
     EXPECT_EQ(Read(), std::nullopt);
+#ifdef _WIN32
+    EXPECT_EQ(Everything(), std::vector<fs::path>{});
+#else
     EXPECT_EQ(Everything(), std::vector<fs::path>{PrivateFolder().filename()});
+#endif
 }
 
 TEST_F(ReplyFileTest, TheDestructorEndsTheRun)
@@ -268,14 +291,32 @@ TEST_F(ReplyFileTest, NeverOpensWhatItDidNotMake)
     const fs::path run = replyFile.RunFolder();
     const fs::path victim = temporary.path() / "victim";
     WriteBytes(victim.string(), "the user's");
+#ifdef _WIN32
+    // Windows has no pipes among the files of a folder: a folder and a file that another
+    // program put there instead.
+    fs::create_directory(run / "pipe.txt");
+    WriteBytes((run / "planted.txt").string(), "not ours");
+    EXPECT_FALSE(PostWith({{"planted.txt", ":A=4"}}));
+    EXPECT_EQ(Read(), std::nullopt);
+    EXPECT_EQ(ReadBytes((run / "planted.txt").string()), "not ours");
+#else
     ASSERT_EQ(::mkfifo((run / "pipe.txt").c_str(), 0600), 0);
-    fs::create_symlink(victim, run / "link.txt");
+#endif
+    std::error_code noLinks;
+    fs::create_symlink(victim, run / "link.txt", noLinks);
 
     EXPECT_FALSE(PostWith({{"pipe.txt", ":A=2"}}));
     EXPECT_EQ(Read(), std::nullopt);
-    EXPECT_FALSE(PostWith({{"link.txt", ":A=3"}}));
-    EXPECT_EQ(Read(), std::nullopt);
+    if (!noLinks) {
+        EXPECT_FALSE(PostWith({{"link.txt", ":A=3"}}));
+        EXPECT_EQ(Read(), std::nullopt);
+    }
+#ifdef _WIN32
+    EXPECT_TRUE(fs::is_directory(run / "pipe.txt"));
+#else
+    EXPECT_FALSE(noLinks) << noLinks.message();
     EXPECT_TRUE(fs::is_fifo(run / "pipe.txt"));
+#endif
     EXPECT_EQ(ReadBytes(victim.string()), "the user's");
 }
 
@@ -283,8 +324,8 @@ TEST_F(ReplyFileTest, NeverOpensWhatItDidNotMake)
 // of a run still going, nor anything else in the private folder.
 TEST_F(ReplyFileTest, ClearsAwayTheFoldersOfKilledRunsOnly)
 {
-    fs::create_directories(PrivateFolder() / "reply-killed");
-    WriteBytes((PrivateFolder() / "reply-killed" / "api.php").string(), ":A=1");
+    fs::create_directories(PrivateFolder() / kKilledRunFolder);
+    WriteBytes((PrivateFolder() / kKilledRunFolder / "api.php").string(), ":A=1");
     WriteBytes((PrivateFolder() / "tav1.TMP").string(), "another job's file");
     TScriptedTransport otherHttp;
     TReplyFile running(otherHttp, temporary.path().string());
@@ -294,11 +335,31 @@ TEST_F(ReplyFileTest, ClearsAwayTheFoldersOfKilledRunsOnly)
 
     ASSERT_TRUE(PostWith({{"api.php", ":A=3"}}));
 
-    EXPECT_FALSE(fs::exists(PrivateFolder() / "reply-killed"));
+    EXPECT_FALSE(fs::exists(PrivateFolder() / kKilledRunFolder));
     EXPECT_TRUE(fs::exists(PrivateFolder() / "tav1.TMP"));
     EXPECT_EQ(ReadBytes(running.RunFolder() + "/api.php"), ":A=2");
     EXPECT_EQ(Read(), ":A=3");
 }
+
+#ifdef _WIN32
+// Windows takes some names for something else than a file of that name in the run's folder: a
+// device in every folder, a stream of another file, a name cut short. No such reply is kept.
+TEST_F(ReplyFileTest, RefusesWhatWindowsTakesForSomethingElse)
+{
+    ASSERT_TRUE(PostWith({{"api.php", ":A=1"}}));
+    const std::vector<std::string> names = {"CON", "nul.txt", "Com1.php", "LPT9", "CONIN$", "api.php:stream",
+                                            "trailing.", "trailing ", "a*b", "a?b", "a<b", "a|b", "a\"b"};
+    for (const std::string& name : names) {
+        EXPECT_FALSE(PostWith({{name, ":A=2"}})) << name;
+        EXPECT_EQ(Read(), std::nullopt) << name;
+    }
+    EXPECT_EQ(ReadBytes(replyFile.RunFolder() + "/api.php"), ":A=1");
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(replyFile.RunFolder()))
+        kept.push_back(entry.path().filename().string());
+    EXPECT_EQ(kept, std::vector<std::string>{"api.php"});
+}
+#endif
 
 TEST_F(ReplyFileTest, ReadingStopsWhereTheReaderSays)
 {

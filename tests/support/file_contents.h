@@ -15,19 +15,21 @@
 #include <system_error>
 #include <vector>
 
-inline void WriteBytes(const std::string& path, std::string_view bytes)
+// A path as a std::filesystem path, so that a std::string and a path both do on every platform
+// (on Windows a path does not turn into a std::string by itself).
+inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush())
-        throw std::runtime_error("cannot write " + path);
+        throw std::runtime_error("cannot write " + path.string());
 }
 
-inline std::string ReadBytes(const std::string& path)
+inline std::string ReadBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw std::runtime_error("cannot read " + path);
+        throw std::runtime_error("cannot read " + path.string());
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

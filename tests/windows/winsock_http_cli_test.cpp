@@ -50,26 +50,38 @@ private:
     UINT_PTR id_ = 0;
 };
 
+// The receive stream: keeps each body under its document name, as the reply file does.
+class TKeptDocuments final : public TRcvdStream {
+public:
+    bool Write(std::string_view bytes) override
+    {
+        if (current == nullptr)
+            return false;
+        current->append(bytes);
+        return writeSucceeds;
+    }
+
+    std::string* current = nullptr;
+    bool writeSucceeds = true;
+};
+
 class WinsockHttpCliTest : public testing::Test {
 protected:
     WinsockHttpCliTest()
     {
-        // The document events keep each body under its document name, as the reply file does.
+        // The document events open and close the receive stream, as the reply file does.
         http.OnDocBegin = [this] {
             events.push_back("begin " + http.DocName());
-            current = &documents[http.DocName()];
-            current->clear();
+            kept.current = &documents[http.DocName()];
+            kept.current->clear();
+            if (openSucceeds && keepBodies)
+                http.SetRcvdStream(&kept);
             return openSucceeds;
-        };
-        http.OnDocData = [this](std::string_view bytes) {
-            if (current == nullptr)
-                return false;
-            current->append(bytes);
-            return writeSucceeds;
         };
         http.OnDocEnd = [this] {
             events.push_back("end");
-            current = nullptr;
+            http.SetRcvdStream(nullptr);
+            kept.current = nullptr;
         };
     }
 
@@ -84,9 +96,9 @@ protected:
     TWinsockHttpCli http;
     TEvents events;
     std::map<std::string, std::string> documents;
-    std::string* current = nullptr;
+    TKeptDocuments kept;
     bool openSucceeds = true;
-    bool writeSucceeds = true;
+    bool keepBodies = true;
 };
 
 TEST_F(WinsockHttpCliTest, SendsTheRequestExactlyAndNothingElse)
@@ -432,11 +444,20 @@ TEST_F(WinsockHttpCliTest, DropsTheConnectionWhenTheDocumentCannotBegin)
 
 TEST_F(WinsockHttpCliTest, DropsTheConnectionWhenTheBodyCannotBeKept)
 {
-    writeSucceeds = false;
+    kept.writeSucceeds = false;
     server.Add(TScript{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n:A=1", 4096, false});
     EXPECT_TRUE(Post());
     EXPECT_EQ(events, (TEvents{"begin api.php", "end"}));
     EXPECT_EQ(Document(), ":A=1");
+}
+
+TEST_F(WinsockHttpCliTest, WithoutAReceiveStreamTheBodyIsDropped)
+{
+    keepBodies = false;
+    server.Add("HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\n:A=1");
+    EXPECT_TRUE(Post());
+    EXPECT_EQ(events, (TEvents{"begin api.php", "end"}));
+    EXPECT_EQ(Document(), "");
 }
 
 TEST_F(WinsockHttpCliTest, DocEndRunsTheDocumentEndHandler)

@@ -1,4 +1,4 @@
-#include "core/safe_replace.h"
+#include "core/file_replacement.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <system_error>
 
-#include "core/private_folder.h"
+#include "core/posix_file.h"
 
 namespace fs = std::filesystem;
 
@@ -47,9 +47,68 @@ bool CopyContent(const std::string& from, TPosixFile& to)
 
 } // namespace
 
-TFileReplacement::TFileReplacement(std::string temporary_folder) : temporary_folder_(std::move(temporary_folder)) {}
+// The target's folder is held open from SetTarget on: the target's name is looked up in that
+// very folder however the path to it changes meanwhile.
+class TFileReplacement::TImpl {
+public:
+    explicit TImpl(std::string temporary_folder) : temporary_folder_(std::move(temporary_folder)) {}
+    ~TImpl();
+    TImpl(const TImpl&) = delete;
+    TImpl& operator=(const TImpl&) = delete;
 
-TFileReplacement::~TFileReplacement()
+    bool SetTarget(const std::string& path, const TFileIdentity& read);
+    bool Create();
+    TPosixFile& file() { return file_; }
+    TResult Replace();
+
+private:
+    // When the temporary folder lies on another file system, a rename cannot reach the target:
+    // the copy is first copied to a file beside the target, under a name of its own.
+    TResult ReplaceFromBeside(const TPosixFile& original);
+    // Whether the target's name still leads to the file that was read, unchanged.
+    bool TargetUnchanged() const;
+    std::string BesideName() const;
+
+    std::string temporary_folder_;
+    std::string temporary_path_;
+    TPosixFile file_;
+    bool temporary_exists_ = false;
+
+    TFolder target_folder_;
+    std::string target_name_;
+    TFileIdentity read_;
+    // The copy beside the target, locked while it exists.
+    TPosixFile beside_;
+};
+
+TFileReplacement::TFileReplacement(std::string temporary_folder)
+    : impl_(std::make_unique<TImpl>(std::move(temporary_folder)))
+{
+}
+
+TFileReplacement::~TFileReplacement() = default;
+
+bool TFileReplacement::SetTarget(const std::string& path, const TFileIdentity& read)
+{
+    return impl_->SetTarget(path, read);
+}
+
+bool TFileReplacement::Create()
+{
+    return impl_->Create();
+}
+
+TOutputFile& TFileReplacement::file()
+{
+    return impl_->file();
+}
+
+TFileReplacement::TResult TFileReplacement::Replace()
+{
+    return impl_->Replace();
+}
+
+TFileReplacement::TImpl::~TImpl()
 {
     // The names go while the files are still open and locked, so that another run of this user
     // never opens a copy that is being thrown away.
@@ -62,7 +121,7 @@ TFileReplacement::~TFileReplacement()
     }
 }
 
-bool TFileReplacement::SetTarget(const std::string& path, const TFileIdentity& read)
+bool TFileReplacement::TImpl::SetTarget(const std::string& path, const TFileIdentity& read)
 {
     try {
         // Links are followed here, once; from now on the name is looked up in the folder held.
@@ -85,7 +144,7 @@ bool TFileReplacement::SetTarget(const std::string& path, const TFileIdentity& r
     return true;
 }
 
-bool TFileReplacement::Create()
+bool TFileReplacement::TImpl::Create()
 {
     const std::optional<std::string> folder = EnsureUserPrivateFolder(temporary_folder_);
     if (!folder)
@@ -100,7 +159,7 @@ bool TFileReplacement::Create()
     return temporary_exists_;
 }
 
-TFileReplacement::TResult TFileReplacement::Replace()
+TFileReplacement::TResult TFileReplacement::TImpl::Replace()
 {
     const TPosixFile original = TPosixFile::OpenToInspect(target_folder_, target_name_);
     TFileStatus status;
@@ -136,7 +195,7 @@ TFileReplacement::TResult TFileReplacement::Replace()
     return TResult::ReplaceFailed;
 }
 
-TFileReplacement::TResult TFileReplacement::ReplaceFromBeside(const TPosixFile& original)
+TFileReplacement::TResult TFileReplacement::TImpl::ReplaceFromBeside(const TPosixFile& original)
 {
     const std::string beside = BesideName();
     beside_ = TPosixFile::CreateLockedIn(target_folder_, beside);
@@ -153,13 +212,13 @@ TFileReplacement::TResult TFileReplacement::ReplaceFromBeside(const TPosixFile& 
     return TResult::Replaced;
 }
 
-bool TFileReplacement::TargetUnchanged() const
+bool TFileReplacement::TImpl::TargetUnchanged() const
 {
     TFileStatus status;
     return target_folder_.Status(target_name_, status) && status.identity == read_;
 }
 
-std::string TFileReplacement::BesideName() const
+std::string TFileReplacement::TImpl::BesideName() const
 {
     return "." + target_name_ + kBesideSuffix;
 }

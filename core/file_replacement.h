@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/file_layer.h"
+
+// A rewritten copy of a file that takes the file's place only whole: it is written into a
+// temporary file of this user's private temporary folder, flushed to the disk, and then put in
+// the file's place in one step, so that a crash at any moment leaves the old content or the
+// new. Whatever goes wrong, the original file keeps its content and no temporary file stays
+// behind: the destructor removes what was not put in place.
+//
+// Only the file that was read is replaced: just before the replace its name must still lead to
+// the same file, unchanged since it was opened. A file that may not be written (no write
+// permission, the read-only attribute) stays as it is.
+//
+// Each platform keeps what the file had beside its content: the owner, group, permission bits
+// and extended attributes on POSIX (file_replacement_posix.cpp); the attributes, the time of
+// creation and the access rights on Windows (file_replacement_win32.cpp).
+class TFileReplacement {
+public:
+    // `temporary_folder` is the system's temporary folder; the copy goes into this user's
+    // private folder inside it (EnsureUserPrivateFolder).
+    explicit TFileReplacement(std::string temporary_folder);
+    ~TFileReplacement();
+    TFileReplacement(const TFileReplacement&) = delete;
+    TFileReplacement& operator=(const TFileReplacement&) = delete;
+
+    // The file to replace: the one that `path` leads to (through a link, the file it points
+    // to), which must be the file `read` that was opened for reading. A copy that an earlier,
+    // killed run left beside the file is removed.
+    bool SetTarget(const std::string& path, const TFileIdentity& read);
+    // Opens the temporary file in the private folder (created if needed), never through a link
+    // and never when it is the file being read or a copy that another run is writing.
+    bool Create();
+    // Where the copy is written.
+    TOutputFile& file();
+
+    enum class TResult { Replaced, WriteFailed, ReplaceFailed };
+    // Puts the complete copy in the place of the target, with what the target had beside its
+    // content. When the temporary folder lies on another volume than the target, no rename
+    // reaches it: the copy is then first copied to a file beside the target, under a name of
+    // its own, which takes the target's place instead.
+    TResult Replace();
+
+private:
+    class TImpl;
+    std::unique_ptr<TImpl> impl_;
+};

@@ -1,0 +1,398 @@
+#include "core/file_replacement.h"
+
+#include <chrono>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+
+#include <aclapi.h>
+#include <windows.h>
+
+#include "core/win32_file.h"
+
+namespace {
+
+// The name the program has always used, which GetTempFileName forms from the first three
+// letters of its name, the number 1 and the extension TMP.
+constexpr const wchar_t* kTemporaryFileName = L"tav1.TMP";
+// The copy beside a GPX file x.gpx is .x.gpx.tavorine.TMP: plainly Tavorine's, and the same in
+// every run, so that a later run finds and removes one that a killed run left.
+constexpr const wchar_t* kBesideSuffix = L".tavorine.TMP";
+// How often a run looks again whether another run still holds the temporary copy.
+constexpr DWORD kTemporaryCopyRetryMilliseconds = 50;
+// Another program that holds the GPX file (a virus scanner, an indexer, a GPS tool saving it)
+// usually lets go within moments: the replace tries again for about a second before it gives up.
+constexpr int kReplaceAttempts = 10;
+constexpr DWORD kReplaceRetryMilliseconds = 100;
+// The attributes a file keeps across its rewrite. Read-only never comes: such a file is not
+// replaced. Compression and encryption belong to the file system and come with the copy's
+// folder.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+// What the copy and the copy beside the target are opened for: written, read back (the copy,
+// for the copy beside the target), removed through the handle, and given the target's access
+// rights once in its place. Others may read them, and rename them, which the replace does
+// through its own call; no one else may write them meanwhile.
+constexpr DWORD kCopyAccess = GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC;
+constexpr DWORD kCopySharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
+
+// Opens `path` itself (a link is not followed) to read its attributes, identity and access
+// rights, whoever else holds it open and however they share it.
+TWin32File OpenToInspect(const std::wstring& path)
+{
+    return TWin32File(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+bool IsLinkOrFolder(const BY_HANDLE_FILE_INFORMATION& information)
+{
+    return (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0;
+}
+
+// A plain file of one name: what the copies must be.
+bool IsPlainFileOfOneName(const TWin32File& file)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    return file.Information(information) && !IsLinkOrFolder(information) && information.nNumberOfLinks == 1
+        && GetFileType(file.Get()) == FILE_TYPE_DISK;
+}
+
+// The full path of the file open as `file`, every link on the way resolved.
+std::optional<std::wstring> FinalPathOf(const TWin32File& file)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(file.Get(), path.data(), static_cast<DWORD>(path.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return std::nullopt;
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length + 1);
+    }
+}
+
+// What a file has beside its content, carried over to the copy that takes its place: its
+// attributes, its time of creation and its access rights.
+class TKeptTraits {
+public:
+    TKeptTraits() = default;
+    ~TKeptTraits()
+    {
+        if (descriptor_ != nullptr)
+            LocalFree(descriptor_);
+    }
+    TKeptTraits(const TKeptTraits&) = delete;
+    TKeptTraits& operator=(const TKeptTraits&) = delete;
+
+    void ReadFrom(const TWin32File& original, const BY_HANDLE_FILE_INFORMATION& information)
+    {
+        attributes_ = information.dwFileAttributes & kKeptAttributes;
+        created_.LowPart = information.ftCreationTime.dwLowDateTime;
+        created_.HighPart = static_cast<LONG>(information.ftCreationTime.dwHighDateTime);
+        // Without them (a drive that keeps none, FAT32 or exFAT) the copy keeps its own.
+        PACL list = nullptr;
+        if (GetSecurityInfo(original.Get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr,
+                            &descriptor_)
+            != ERROR_SUCCESS) {
+            descriptor_ = nullptr;
+            return;
+        }
+        accessList_ = list;
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        inheritanceBlocked_ = GetSecurityDescriptorControl(descriptor_, &control, &revision) != 0
+            && (control & SE_DACL_PROTECTED) != 0;
+    }
+
+    // The attributes and the time of creation, set on the copy before it takes the file's
+    // place. A drive that cannot keep them is no failure.
+    bool GiveAttributesTo(const TWin32File& copy) const
+    {
+        FILE_BASIC_INFO basic{};
+        basic.CreationTime = created_;
+        // Zero leaves an attribute or a time as it is; NORMAL stands for none at all.
+        basic.FileAttributes = attributes_ != 0 ? attributes_ : FILE_ATTRIBUTE_NORMAL;
+        if (SetFileInformationByHandle(copy.Get(), FileBasicInfo, &basic, sizeof basic))
+            return true;
+        const DWORD error = GetLastError();
+        return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER;
+    }
+
+    // The access rights, given to the new content once it stands in the file's place, so that
+    // rights the file inherited come from its own folder again and not from the temporary
+    // folder. Until then it has the rights of this user's temporary folder, which let no one
+    // else in; so a failure here never lets in anyone whom the file kept out.
+    void GiveAccessRightsTo(const TWin32File& replaced) const
+    {
+        if (descriptor_ == nullptr)
+            return;
+        const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION
+            | (inheritanceBlocked_ ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+        SetSecurityInfo(replaced.Get(), SE_FILE_OBJECT, what, nullptr, nullptr, accessList_, nullptr);
+    }
+
+private:
+    DWORD attributes_ = 0;
+    LARGE_INTEGER created_{};
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+    PACL accessList_ = nullptr;
+    bool inheritanceBlocked_ = false;
+};
+
+// Copies the whole content of `from` to `to`; false on any read or write failure.
+bool CopyContent(const TWin32File& from, TWin32File& to)
+{
+    constexpr DWORD kBlockSize = DWORD{1} << 20;
+    const std::unique_ptr<char[]> block(new (std::nothrow) char[kBlockSize]);
+    LARGE_INTEGER start{};
+    if (block == nullptr || !SetFilePointerEx(from.Get(), start, nullptr, FILE_BEGIN))
+        return false;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(from.Get(), block.get(), kBlockSize, &got, nullptr))
+            return false;
+        if (got == 0)
+            return true;
+        if (!to.Write(block.get(), got))
+            return false;
+    }
+}
+
+} // namespace
+
+class TFileReplacement::TImpl {
+public:
+    explicit TImpl(std::string temporary_folder) : temporary_folder_(std::move(temporary_folder)) {}
+    ~TImpl()
+    {
+        // Copies that did not take the file's place go; one that did is no longer open.
+        file_.RemoveAndClose();
+        beside_.RemoveAndClose();
+    }
+    TImpl(const TImpl&) = delete;
+    TImpl& operator=(const TImpl&) = delete;
+
+    bool SetTarget(const std::string& path, const TFileIdentity& read);
+    bool Create();
+    TWin32File& file() { return file_; }
+    TResult Replace();
+
+private:
+    enum class TMove { Done, OtherVolume, Failed };
+
+    TResult ReplaceFromBeside(const TKeptTraits& traits);
+    TMove MoveIntoPlace(const std::wstring& from);
+    bool TargetUnchanged() const;
+    void RemoveLeftoverBeside() const;
+    std::wstring BesidePath() const { return JoinPath(target_folder_path_, L"." + target_name_ + kBesideSuffix); }
+
+    std::string temporary_folder_;
+    std::wstring temporary_path_;
+    TWin32File file_;
+
+    std::wstring target_path_;
+    std::wstring target_folder_path_;
+    std::wstring target_name_;
+    // The target's folder, held so that it can be neither renamed nor removed before the replace.
+    TWin32File target_folder_;
+    TFileIdentity read_;
+    TWin32File beside_;
+};
+
+TFileReplacement::TFileReplacement(std::string temporary_folder)
+    : impl_(std::make_unique<TImpl>(std::move(temporary_folder)))
+{
+}
+
+TFileReplacement::~TFileReplacement() = default;
+
+bool TFileReplacement::SetTarget(const std::string& path, const TFileIdentity& read)
+{
+    return impl_->SetTarget(path, read);
+}
+
+bool TFileReplacement::Create()
+{
+    return impl_->Create();
+}
+
+TOutputFile& TFileReplacement::file()
+{
+    return impl_->file();
+}
+
+TFileReplacement::TResult TFileReplacement::Replace()
+{
+    return impl_->Replace();
+}
+
+bool TFileReplacement::TImpl::SetTarget(const std::string& path, const TFileIdentity& read)
+{
+    try {
+        std::wstring wide;
+        if (path.empty() || !ToWide(path, wide))
+            return false;
+        // Links are followed here, once; from now on the file's own path is used.
+        const TWin32File target(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        BY_HANDLE_FILE_INFORMATION information;
+        // The file opened for reading must be the one at the end of the links: a link changed
+        // in between would make another file the target.
+        if (!target.Information(information) || !IdentityOf(information).SameFile(read))
+            return false;
+        const std::optional<std::wstring> final_path = FinalPathOf(target);
+        if (!final_path)
+            return false;
+        const std::size_t separator = final_path->find_last_of(L"\\/");
+        if (separator == std::wstring::npos || separator + 1 == final_path->size())
+            return false;
+        target_path_ = *final_path;
+        target_name_ = final_path->substr(separator + 1);
+        target_folder_path_ = final_path->substr(0, separator + 1);
+        if (target_folder_path_.size() > 1 && target_folder_path_[target_folder_path_.size() - 2] != L':')
+            target_folder_path_.pop_back();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // Held for listing, since a handle for attributes alone would bind no one to its sharing.
+    target_folder_ = TWin32File(CreateFileW(target_folder_path_.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!target_folder_.IsOpen())
+        return false;
+    read_ = read;
+    RemoveLeftoverBeside();
+    return true;
+}
+
+bool TFileReplacement::TImpl::Create()
+{
+    const std::optional<std::string> folder = EnsureUserPrivateFolder(temporary_folder_);
+    std::wstring wide_folder;
+    if (!folder || !ToWide(*folder, wide_folder))
+        return false;
+    try {
+        temporary_path_ = JoinPath(wide_folder, kTemporaryFileName);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // A link at the name is opened as itself, and refused below. Another run writing its copy
+    // under the same name shares no writing, so the open fails and its copy stays as it is;
+    // this run waits a bounded while for that run to put its copy in place. Each try opens the
+    // name afresh: the file that the other run held has become that run's GPX file by then.
+    const ULONGLONG deadline =
+        GetTickCount64() + std::chrono::duration_cast<std::chrono::milliseconds>(kTemporaryCopyWait).count();
+    for (;;) {
+        file_ = TWin32File(CreateFileW(temporary_path_.c_str(), kCopyAccess, kCopySharing, nullptr, OPEN_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (file_.IsOpen() || GetLastError() != ERROR_SHARING_VIOLATION || GetTickCount64() >= deadline)
+            break;
+        Sleep(kTemporaryCopyRetryMilliseconds);
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    FILE_END_OF_FILE_INFO empty{};
+    // A copy written over the file being read would empty it.
+    if (!IsPlainFileOfOneName(file_) || !file_.Information(information) || IdentityOf(information).SameFile(read_)
+        || !SetFileInformationByHandle(file_.Get(), FileEndOfFileInfo, &empty, sizeof empty)) {
+        // Never removed: it may be anything but our own copy.
+        file_.Close();
+        return false;
+    }
+    return true;
+}
+
+TFileReplacement::TResult TFileReplacement::TImpl::Replace()
+{
+    TKeptTraits traits;
+    BY_HANDLE_FILE_INFORMATION target;
+    {
+        // Closed again before the replace: Windows replaces no file that is open.
+        const TWin32File original = OpenToInspect(target_path_);
+        if (!file_.IsOpen() || !original.Information(target) || IsLinkOrFolder(target)
+            || IdentityOf(target) != read_ || (target.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+            return TResult::ReplaceFailed;
+        traits.ReadFrom(original, target);
+    }
+
+    BY_HANDLE_FILE_INFORMATION copy;
+    if (!file_.Information(copy))
+        return TResult::WriteFailed;
+    if (copy.dwVolumeSerialNumber != target.dwVolumeSerialNumber)
+        return ReplaceFromBeside(traits);
+    if (!traits.GiveAttributesTo(file_) || !file_.Flush())
+        return TResult::WriteFailed;
+    switch (MoveIntoPlace(temporary_path_)) {
+    case TMove::Done:
+        // The handle now holds the new content in the file's place.
+        traits.GiveAccessRightsTo(file_);
+        file_.Close();
+        return TResult::Replaced;
+    case TMove::OtherVolume:
+        // Two volumes that tell the same serial number, or one reached by two paths.
+        return ReplaceFromBeside(traits);
+    case TMove::Failed:
+        break;
+    }
+    return TResult::ReplaceFailed;
+}
+
+TFileReplacement::TResult TFileReplacement::TImpl::ReplaceFromBeside(const TKeptTraits& traits)
+{
+    const std::wstring beside = BesidePath();
+    // Hidden until it takes the file's attributes, just before it takes the file's place.
+    beside_ = TWin32File(CreateFileW(beside.c_str(), kCopyAccess, kCopySharing, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_HIDDEN, nullptr));
+    if (!beside_.IsOpen())
+        return TResult::ReplaceFailed;
+    if (!CopyContent(file_, beside_) || !traits.GiveAttributesTo(beside_) || !beside_.Flush())
+        return TResult::WriteFailed;
+    if (MoveIntoPlace(beside) != TMove::Done)
+        return TResult::ReplaceFailed;
+    traits.GiveAccessRightsTo(beside_);
+    beside_.Close();
+    return TResult::Replaced;
+}
+
+// One rename that replaces the target in one step: never a removal followed by a move.
+TFileReplacement::TImpl::TMove TFileReplacement::TImpl::MoveIntoPlace(const std::wstring& from)
+{
+    for (int attempt = 1;; ++attempt) {
+        if (!TargetUnchanged())
+            return TMove::Failed;
+        if (MoveFileExW(from.c_str(), target_path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return TMove::Done;
+        const DWORD error = GetLastError();
+        if (error == ERROR_NOT_SAME_DEVICE)
+            return TMove::OtherVolume;
+        // A file that another program holds open is refused as a sharing violation, or as
+        // access denied when the holder lets others delete it.
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+            || error == ERROR_ACCESS_DENIED || error == ERROR_USER_MAPPED_FILE;
+        if (!held || attempt == kReplaceAttempts)
+            return TMove::Failed;
+        Sleep(kReplaceRetryMilliseconds);
+    }
+}
+
+bool TFileReplacement::TImpl::TargetUnchanged() const
+{
+    const TWin32File target = OpenToInspect(target_path_);
+    BY_HANDLE_FILE_INFORMATION information;
+    return target.Information(information) && !IsLinkOrFolder(information) && IdentityOf(information) == read_;
+}
+
+void TFileReplacement::TImpl::RemoveLeftoverBeside() const
+{
+    // Shared with no one: a run that is still writing its copy holds it, and the open fails;
+    // one that was killed holds nothing.
+    TWin32File leftover(CreateFileW(BesidePath().c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (IsPlainFileOfOneName(leftover))
+        leftover.RemoveAndClose();
+}

@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# tavorine-cli.exe under Wine beside the Linux tavorine-cli, both against the Linux
+# tavorine-rating-service on 127.0.0.1, on the same inputs: the sample pocket query, a CRLF
+# file of several batches, a path in other scripts, an interrupted run and wrong command lines.
+# The rewritten files must be the same bytes, and the output and the exit status the same; only
+# the line ends of the output differ, since a Windows console program ends its lines with CR LF.
+#
+#   cli_end_to_end.sh WINE WINDOWS_CLI LINUX_CLI LINUX_RATING_SERVICE DATA_FOLDER
+#
+# Exits with 77 (skipped) when the Linux programs are not there. Wine's prefix comes from the
+# environment (WINEPREFIX), as CTest sets it.
+set -euo pipefail
+
+wine=$1 windows_cli=$2 linux_cli=$3 rating_service=$4 data=$5
+
+if [[ ! -x $linux_cli || ! -x $rating_service ]]; then
+  echo "no Linux tavorine-cli and tavorine-rating-service at $linux_cli and $rating_service" >&2
+  exit 77
+fi
+
+scratch=$(mktemp -d)
+service_pid=""
+cleanup() {
+  if [[ -n $service_pid ]]; then kill "$service_pid" 2>/dev/null || true; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Starts a service that says "listening on 127.0.0.1:PORT" first: `start_service NAME CMD...`.
+start_service() {
+  local name=$1
+  shift
+  "$@" >"$scratch/$name.out" 2>"$scratch/$name.err" &
+  service_pid=$!
+  for _ in $(seq 100); do
+    port=$(sed -n '1s/^listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$scratch/$name.out")
+    [[ -n $port ]] && return 0
+    kill -0 "$service_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$scratch/$name.err" >&2
+  fail "$name did not say where it listens"
+}
+
+stop_service() {
+  kill "$service_pid" 2>/dev/null || true
+  wait "$service_pid" 2>/dev/null || true
+  service_pid=""
+}
+
+# Runs one program in its own copy of the case's folder: `run SIDE CASE ARGS...`.
+run() {
+  local side=$1 case=$2
+  shift 2
+  local folder=$scratch/$case/$side
+  local status=0
+  if [[ $side == windows ]]; then
+    (cd "$folder" && "$wine" "$windows_cli" "$@" >"../$side.out" 2>"../$side.err") || status=$?
+  else
+    (cd "$folder" && "$linux_cli" "$@" >"../$side.out" 2>"../$side.err") || status=$?
+  fi
+  echo "$status" >"$scratch/$case/$side.status"
+}
+
+# The two runs of a case must have ended alike, with the same files left.
+compare() {
+  local case=$1 dir=$scratch/$1
+  cmp -s "$dir/linux.status" "$dir/windows.status" ||
+    fail "$case: exit status $(cat "$dir/linux.status") on Linux, $(cat "$dir/windows.status") on Windows"
+  for stream in out err; do
+    tr -d '\r' <"$dir/windows.$stream" >"$dir/windows.$stream.lf"
+    diff -u "$dir/linux.$stream" "$dir/windows.$stream.lf" || fail "$case: standard $stream differs"
+  done
+  diff -r "$dir/linux" "$dir/windows" >/dev/null || fail "$case: the files differ"
+}
+
+# Sets up a case with the file `$2` (a path inside the case's folder) copied from `$3`.
+prepare() {
+  local case=$1 path=$2 from=$3
+  for side in linux windows; do
+    mkdir -p "$(dirname "$scratch/$case/$side/$path")"
+    cp "$from" "$scratch/$case/$side/$path"
+  done
+}
+
+run_both() {
+  local case=$1
+  shift
+  run linux "$case" "$@"
+  run windows "$case" "$@"
+  compare "$case"
+  echo "ok: $case (exit status $(cat "$scratch/$case/linux.status"))"
+}
+
+# A pocket query of 650 caches with CR LF line ends, three batches; every third cache has no
+# rating, and some ratings and texts hold what must be escaped.
+python3 - "$scratch/many.gpx" "$scratch/many.csv" <<'PYTHON'
+import sys
+gpx, csv = sys.argv[1], sys.argv[2]
+ratings = ["4.5", "3/5", "<b>&amp;", "2 ]]> 1", "5/5"]
+with open(gpx, "w", newline="\r\n") as out, open(csv, "w") as table:
+    table.write("code,rating\n")
+    out.write('<?xml version="1.0" encoding="utf-8"?>\n<gpx version="1.0" creator="Groundspeak Pocket Query">\n')
+    out.write("  <name>Several batches</name>\n  <desc>A pocket query of several batches</desc>\n")
+    for n in range(650):
+        code = "GCE%04d" % n
+        desc = "<![CDATA[Cache & co %d]]>" % n if n % 7 == 0 else "Cache %d by tester, Traditional Cache (1.5/2)" % n
+        out.write('  <wpt lat="51.%04d" lon="-2.%04d">\n    <name>%s</name>\n    <desc>%s</desc>\n' % (n, n, code, desc))
+        out.write('    <groundspeak:cache id="%d">\n      <groundspeak:name>Cache %d</groundspeak:name>\n' % (n, n))
+        out.write("    </groundspeak:cache>\n  </wpt>\n")
+        if n % 3:
+            table.write("%s,%s\n" % (code, ratings[n % len(ratings)]))
+    out.write("</gpx>\n")
+PYTHON
+grep -q $'\r$' "$scratch/many.gpx" || fail "the generated pocket query has no CR LF line ends"
+
+start_service rating_service "$rating_service" --port 0 --ratings "$data/ratings.csv"
+export TAVORINE_SERVICE_URL="http://127.0.0.1:$port/api.php"
+prepare sample sample.gpx "$data/sample.gpx"
+run_both sample --beginning sample.gpx
+grep -q '<groundspeak:name>(4.5) Old Mill Race</groundspeak:name>' "$scratch/sample/windows/sample.gpx" ||
+  fail "sample: GCTAV01 did not get its rating"
+prepare scripts "Grüße z Plzně/キャッシュ.gpx" "$data/sample.gpx"
+run_both scripts --end "Grüße z Plzně/キャッシュ.gpx"
+grep -q '<groundspeak:name>Old Mill Race (4.5)</groundspeak:name>' "$scratch/scripts/windows/Grüße z Plzně/キャッシュ.gpx" ||
+  fail "scripts: GCTAV01 did not get its rating"
+stop_service
+
+start_service rating_service "$rating_service" --port 0 --ratings "$scratch/many.csv"
+export TAVORINE_SERVICE_URL="http://127.0.0.1:$port/api.php"
+prepare batches caches.gpx "$scratch/many.gpx"
+run_both batches --end caches.gpx
+grep -q 'Ratings found: 433' "$scratch/batches/linux.out" || fail "batches: not every rated cache was found"
+stop_service
+
+# A service that takes the request and never answers: Ctrl+C (SIGINT, which Wine hands to the
+# console's handler as Ctrl+C) cancels the run, and the file stays as it was.
+start_service silent_service python3 -c '
+import socket
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen(8)
+print("listening on 127.0.0.1:%d" % listener.getsockname()[1], flush=True)
+held = []
+while True:
+    held.append(listener.accept()[0])
+'
+export TAVORINE_SERVICE_URL="http://127.0.0.1:$port/api.php"
+prepare interrupted sample.gpx "$data/sample.gpx"
+for side in linux windows; do
+  program=("$linux_cli")
+  if [[ $side == windows ]]; then program=("$wine" "$windows_cli"); fi
+  # exec: the background job is the program itself, whatever Wine's loader does under it.
+  (cd "$scratch/interrupted/$side" && exec "${program[@]}" sample.gpx >"../$side.out" 2>"../$side.err") &
+  pid=$!
+  for _ in $(seq 300); do
+    grep -q '^Status: Sending' "$scratch/interrupted/$side.out" 2>/dev/null && break
+    sleep 0.1
+  done
+  kill -INT "$pid"
+  status=0
+  wait "$pid" || status=$?
+  echo "$status" >"$scratch/interrupted/$side.status"
+done
+compare interrupted
+grep -q '^Status: Cancelled...$' "$scratch/interrupted/linux.out" || fail "interrupted: not cancelled"
+cmp -s "$data/sample.gpx" "$scratch/interrupted/windows/sample.gpx" || fail "interrupted: the file changed"
+echo "ok: interrupted"
+stop_service
+
+unset TAVORINE_SERVICE_URL
+for arguments in "--help" "--version" "--bogus x.gpx" "--beginning --end x.gpx" "a.gpx b.gpx" ""; do
+  case=arguments-$(echo "$arguments" | tr -c 'a-z' '_')
+  mkdir -p "$scratch/$case/linux" "$scratch/$case/windows"
+  # shellcheck disable=SC2086  # the words are the arguments
+  run_both "$case" $arguments
+done
+echo "tavorine-cli.exe behaves as tavorine-cli"
