@@ -51,7 +51,7 @@ bool CopyContent(const std::string& from, TPosixFile& to)
 // very folder however the path to it changes meanwhile.
 class TFileReplacement::TImpl {
 public:
-    explicit TImpl(std::string temporary_folder) : temporary_folder_(std::move(temporary_folder)) {}
+    explicit TImpl(std::string temporary_folder) : temporary_folder_(std::move(temporary_folder)) { }
     ~TImpl();
     TImpl(const TImpl&) = delete;
     TImpl& operator=(const TImpl&) = delete;
@@ -189,8 +189,7 @@ TFileReplacement::TResult TFileReplacement::TImpl::Replace()
     case TRenameResult::OtherFileSystem:
         // One file system mounted in two places: no rename crosses from one to the other.
         return ReplaceFromBeside(original);
-    case TRenameResult::Failed:
-        break;
+    case TRenameResult::Failed: break;
     }
     return TResult::ReplaceFailed;
 }

@@ -28,8 +28,8 @@ constexpr DWORD kReplaceRetryMilliseconds = 100;
 // The attributes a file keeps across its rewrite. Read-only never comes: such a file is not
 // replaced. Compression and encryption belong to the file system and come with the copy's
 // folder.
-constexpr DWORD kKeptAttributes =
-    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kKeptAttributes
+    = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 // What the copy and the copy beside the target are opened for: written, read back (the copy,
 // for the copy beside the target), removed through the handle, and given the target's access
 // rights once in its place. Others may read them, and rename them, which the replace does
@@ -42,8 +42,8 @@ constexpr DWORD kCopySharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
 TWin32File OpenToInspect(const std::wstring& path)
 {
     return TWin32File(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 bool IsLinkOrFolder(const BY_HANDLE_FILE_INFORMATION& information)
@@ -64,8 +64,8 @@ std::optional<std::wstring> FinalPathOf(const TWin32File& file)
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(file.Get(), path.data(), static_cast<DWORD>(path.size()),
-                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        const DWORD length = GetFinalPathNameByHandleW(
+            file.Get(), path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length == 0)
             return std::nullopt;
         if (length < path.size()) {
@@ -97,7 +97,7 @@ public:
         // Without them (a drive that keeps none, FAT32 or exFAT) the copy keeps its own.
         PACL list = nullptr;
         if (GetSecurityInfo(original.Get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr,
-                            &descriptor_)
+                &descriptor_)
             != ERROR_SUCCESS) {
             descriptor_ = nullptr;
             return;
@@ -105,8 +105,8 @@ public:
         accessList_ = list;
         SECURITY_DESCRIPTOR_CONTROL control = 0;
         DWORD revision = 0;
-        inheritanceBlocked_ = GetSecurityDescriptorControl(descriptor_, &control, &revision) != 0
-            && (control & SE_DACL_PROTECTED) != 0;
+        inheritanceBlocked_
+            = GetSecurityDescriptorControl(descriptor_, &control, &revision) != 0 && (control & SE_DACL_PROTECTED) != 0;
     }
 
     // The attributes and the time of creation, set on the copy before it takes the file's
@@ -167,7 +167,7 @@ bool CopyContent(const TWin32File& from, TWin32File& to)
 
 class TFileReplacement::TImpl {
 public:
-    explicit TImpl(std::string temporary_folder) : temporary_folder_(std::move(temporary_folder)) {}
+    explicit TImpl(std::string temporary_folder) : temporary_folder_(std::move(temporary_folder)) { }
     ~TImpl()
     {
         // Copies that did not take the file's place go; one that did is no longer open.
@@ -238,9 +238,9 @@ bool TFileReplacement::TImpl::SetTarget(const std::string& path, const TFileIden
         if (path.empty() || !ToWide(path, wide))
             return false;
         // Links are followed here, once; from now on the file's own path is used.
-        const TWin32File target(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const TWin32File target(
+            CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         BY_HANDLE_FILE_INFORMATION information;
         // The file opened for reading must be the one at the end of the links: a link changed
         // in between would make another file the target.
@@ -262,8 +262,7 @@ bool TFileReplacement::TImpl::SetTarget(const std::string& path, const TFileIden
     }
     // Held for listing, since a handle for attributes alone would bind no one to its sharing.
     target_folder_ = TWin32File(CreateFileW(target_folder_path_.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!target_folder_.IsOpen())
         return false;
     read_ = read;
@@ -286,11 +285,11 @@ bool TFileReplacement::TImpl::Create()
     // under the same name shares no writing, so the open fails and its copy stays as it is;
     // this run waits a bounded while for that run to put its copy in place. Each try opens the
     // name afresh: the file that the other run held has become that run's GPX file by then.
-    const ULONGLONG deadline =
-        GetTickCount64() + std::chrono::duration_cast<std::chrono::milliseconds>(kTemporaryCopyWait).count();
+    const ULONGLONG deadline
+        = GetTickCount64() + std::chrono::duration_cast<std::chrono::milliseconds>(kTemporaryCopyWait).count();
     for (;;) {
         file_ = TWin32File(CreateFileW(temporary_path_.c_str(), kCopyAccess, kCopySharing, nullptr, OPEN_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (file_.IsOpen() || GetLastError() != ERROR_SHARING_VIOLATION || GetTickCount64() >= deadline)
             break;
         Sleep(kTemporaryCopyRetryMilliseconds);
@@ -314,8 +313,8 @@ TFileReplacement::TResult TFileReplacement::TImpl::Replace()
     {
         // Closed again before the replace: Windows replaces no file that is open.
         const TWin32File original = OpenToInspect(target_path_);
-        if (!file_.IsOpen() || !original.Information(target) || IsLinkOrFolder(target)
-            || IdentityOf(target) != read_ || (target.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+        if (!file_.IsOpen() || !original.Information(target) || IsLinkOrFolder(target) || IdentityOf(target) != read_
+            || (target.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
             return TResult::ReplaceFailed;
         traits.ReadFrom(original, target);
     }
@@ -336,8 +335,7 @@ TFileReplacement::TResult TFileReplacement::TImpl::Replace()
     case TMove::OtherVolume:
         // Two volumes that tell the same serial number, or one reached by two paths.
         return ReplaceFromBeside(traits);
-    case TMove::Failed:
-        break;
+    case TMove::Failed: break;
     }
     return TResult::ReplaceFailed;
 }
@@ -346,8 +344,8 @@ TFileReplacement::TResult TFileReplacement::TImpl::ReplaceFromBeside(const TKept
 {
     const std::wstring beside = BesidePath();
     // Hidden until it takes the file's attributes, just before it takes the file's place.
-    beside_ = TWin32File(CreateFileW(beside.c_str(), kCopyAccess, kCopySharing, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_HIDDEN, nullptr));
+    beside_ = TWin32File(
+        CreateFileW(beside.c_str(), kCopyAccess, kCopySharing, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
     if (!beside_.IsOpen())
         return TResult::ReplaceFailed;
     if (!CopyContent(file_, beside_) || !traits.GiveAttributesTo(beside_) || !beside_.Flush())
@@ -392,7 +390,7 @@ void TFileReplacement::TImpl::RemoveLeftoverBeside() const
     // Shared with no one: a run that is still writing its copy holds it, and the open fails;
     // one that was killed holds nothing.
     TWin32File leftover(CreateFileW(BesidePath().c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (IsPlainFileOfOneName(leftover))
         leftover.RemoveAndClose();
 }

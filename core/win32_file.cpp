@@ -42,7 +42,9 @@ TWin32File::~TWin32File()
     Close();
 }
 
-TWin32File::TWin32File(TWin32File&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+TWin32File::TWin32File(TWin32File&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE))
+{
+}
 
 TWin32File& TWin32File::operator=(TWin32File&& other) noexcept
 {
@@ -98,14 +100,14 @@ bool TWin32File::Close()
 TFileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information)
 {
     // Times count 100 ns since 1601.
-    const unsigned long long written =
-        (static_cast<unsigned long long>(information.ftLastWriteTime.dwHighDateTime) << 32)
+    const unsigned long long written
+        = (static_cast<unsigned long long>(information.ftLastWriteTime.dwHighDateTime) << 32)
         | information.ftLastWriteTime.dwLowDateTime;
     TFileIdentity identity;
     identity.device = information.dwVolumeSerialNumber;
     identity.inode = (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-    identity.size = static_cast<long long>((static_cast<unsigned long long>(information.nFileSizeHigh) << 32)
-                                           | information.nFileSizeLow);
+    identity.size = static_cast<long long>(
+        (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow);
     identity.modified_seconds = static_cast<long long>(written / 10000000);
     identity.modified_nanoseconds = static_cast<long long>(written % 10000000) * 100;
     return identity;
@@ -144,8 +146,7 @@ std::FILE* OpenForReadingNoWait(const std::string& path)
     // A folder opens too (backup semantics), as on POSIX; its first read fails. Other programs
     // keep every right to the file: they may even replace it, which the replace later notices.
     TWin32File file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN,
-                                nullptr));
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     // A pipe's reads wait for a writer, and a device (NUL, CON, COM1, which every folder holds
     // under those names) may never end.
     if (!file.IsOpen() || GetFileType(file.Get()) != FILE_TYPE_DISK)

@@ -24,7 +24,7 @@ class TWin32File final : public TOutputFile {
 public:
     TWin32File() = default;
     // Takes `handle`, as CreateFileW gives it (INVALID_HANDLE_VALUE for none).
-    explicit TWin32File(HANDLE handle) : handle_(handle) {}
+    explicit TWin32File(HANDLE handle) : handle_(handle) { }
     ~TWin32File() override;
     TWin32File(TWin32File&& other) noexcept;
     TWin32File& operator=(TWin32File&& other) noexcept;

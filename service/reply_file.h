@@ -79,7 +79,7 @@ void BindReplyFile(THttpTransport& http, TReplyFile& replyFile);
 // Ends the run of a reply file when it goes: one Add Ratings run in a window that stays.
 class TReplyRun {
 public:
-    explicit TReplyRun(TReplyFile& replyFile) : replyFile_(replyFile) {}
+    explicit TReplyRun(TReplyFile& replyFile) : replyFile_(replyFile) { }
     ~TReplyRun() { replyFile_.EndRun(); }
     TReplyRun(const TReplyRun&) = delete;
     TReplyRun& operator=(const TReplyRun&) = delete;

@@ -37,7 +37,7 @@ public:
 
     private:
         friend class TReplyFolder;
-        explicit TFile(std::intptr_t handle) : handle_(handle) {}
+        explicit TFile(std::intptr_t handle) : handle_(handle) { }
 
         // A file descriptor (POSIX) or a HANDLE (Windows); both platforms call none -1.
         static constexpr std::intptr_t kNoHandle = -1;

@@ -31,7 +31,7 @@ TFileDescriptor OpenRegularFile(int folder, const std::string& name, int flags)
         fd = ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     TFileDescriptor file(fd);
-    struct stat info {};
+    struct stat info { };
     if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
     return file;
@@ -99,7 +99,9 @@ TReplyFolder::TFile::~TFile()
     Close();
 }
 
-TReplyFolder::TFile::TFile(TFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+TReplyFolder::TFile::TFile(TFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle))
+{
+}
 
 TReplyFolder::TFile& TReplyFolder::TFile::operator=(TFile&& other) noexcept
 {

@@ -62,8 +62,7 @@ struct TSearchCloser {
 using TSearch = std::unique_ptr<std::remove_pointer_t<HANDLE>, TSearchCloser>;
 
 // The folders of `folder` whose names match `pattern`, links left out.
-template <typename TVisit>
-void ForEachFolder(const std::wstring& folder, const std::wstring& pattern, TVisit visit)
+template <typename TVisit> void ForEachFolder(const std::wstring& folder, const std::wstring& pattern, TVisit visit)
 {
     WIN32_FIND_DATAW found;
     const HANDLE first = FindFirstFileW(JoinPath(folder, pattern).c_str(), &found);
@@ -104,7 +103,7 @@ std::vector<std::wstring> FileNamesIn(const TWin32File& folder)
 TWin32File HoldFolder(const std::wstring& path, DWORD access)
 {
     TWin32File folder(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION information;
     if (!folder.Information(information) || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0
         || (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
@@ -155,7 +154,9 @@ TReplyFolder::TFile::~TFile()
     Close();
 }
 
-TReplyFolder::TFile::TFile(TFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+TReplyFolder::TFile::TFile(TFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle))
+{
+}
 
 TReplyFolder::TFile& TReplyFolder::TFile::operator=(TFile&& other) noexcept
 {
@@ -236,7 +237,7 @@ TReplyFolder::TFile TReplyFolder::Create(const std::string& name)
     }
     // CREATE_NEW takes no name that anything has, a link included.
     TWin32File file(CreateFileW(path->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.IsOpen())
         return {};
     names_.insert(name);
@@ -247,12 +248,11 @@ TReplyFolder::TFile TReplyFolder::Create(const std::string& name)
 
 bool TReplyFolder::Read(const std::string& name, const std::function<bool(std::string_view)>& take) const
 {
-    const std::optional<std::wstring> path =
-        IsMade() && names_.count(name) != 0 ? PathIn(path_, name) : std::nullopt;
+    const std::optional<std::wstring> path = IsMade() && names_.count(name) != 0 ? PathIn(path_, name) : std::nullopt;
     if (!path)
         return false;
     const TWin32File file(CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     BY_HANDLE_FILE_INFORMATION information;
     if (!file.Information(information)
         || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0

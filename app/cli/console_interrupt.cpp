@@ -22,7 +22,8 @@ TConsoleInterrupt::TConsoleInterrupt(std::function<void()> onInterrupt) : onInte
     windowClass.lpszClassName = kWindowClass;
     RegisterClassExW(&windowClass);
     // A message-only window: never shown, it only receives what is posted to it.
-    window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
+    window_
+        = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
     if (window_ == nullptr)
         return;
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

@@ -27,8 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kOriginal = "<gpx>\r\n<wpt>\r\n<name>GC1</name>\r\n<desc>Old Mill</desc>\r\n</wpt>\r\n</gpx>\r\n";
-constexpr std::string_view kRated = "<gpx>\r\n<wpt>\r\n<name>GC1</name>\r\n<desc>(4.5) Old Mill</desc>\r\n</wpt>\r\n</gpx>\r\n";
+constexpr std::string_view kOriginal
+    = "<gpx>\r\n<wpt>\r\n<name>GC1</name>\r\n<desc>Old Mill</desc>\r\n</wpt>\r\n</gpx>\r\n";
+constexpr std::string_view kRated
+    = "<gpx>\r\n<wpt>\r\n<name>GC1</name>\r\n<desc>(4.5) Old Mill</desc>\r\n</wpt>\r\n</gpx>\r\n";
 // What the rewrite leaves beside a file on another drive than the temporary folder, until it
 // takes the file's place.
 constexpr const char* kBesideName = ".caches.gpx.tavorine.TMP";
@@ -80,7 +82,8 @@ DWORD AttributesOf(const fs::path& path)
 class THeldFile {
 public:
     THeldFile(const fs::path& path, DWORD sharing)
-        : handle_(CreateFileW(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+        : handle_(
+            CreateFileW(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
     {
     }
     ~THeldFile() { Close(); }
@@ -179,7 +182,7 @@ TEST_F(WindowsFileLayerTest, TimeOfCreationIsKept)
     FILETIME created{};
     ASSERT_TRUE(SystemTimeToFileTime(&noon, &created));
     const HANDLE file = CreateFileW(gpx_path_.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(SetFileTime(file, &created, nullptr, nullptr));
     CloseHandle(file);
@@ -247,8 +250,7 @@ TEST_F(WindowsFileLayerTest, ASecondRunWaitsForTheFirstRunsCopy)
     PrepareRatedFile(gpx_path_);
     const fs::path copy = temporary_folder_ / "tav1.TMP";
     const HANDLE firstRun = CreateFileW(copy.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(firstRun, INVALID_HANDLE_VALUE);
     std::thread firstRunEnds([firstRun] {
         Sleep(300);
@@ -277,7 +279,7 @@ void PrintTo(const TScriptCase& c, std::ostream* out)
     *out << c.title;
 }
 
-class ScriptTest : public WindowsFileLayerTest, public testing::WithParamInterface<TScriptCase> {};
+class ScriptTest : public WindowsFileLayerTest, public testing::WithParamInterface<TScriptCase> { };
 
 // Names in any script open, and the file is replaced in its own folder; the bytes of the file,
 // which are not UTF-16, go through unconverted.
@@ -288,7 +290,8 @@ TEST_P(ScriptTest, FileInAFolderOfThatScriptGetsTheRatings)
     const fs::path temporary = scratch_.path() / GetParam().temporaryFolder;
     fs::create_directories(folder);
     fs::create_directories(temporary);
-    const std::string original = Utf8(u8"<gpx>\n<wpt>\n<name>GC1</name>\n<desc>Mühle ") + "\xe9\xff</desc>\n</wpt>\n</gpx>\n";
+    const std::string original
+        = Utf8(u8"<gpx>\n<wpt>\n<name>GC1</name>\n<desc>Mühle ") + "\xe9\xff</desc>\n</wpt>\n</gpx>\n";
     WriteContent(gpx, original);
     list_.LoadGpx(Utf8FromPath(gpx), messenger_);
     ASSERT_EQ(list_.GetCount(), 1);
@@ -297,17 +300,16 @@ TEST_P(ScriptTest, FileInAFolderOfThatScriptGetsTheRatings)
     ASSERT_TRUE(Rewrite(gpx, temporary));
     EXPECT_EQ(messenger_.messages, TMessages{});
     EXPECT_EQ(ReadContent(gpx),
-              Utf8(u8"<gpx>\r\n<wpt>\r\n<name>GC1</name>\r\n<desc>(4.5) Mühle ") + "\xe9\xff</desc>\r\n</wpt>\r\n</gpx>\r\n");
+        Utf8(u8"<gpx>\r\n<wpt>\r\n<name>GC1</name>\r\n<desc>(4.5) Mühle ") + "\xe9\xff</desc>\r\n</wpt>\r\n</gpx>\r\n");
     ExpectNoLeftovers(gpx, temporary);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptTest,
-                         testing::Values(TScriptCase{"Umlauts", u8"Grüße aus Köln", u8"Mühlen.gpx", u8"tmp"},
-                                         TScriptCase{"Czech", u8"Příliš žluťoučký kůň", u8"kešky.gpx", u8"tmp"},
-                                         TScriptCase{"Japanese", u8"日本語のフォルダ", u8"キャッシュ.gpx", u8"tmp"},
-                                         TScriptCase{"TemporaryFolderToo", u8"Ørsted", u8"ÆØÅ.gpx",
-                                                     u8"Временная папка 一時"}),
-                         [](const testing::TestParamInfo<TScriptCase>& info) { return std::string(info.param.title); });
+    testing::Values(TScriptCase{"Umlauts", u8"Grüße aus Köln", u8"Mühlen.gpx", u8"tmp"},
+        TScriptCase{"Czech", u8"Příliš žluťoučký kůň", u8"kešky.gpx", u8"tmp"},
+        TScriptCase{"Japanese", u8"日本語のフォルダ", u8"キャッシュ.gpx", u8"tmp"},
+        TScriptCase{"TemporaryFolderToo", u8"Ørsted", u8"ÆØÅ.gpx", u8"Временная папка 一時"}),
+    [](const testing::TestParamInfo<TScriptCase>& info) { return std::string(info.param.title); });
 
 // The drive that the test's Wine prefix maps to a folder of its own, as a GPS device or a USB
 // stick shows up: CTest hands it in.
@@ -381,8 +383,7 @@ TEST_F(OtherDriveTest, CopyBesideTheFileThatAnotherRunWritesIsLeftAlone)
     PrepareRatedFile(gpx);
     const fs::path beside = folder_ / kBesideName;
     const HANDLE otherRun = CreateFileW(beside.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(otherRun, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(otherRun, "the other run's copy", 20, &written, nullptr));
