@@ -8,8 +8,9 @@
 #include "ui_about.h"
 
 TWin_About::TWin_About(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                         Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(owner,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+            | Qt::MSWindowsFixedSizeDialogHint),
       ui(std::make_unique<Ui::TWin_About>())
 {
     LoadArtwork();
@@ -50,5 +51,5 @@ void TWin_About::CentreOverOwner()
     const QRect main = owner->window()->frameGeometry();
     const QRect self = frameGeometry();
     move(std::max(0, main.left() + (main.width() - self.width()) / 2),
-         std::max(0, main.top() + (main.height() - self.height()) / 2));
+        std::max(0, main.top() + (main.height() - self.height()) / 2));
 }

@@ -4,7 +4,9 @@
 
 #include <exception>
 
-TErrorReportingApplication::TErrorReportingApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TErrorReportingApplication::TErrorReportingApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+}
 
 bool TErrorReportingApplication::notify(QObject* receiver, QEvent* event)
 {

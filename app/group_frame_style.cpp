@@ -11,18 +11,18 @@ constexpr int kTitleLeft = 6;
 const QStyleOptionGroupBox* TitledBox(QStyle::ComplexControl control, const QStyleOptionComplex* option)
 {
     const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
-    if (control != QStyle::CC_GroupBox || box == nullptr || box->text.isEmpty() ||
-        (box->subControls & QStyle::SC_GroupBoxCheckBox))
+    if (control != QStyle::CC_GroupBox || box == nullptr || box->text.isEmpty()
+        || (box->subControls & QStyle::SC_GroupBoxCheckBox))
         return nullptr;
     return box;
 }
 
-}  // namespace
+} // namespace
 
 TGroupFrameStyle::TGroupFrameStyle() = default;
 
-QRect TGroupFrameStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
-                                       const QWidget* widget) const
+QRect TGroupFrameStyle::subControlRect(
+    ComplexControl control, const QStyleOptionComplex* option, SubControl part, const QWidget* widget) const
 {
     const QStyleOptionGroupBox* box = TitledBox(control, option);
     if (box == nullptr)
@@ -32,18 +32,15 @@ QRect TGroupFrameStyle::subControlRect(ComplexControl control, const QStyleOptio
     switch (part) {
     case SC_GroupBoxLabel:
         return {box->rect.topLeft() + QPoint(kTitleLeft, 0),
-                QSize(metrics.horizontalAdvance(box->text, Qt::TextShowMnemonic), metrics.height())};
-    case SC_GroupBoxFrame:
-        return frame;
-    case SC_GroupBoxContents:
-        return frame.adjusted(1, 1, -1, -1);
-    default:
-        return QProxyStyle::subControlRect(control, option, part, widget);
+            QSize(metrics.horizontalAdvance(box->text, Qt::TextShowMnemonic), metrics.height())};
+    case SC_GroupBoxFrame: return frame;
+    case SC_GroupBoxContents: return frame.adjusted(1, 1, -1, -1);
+    default: return QProxyStyle::subControlRect(control, option, part, widget);
     }
 }
 
-void TGroupFrameStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
-                                          QPainter* painter, const QWidget* widget) const
+void TGroupFrameStyle::drawComplexControl(
+    ComplexControl control, const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const
 {
     const QStyleOptionGroupBox* box = TitledBox(control, option);
     if (box == nullptr) {
@@ -63,5 +60,5 @@ void TGroupFrameStyle::drawComplexControl(ComplexControl control, const QStyleOp
     painter->restore();
 
     drawItemText(painter, title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, box->palette,
-                 (box->state & State_Enabled) != 0, box->text, QPalette::WindowText);
+        (box->state & State_Enabled) != 0, box->text, QPalette::WindowText);
 }

@@ -14,7 +14,7 @@ public:
     TGroupFrameStyle();
 
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
-                         const QWidget* widget) const override;
+        const QWidget* widget) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
-                            const QWidget* widget) const override;
+        const QWidget* widget) const override;
 };

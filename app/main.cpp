@@ -33,9 +33,8 @@
 namespace {
 
 // A system menu, a minimise box and a close box; no maximise box, since the size is fixed.
-constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                         Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
 // The counters and the status line size themselves to their text, like the labels in front
 // of them, so that no count or status is ever cut off.
@@ -45,12 +44,10 @@ void SetAutoSizedText(QLabel* label, const std::string& text)
     label->adjustSize();
 }
 
-}  // namespace
+} // namespace
 
 TWin_Main::TWin_Main(TWaypoints& waypoints, TAddRatingsSettings settings, QWidget* parent, int timeoutMilliseconds)
-    : QMainWindow(parent, kWindowFlags),
-      ui(std::make_unique<Ui::TWin_Main>()),
-      messageBoxes_(this)
+    : QMainWindow(parent, kWindowFlags), ui(std::make_unique<Ui::TWin_Main>()), messageBoxes_(this)
 {
     ui->setupUi(this);
     UseNarrowFont();

@@ -35,7 +35,7 @@ public:
     // `settings` is the configuration the ratings job is handed: the service's address and the
     // temporary folder.
     TWin_Main(TWaypoints& waypoints, TAddRatingsSettings settings, QWidget* parent = nullptr,
-              int timeoutMilliseconds = kRequestTimeoutMilliseconds);
+        int timeoutMilliseconds = kRequestTimeoutMilliseconds);
     ~TWin_Main() override;
 
     void ResetInfo() override;

@@ -44,8 +44,8 @@ bool TWin_Main::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && (watched == ui->option_beginning || watched == ui->option_end)) {
         const auto* key = static_cast<const QKeyEvent*>(event);
-        const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
-                           key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
+        const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up
+            || key->key() == Qt::Key_Down;
         if (arrow && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             QRadioButton* other = watched == ui->option_beginning ? ui->option_end : ui->option_beginning;
             other->setFocus(Qt::TabFocusReason);

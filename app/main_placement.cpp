@@ -20,10 +20,10 @@ QMargins FrameMargins(const QWidget& window)
     const QRect frame = window.frameGeometry();
     const QRect inner = window.geometry();
     return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-            frame.bottom() - inner.bottom()};
+        frame.bottom() - inner.bottom()};
 }
 
-}  // namespace
+} // namespace
 
 // The client area keeps its size whatever the menu bar needs; the window is placed in the
 // middle of the primary screen by its outer size, before it is first shown: by as much of
@@ -67,11 +67,8 @@ bool TWin_Main::event(QEvent* event)
     case QEvent::Show:
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::WindowActivate:
-        CentreByFrameOnceKnown();
-        break;
-    default:
-        break;
+    case QEvent::WindowActivate: CentreByFrameOnceKnown(); break;
+    default: break;
     }
     return handled;
 }

@@ -42,7 +42,7 @@ int TitleBarHeight(const QWidget& window)
     return frameTop > 0 ? frameTop : window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
 }
 
-}  // namespace
+} // namespace
 
 void TWin_Main::LoadSettings()
 {

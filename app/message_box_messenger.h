@@ -8,7 +8,7 @@ class QWidget;
 // only, over the given window.
 class TMessageBoxMessenger : public TMessenger {
 public:
-    explicit TMessageBoxMessenger(QWidget* owner) : owner_(owner) {}
+    explicit TMessageBoxMessenger(QWidget* owner) : owner_(owner) { }
     void ShowMessage(const std::string& text, TMessageIcon icon) override;
 
 private:

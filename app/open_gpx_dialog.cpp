@@ -13,7 +13,7 @@ namespace {
 // Room for the folder list beside a name, size, type and date column that need not be cut.
 constexpr QSize kFirstSize(780, 460);
 
-}  // namespace
+} // namespace
 
 TOpenGpxDialog::TOpenGpxDialog(QWidget* parent) : QFileDialog(parent, QStringLiteral("Select GPX File"))
 {
@@ -52,8 +52,7 @@ void TOpenGpxDialog::showEvent(QShowEvent* event)
     // The folder's entries arrive after the dialog shows, and again for each folder visited.
     if (!watchingFolders_) {
         if (auto* model = findChild<QFileSystemModel*>()) {
-            connect(model, &QFileSystemModel::directoryLoaded, this, &TOpenGpxDialog::FitColumns,
-                    Qt::QueuedConnection);
+            connect(model, &QFileSystemModel::directoryLoaded, this, &TOpenGpxDialog::FitColumns, Qt::QueuedConnection);
             watchingFolders_ = true;
         }
     }
@@ -65,7 +64,7 @@ void TOpenGpxDialog::showEvent(QShowEvent* event)
 void TOpenGpxDialog::FitColumns()
 {
     auto* tree = findChild<QTreeView*>();
-    if (tree == nullptr)  // a dialog of the desktop's own
+    if (tree == nullptr) // a dialog of the desktop's own
         return;
     QHeaderView* header = tree->header();
     // The entries' own widths, through the interface where Qt makes them public.

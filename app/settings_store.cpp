@@ -41,7 +41,7 @@ TStoredRead<qint32> NumberFromDigits(const QString& text)
         return {0, TSettingsFault::InvalidDataType};
     bool converted = false;
     const qlonglong number = text.toLongLong(&converted);
-    if (!converted)  // more digits than any number holds
+    if (!converted) // more digits than any number holds
         return {0, TSettingsFault::FailedToGetData};
     return Number(number);
 }
@@ -50,23 +50,20 @@ TStoredRead<qint32> NumberFromReal(double real)
 {
     if (!std::isfinite(real) || std::trunc(real) != real)
         return {0, TSettingsFault::InvalidDataType};
-    if (real < static_cast<double>(std::numeric_limits<qint32>::min()) ||
-        real > static_cast<double>(std::numeric_limits<quint32>::max()))
+    if (real < static_cast<double>(std::numeric_limits<qint32>::min())
+        || real > static_cast<double>(std::numeric_limits<quint32>::max()))
         return {0, TSettingsFault::FailedToGetData};
     return Number(static_cast<qlonglong>(real));
 }
 
-}  // namespace
+} // namespace
 
 QString FaultText(TSettingsFault fault, const QString& name)
 {
     switch (fault) {
-    case TSettingsFault::InvalidDataType:
-        return QStringLiteral("Invalid data type for '%1'").arg(name);
-    case TSettingsFault::FailedToGetData:
-        return QStringLiteral("Failed to get data for '%1'").arg(name);
-    case TSettingsFault::FailedToSetData:
-        return QStringLiteral("Failed to set data for '%1'").arg(name);
+    case TSettingsFault::InvalidDataType: return QStringLiteral("Invalid data type for '%1'").arg(name);
+    case TSettingsFault::FailedToGetData: return QStringLiteral("Failed to get data for '%1'").arg(name);
+    case TSettingsFault::FailedToSetData: return QStringLiteral("Failed to set data for '%1'").arg(name);
     }
     return {};
 }
@@ -74,8 +71,7 @@ QString FaultText(TSettingsFault fault, const QString& name)
 TStoredRead<QString> ReadAsText(const QVariant& stored)
 {
     switch (stored.typeId()) {
-    case QMetaType::UnknownType:
-        return {};
+    case QMetaType::UnknownType: return {};
     case QMetaType::QString: {
         const QString text = stored.toString();
         const qsizetype end = text.indexOf(QChar(u'\0'));
@@ -89,8 +85,7 @@ TStoredRead<QString> ReadAsText(const QVariant& stored)
         if (stored.toStringList().isEmpty())
             return {};
         break;
-    default:
-        break;
+    default: break;
     }
     return {QString(), TSettingsFault::InvalidDataType};
 }
@@ -106,8 +101,7 @@ TStoredRead<qint32> ReadAsNumber(const QVariant& stored)
     case QMetaType::LongLong:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar:
-        return Number(stored.toLongLong());
+    case QMetaType::UChar: return Number(stored.toLongLong());
     case QMetaType::ULong:
     case QMetaType::ULongLong: {
         const qulonglong number = stored.toULongLong();
@@ -116,12 +110,9 @@ TStoredRead<qint32> ReadAsNumber(const QVariant& stored)
         return Number(static_cast<qlonglong>(number));
     }
     case QMetaType::Double:
-    case QMetaType::Float:
-        return NumberFromReal(stored.toDouble());
-    case QMetaType::QString:
-        return NumberFromDigits(stored.toString());
-    default:
-        return {0, TSettingsFault::InvalidDataType};
+    case QMetaType::Float: return NumberFromReal(stored.toDouble());
+    case QMetaType::QString: return NumberFromDigits(stored.toString());
+    default: return {0, TSettingsFault::InvalidDataType};
     }
 }
 
@@ -130,7 +121,9 @@ TSettingsKey::TReport ReplaceSettingsErrorReport(TSettingsKey::TReport report)
     return std::exchange(SettingsErrorReport(), std::move(report));
 }
 
-TSettingsKey::TSettingsKey() : TSettingsKey(SettingsErrorReport()) {}
+TSettingsKey::TSettingsKey() : TSettingsKey(SettingsErrorReport())
+{
+}
 
 TSettingsKey::TSettingsKey(TReport report) : report_(std::move(report))
 {
@@ -142,8 +135,7 @@ bool TSettingsKey::IsOpen() const
     return settings_.isWritable() && settings_.status() != QSettings::AccessError;
 }
 
-template <typename T>
-std::optional<T> TSettingsKey::Accept(const QString& name, const TStoredRead<T>& read)
+template <typename T> std::optional<T> TSettingsKey::Accept(const QString& name, const TStoredRead<T>& read)
 {
     if (read.fault) {
         report_(FaultText(*read.fault, name));

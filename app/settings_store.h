@@ -11,8 +11,7 @@ enum class TSettingsFault { InvalidDataType, FailedToGetData, FailedToSetData };
 QString FaultText(TSettingsFault fault, const QString& name);
 
 // What a stored value reads as: the value, or the fault that keeps it from being one.
-template <typename T>
-struct TStoredRead {
+template <typename T> struct TStoredRead {
     T value{};
     std::optional<TSettingsFault> fault;
 };
@@ -55,13 +54,12 @@ public:
     bool WriteBool(const QString& name, bool value);
 
 private:
-    template <typename T>
-    std::optional<T> Accept(const QString& name, const TStoredRead<T>& read);
+    template <typename T> std::optional<T> Accept(const QString& name, const TStoredRead<T>& read);
     bool Write(const QString& name, const QVariant& value);
 
     // The process's default format is the native store unless a test stands another in.
-    QSettings settings_{QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("Brackenfell"),
-                        QStringLiteral("Tavorine")};
+    QSettings settings_{
+        QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("Brackenfell"), QStringLiteral("Tavorine")};
     TReport report_;
 };
 

@@ -9,7 +9,9 @@
 #include "ui_splash.h"
 
 TWin_Splash::TWin_Splash(QWidget* parent, int showMilliseconds)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), closetimer(new QTimer(this)), ui(std::make_unique<Ui::TWin_Splash>())
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      closetimer(new QTimer(this)),
+      ui(std::make_unique<Ui::TWin_Splash>())
 {
     LoadArtwork();
     // The time on screen counts from the moment the window is built, not from when it shows.

@@ -47,13 +47,12 @@ void RunWindows(TErrorReportingApplication& application, TWaypoints& waypoints, 
     application.exec();
 }
 
-const char* const kUsage =
-    "Usage: tavorine [--help | --version]\n"
-    "Opens the Tavorine window, which adds the rating of every cache in a GPX file to its\n"
-    "description and name. The rating service is TAVORINE_SERVICE_URL when set.\n"
-    "\n"
-    "  -h, --help  show this help and exit\n"
-    "  --version   show the version and exit\n";
+const char* const kUsage = "Usage: tavorine [--help | --version]\n"
+                           "Opens the Tavorine window, which adds the rating of every cache in a GPX file to its\n"
+                           "description and name. The rating service is TAVORINE_SERVICE_URL when set.\n"
+                           "\n"
+                           "  -h, --help  show this help and exit\n"
+                           "  --version   show the version and exit\n";
 
 // Answers --help and --version in a terminal without a display: true when it has answered.
 bool AnsweredCommandLine(int argc, char** argv)
@@ -71,7 +70,7 @@ bool AnsweredCommandLine(int argc, char** argv)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -16,15 +16,15 @@ QRect DeviceArea(const TScreenSpace& screen)
 
 int Whole(double value)
 {
-    return static_cast<int>(std::clamp(std::round(value), double(std::numeric_limits<int>::min()),
-                                       double(std::numeric_limits<int>::max())));
+    return static_cast<int>(std::clamp(
+        std::round(value), double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 // The point `origin` + (`point` - `origin`) * `factor`.
 QPoint Scaled(QPoint point, QPoint origin, double factor)
 {
     return {Whole(origin.x() + (double(point.x()) - origin.x()) * factor),
-            Whole(origin.y() + (double(point.y()) - origin.y()) * factor)};
+        Whole(origin.y() + (double(point.y()) - origin.y()) * factor)};
 }
 
 bool Overlap(qint64 start, qint64 length, qint64 otherStart, qint64 otherLength)
@@ -32,7 +32,7 @@ bool Overlap(qint64 start, qint64 length, qint64 otherStart, qint64 otherLength)
     return start < otherStart + otherLength && otherStart < start + length;
 }
 
-}  // namespace
+} // namespace
 
 QPoint ToDevicePixels(QPoint point, const TScreenSpace& screen)
 {
@@ -47,15 +47,14 @@ QPoint FromDevicePixels(QPoint point, const TScreenSpace& screen)
 const TScreenSpace& ScreenHolding(QPoint point, const QList<TScreenSpace>& screens)
 {
     const auto holding = std::find_if(screens.cbegin(), screens.cend(),
-                                      [point](const TScreenSpace& screen) { return screen.geometry.contains(point); });
+        [point](const TScreenSpace& screen) { return screen.geometry.contains(point); });
     return holding != screens.cend() ? *holding : screens.constFirst();
 }
 
 const TScreenSpace& ScreenHoldingDevicePoint(QPoint point, const QList<TScreenSpace>& screens)
 {
-    const auto holding = std::find_if(screens.cbegin(), screens.cend(), [point](const TScreenSpace& screen) {
-        return DeviceArea(screen).contains(point);
-    });
+    const auto holding = std::find_if(screens.cbegin(), screens.cend(),
+        [point](const TScreenSpace& screen) { return DeviceArea(screen).contains(point); });
     return holding != screens.cend() ? *holding : screens.constFirst();
 }
 
@@ -69,13 +68,13 @@ bool TitleBarCanBeReached(QPoint topLeft, QSize size, const QList<TScreenSpace>&
 {
     return std::any_of(screens.cbegin(), screens.cend(), [topLeft, size](const TScreenSpace& screen) {
         const QRect& area = screen.available;
-        return Overlap(topLeft.x(), size.width(), area.x(), area.width()) &&
-               Overlap(topLeft.y(), size.height(), area.y(), area.height());
+        return Overlap(topLeft.x(), size.width(), area.x(), area.width())
+            && Overlap(topLeft.y(), size.height(), area.y(), area.height());
     });
 }
 
 QPoint StartPosition(std::optional<int> left, std::optional<int> top, QPoint centred, QSize frameSize,
-                     int titleBarHeight, const QList<TScreenSpace>& screens)
+    int titleBarHeight, const QList<TScreenSpace>& screens)
 {
     if ((!left && !top) || screens.isEmpty())
         return centred;

@@ -43,4 +43,4 @@ bool TitleBarCanBeReached(QPoint topLeft, QSize size, const QList<TScreenSpace>&
 // height of its title bar. A stored position that would leave the whole title bar off every
 // screen is not used: the window stays centred.
 QPoint StartPosition(std::optional<int> left, std::optional<int> top, QPoint centred, QSize frameSize,
-                     int titleBarHeight, const QList<TScreenSpace>& screens);
+    int titleBarHeight, const QList<TScreenSpace>& screens);

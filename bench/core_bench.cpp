@@ -38,11 +38,13 @@ public:
 // A folder of generated files that lives as long as the benchmark program.
 class TScratchFolder {
 public:
-    TScratchFolder() {
+    TScratchFolder()
+    {
         path_ = fs::temp_directory_path() / ("tavorine-bench-" + std::to_string(::getpid()));
         fs::create_directories(path_);
     }
-    ~TScratchFolder() {
+    ~TScratchFolder()
+    {
         std::error_code ignored;
         fs::remove_all(path_, ignored);
     }
@@ -54,23 +56,27 @@ private:
 
 struct TPocketQuery {
     fs::path gpx;
-    std::vector<std::string> names;  // file order
+    std::vector<std::string> names; // file order
     std::vector<std::pair<std::string, std::string>> ratings;
 };
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text)
+{
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
 // Each size is generated once per program run.
-const TPocketQuery& PocketQuery(int waypoints) {
+const TPocketQuery& PocketQuery(int waypoints)
+{
     static TScratchFolder folder;
     static std::map<int, TPocketQuery> made;
     auto found = made.find(waypoints);
-    if (found != made.end()) return found->second;
+    if (found != made.end())
+        return found->second;
 
     TPocketQuery query;
     query.gpx = folder.path() / ("pq-" + std::to_string(waypoints) + ".gpx");
@@ -89,28 +95,34 @@ const TPocketQuery& PocketQuery(int waypoints) {
     return made.emplace(waypoints, std::move(query)).first->second;
 }
 
-void AddAll(TWaypoints& list, const TPocketQuery& query) {
-    for (const std::string& name : query.names) list.AddWaypoint(name);
+void AddAll(TWaypoints& list, const TPocketQuery& query)
+{
+    for (const std::string& name : query.names)
+        list.AddWaypoint(name);
 }
 
 // As replies bring them: in list order, newest first, only the codes the service knows.
-void RateAll(TWaypoints& list, const TPocketQuery& query) {
+void RateAll(TWaypoints& list, const TPocketQuery& query)
+{
     for (auto entry = query.ratings.rbegin(); entry != query.ratings.rend(); ++entry)
         list.SetRating(entry->first, entry->second);
 }
 
-void BM_LoadGpx(benchmark::State& state) {
+void BM_LoadGpx(benchmark::State& state)
+{
     const TPocketQuery& query = PocketQuery(static_cast<int>(state.range(0)));
     TWaypoints list;
     TCountingMessenger messenger;
-    for (auto _ : state) list.LoadGpx(query.gpx.string(), messenger);
+    for (auto _ : state)
+        list.LoadGpx(query.gpx.string(), messenger);
     if (messenger.count || list.GetCount() != static_cast<int>(query.names.size()))
         state.SkipWithError(("LoadGpx did not read the file: " + messenger.last).c_str());
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(query.gpx)));
 }
 
-void BM_WriteRatings(benchmark::State& state) {
+void BM_WriteRatings(benchmark::State& state)
+{
     const TPocketQuery& query = PocketQuery(static_cast<int>(state.range(0)));
     TWaypoints list;
     AddAll(list, query);
@@ -122,16 +134,19 @@ void BM_WriteRatings(benchmark::State& state) {
         state.PauseTiming();
         fs::copy_file(query.gpx, work, fs::copy_options::overwrite_existing);
         state.ResumeTiming();
-        replaced = list.WriteRatings(work.string(), kPlacementBeginning, fs::temp_directory_path().string(), messenger) && replaced;
+        replaced = list.WriteRatings(work.string(), kPlacementBeginning, fs::temp_directory_path().string(), messenger)
+            && replaced;
     }
-    if (!replaced || messenger.count) state.SkipWithError(("WriteRatings failed: " + messenger.last).c_str());
+    if (!replaced || messenger.count)
+        state.SkipWithError(("WriteRatings failed: " + messenger.last).c_str());
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(query.gpx)));
     fs::remove(work);
 }
 
 // The rewrite's lookups: one FindRating per waypoint name, in file order.
-void BM_FindRatingEveryName(benchmark::State& state) {
+void BM_FindRatingEveryName(benchmark::State& state)
+{
     const TPocketQuery& query = PocketQuery(static_cast<int>(state.range(0)));
     TWaypoints list;
     AddAll(list, query);
@@ -139,7 +154,8 @@ void BM_FindRatingEveryName(benchmark::State& state) {
     std::size_t rated = 0;
     for (auto _ : state) {
         rated = 0;
-        for (const std::string& name : query.names) rated += !list.FindRating(name).empty();
+        for (const std::string& name : query.names)
+            rated += !list.FindRating(name).empty();
         benchmark::DoNotOptimize(rated);
     }
     state.counters["rated"] = static_cast<double>(rated);
@@ -147,17 +163,20 @@ void BM_FindRatingEveryName(benchmark::State& state) {
 }
 
 // The reply handling's lookups: one SetRating per code that the service rated.
-void BM_SetRatingEveryRatedCode(benchmark::State& state) {
+void BM_SetRatingEveryRatedCode(benchmark::State& state)
+{
     const TPocketQuery& query = PocketQuery(static_cast<int>(state.range(0)));
     TWaypoints list;
     AddAll(list, query);
-    for (auto _ : state) RateAll(list, query);
+    for (auto _ : state)
+        RateAll(list, query);
     state.counters["rated"] = list.GetRatedCount();
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(query.ratings.size()));
 }
 
 // The same lookups asked of the index alone, as TWaypoints asks them.
-void BM_IndexFindEveryName(benchmark::State& state) {
+void BM_IndexFindEveryName(benchmark::State& state)
+{
     const TPocketQuery& query = PocketQuery(static_cast<int>(state.range(0)));
     TWaypoints list;
     AddAll(list, query);
@@ -165,17 +184,20 @@ void BM_IndexFindEveryName(benchmark::State& state) {
     std::vector<TWaypoint*> newestFirst;
     for (const TWaypoint* node = list.head(); node; node = node->next)
         newestFirst.push_back(const_cast<TWaypoint*>(node));
-    for (auto node = newestFirst.rbegin(); node != newestFirst.rend(); ++node) index.Add(*node);
+    for (auto node = newestFirst.rbegin(); node != newestFirst.rend(); ++node)
+        index.Add(*node);
     for (auto _ : state) {
         std::size_t found = 0;
-        for (const std::string& name : query.names) found += index.Find(name) != nullptr;
+        for (const std::string& name : query.names)
+            found += index.Find(name) != nullptr;
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // What every lookup cost without an index: a walk from the head, for comparison.
-void BM_WalkEveryName(benchmark::State& state) {
+void BM_WalkEveryName(benchmark::State& state)
+{
     const TPocketQuery& query = PocketQuery(static_cast<int>(state.range(0)));
     TWaypoints list;
     AddAll(list, query);
@@ -194,14 +216,16 @@ void BM_WalkEveryName(benchmark::State& state) {
 
 // Small blocks live in the heap, large ones (the index's tables, once they grow) in mappings of
 // their own; both count.
-std::size_t HeapInUse() {
+std::size_t HeapInUse()
+{
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 }
 
 // Memory of the index beside that of an index of every distinct substring of every name,
 // the obvious alternative. Measured on the heap, so it includes every allocation's overhead.
-void BM_IndexMemory(benchmark::State& state) {
+void BM_IndexMemory(benchmark::State& state)
+{
     const TPocketQuery& query = PocketQuery(static_cast<int>(state.range(0)));
     std::vector<std::unique_ptr<TWaypoint>> nodes;
     for (const std::string& name : query.names) {
@@ -213,7 +237,8 @@ void BM_IndexMemory(benchmark::State& state) {
         const std::size_t before = HeapInUse();
         {
             TWaypointIndex index;
-            for (const auto& node : nodes) index.Add(node.get());
+            for (const auto& node : nodes)
+                index.Add(node.get());
             indexBytes = HeapInUse() - before;
         }
         {
@@ -230,7 +255,10 @@ void BM_IndexMemory(benchmark::State& state) {
     state.counters["node_bytes"] = static_cast<double>(sizeof(TWaypoint));
 }
 
-void Sizes(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(10000)->Arg(100000); }
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1000)->Arg(10000)->Arg(100000);
+}
 
 BENCHMARK(BM_LoadGpx)->Apply(Sizes)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_WriteRatings)->Apply(Sizes)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -240,6 +268,6 @@ BENCHMARK(BM_IndexFindEveryName)->Apply(Sizes)->Unit(benchmark::kMillisecond)->M
 BENCHMARK(BM_WalkEveryName)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_IndexMemory)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -22,4 +22,4 @@ struct TPocketQueryOptions {
 // `gpx` receives the file with CR LF line ends. When given, `ratings` receives "code,rating"
 // lines for a share of the caches, and `names` every waypoint name in file order, one a line.
 void WritePocketQuery(const TPocketQueryOptions& options, std::ostream& gpx, std::ostream* ratings = nullptr,
-                      std::ostream* names = nullptr);
+    std::ostream* names = nullptr);

@@ -46,7 +46,7 @@ std::string ResolvedOnce(const std::string& path)
 // open between two requests stops nothing.
 class TPerRequestTimeout final : public THttpCli {
 public:
-    TPerRequestTimeout(THttpCli& client, TAddRatingsWindow& window) : client_(client), window_(window) {}
+    TPerRequestTimeout(THttpCli& client, TAddRatingsWindow& window) : client_(client), window_(window) { }
 
     bool Post(const std::string& url, const std::string& body) override
     {
@@ -89,10 +89,9 @@ private:
     bool& sending_;
 };
 
-}  // namespace
+} // namespace
 
-TAddRatings::TAddRatings(TWaypoints& waypoints, TAddRatingsWindow& window, THttpCli& http,
-                         TAddRatingsSettings settings)
+TAddRatings::TAddRatings(TWaypoints& waypoints, TAddRatingsWindow& window, THttpCli& http, TAddRatingsSettings settings)
     : waypoints_(waypoints), window_(window), http_(http), settings_(std::move(settings))
 {
 }

@@ -36,11 +36,11 @@ public:
 
 // How a run ended, for a front end that has to tell (the window ignores it).
 enum class TAddRatingsOutcome {
-    NotStarted,     // the file did not open, or it held no waypoint
-    Cancelled,      // Cancel or the time-out stopped the sending
-    NoRatings,      // finished, no waypoint got a rating, the file left alone
-    Rewritten,      // finished, the file now carries the ratings
-    RewriteFailed,  // finished, but the rewrite failed and said why; the file kept its old content
+    NotStarted,    // the file did not open, or it held no waypoint
+    Cancelled,     // Cancel or the time-out stopped the sending
+    NoRatings,     // finished, no waypoint got a rating, the file left alone
+    Rewritten,     // finished, the file now carries the ratings
+    RewriteFailed, // finished, but the rewrite failed and said why; the file kept its old content
 };
 
 // What a run needs of the world besides its window, handed in by the front end.

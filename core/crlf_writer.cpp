@@ -7,7 +7,8 @@
 #include "core/file_layer.h"
 
 TCrlfWriter::TCrlfWriter(TOutputFile& file, std::size_t block_size)
-    : file_(file), block_(new (std::nothrow) char[std::max<std::size_t>(block_size, 2)]),
+    : file_(file),
+      block_(new (std::nothrow) char[std::max<std::size_t>(block_size, 2)]),
       block_size_(std::max<std::size_t>(block_size, 2))
 {
 }

@@ -45,8 +45,7 @@ void TRatingsExchange::FetchRatings(TWaypoints& list, std::string& postdata, con
     PostBatch(list, postdata, inBatch, cancel);
 }
 
-void TRatingsExchange::PostBatch(TWaypoints& list, const std::string& postdata, int count,
-                                 const unsigned char* cancel)
+void TRatingsExchange::PostBatch(TWaypoints& list, const std::string& postdata, int count, const unsigned char* cancel)
 {
     if (count == 0)
         return;
@@ -69,7 +68,7 @@ void TRatingsExchange::PostBatch(TWaypoints& list, const std::string& postdata, 
     // one. The entries are taken as the reply is read, so a first line of any length costs no
     // more memory than one entry does.
     TReplyEntryReader reader(TWaypoints::kTextLength,
-                             [&list](std::string_view code, std::string_view rating) { list.SetRating(code, rating); });
+        [&list](std::string_view code, std::string_view rating) { list.SetRating(code, rating); });
     const bool read = http_.ReadReply([&reader](std::string_view piece) {
         const std::string_view line = FirstReplyLine(piece);
         reader.Feed(line);

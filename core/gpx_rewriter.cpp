@@ -70,7 +70,7 @@ void AddRatingToText(std::string& text, std::string_view rating, int placement)
 }
 
 bool RewriteGpxWithRatings(const std::string& path, int placement, const TWaypoints& list,
-                           const std::string& temporary_folder, TMessenger& messenger)
+    const std::string& temporary_folder, TMessenger& messenger)
 {
     const auto fail = [&messenger](const char* text) {
         messenger.ShowMessage(text, TMessageIcon::Warning);
@@ -137,12 +137,9 @@ bool RewriteGpxWithRatings(const std::string& path, int placement, const TWaypoi
         return fail("Failed to write temporary file");
 
     switch (replacement.Replace()) {
-    case TFileReplacement::TResult::Replaced:
-        return true;
-    case TFileReplacement::TResult::WriteFailed:
-        return fail("Failed to write temporary file");
-    case TFileReplacement::TResult::ReplaceFailed:
-        break;
+    case TFileReplacement::TResult::Replaced: return true;
+    case TFileReplacement::TResult::WriteFailed: return fail("Failed to write temporary file");
+    case TFileReplacement::TResult::ReplaceFailed: break;
     }
     return fail("Failed to replace GPX file");
 }

@@ -14,7 +14,7 @@ enum : int { kPlacementBeginning = 0, kPlacementEnd = 1 };
 // private folder under `temporary_folder` and takes the file's place only whole; returns
 // whether it did. On every failure the file keeps its old content and a warning was shown.
 bool RewriteGpxWithRatings(const std::string& path, int placement, const TWaypoints& list,
-                           const std::string& temporary_folder, TMessenger& messenger);
+    const std::string& temporary_folder, TMessenger& messenger);
 
 // Puts `rating` into an element's `text` at `placement`, escaped for where it goes: inside the
 // CDATA section when the text is one, as character references otherwise.

@@ -10,7 +10,7 @@ std::string FormatPercentage(int rated, int total)
     // whatever locale the application has set. The largest float takes 39 digits before the
     // point, so the buffer always suffices.
     char digits[64];
-    const std::to_chars_result written =
-        std::to_chars(digits, digits + sizeof digits, share, std::chars_format::fixed, 2);
+    const std::to_chars_result written
+        = std::to_chars(digits, digits + sizeof digits, share, std::chars_format::fixed, 2);
     return std::string(digits, written.ptr) + "%";
 }

@@ -55,14 +55,14 @@ enum class TOwners { OnlyThisUser, Anyone };
 
 // Opens `path` (relative to `folder`) for writing. Only a plain file is written: not a device,
 // not a pipe, not a file that other names share, and not the file `refused`.
-int OpenForWriting(int folder, const std::string& path, int extra_flags, TOwners owners,
-                   const TFileIdentity* refused = nullptr)
+int OpenForWriting(
+    int folder, const std::string& path, int extra_flags, TOwners owners, const TFileIdentity* refused = nullptr)
 {
-    const int fd =
-        OpenRetrying(folder, path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extra_flags, 0600);
+    const int fd = OpenRetrying(
+        folder, path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extra_flags, 0600);
     if (fd < 0)
         return -1;
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1
         || (owners == TOwners::OnlyThisUser && info.st_uid != ::geteuid())
         || (refused != nullptr && IdentityOf(info).SameFile(*refused))) {
@@ -168,7 +168,7 @@ bool CopyAttributes(int from, int to)
 
 bool IdentifyOpenFile(std::FILE* file, TFileIdentity& identity)
 {
-    struct stat info {};
+    struct stat info { };
     if (file == nullptr || ::fstat(::fileno(file), &info) != 0)
         return false;
     identity = IdentityOf(info);
@@ -180,7 +180,9 @@ TPosixFile::~TPosixFile()
     Close();
 }
 
-TPosixFile::TPosixFile(TPosixFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+TPosixFile::TPosixFile(TPosixFile&& other) noexcept : fd_(std::exchange(other.fd_, -1))
+{
+}
 
 TPosixFile& TPosixFile::operator=(TPosixFile&& other) noexcept
 {
@@ -219,9 +221,10 @@ TPosixFile TPosixFile::OpenTemporaryCopy(const std::string& path, const TFileIde
         if (!file.IsOpen())
             return file;
         if (::flock(file.fd_, LOCK_EX | LOCK_NB) == 0) {
-            struct stat held {}, named {};
+            struct stat held {
+            }, named{};
             const bool stillNamed = ::fstat(file.fd_, &held) == 0 && ::lstat(path.c_str(), &named) == 0
-                                    && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+                && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
             if (stillNamed && ::ftruncate(file.fd_, 0) == 0)
                 return file;
             if (!stillNamed && std::chrono::steady_clock::now() < deadline)
@@ -284,7 +287,7 @@ bool TPosixFile::SetPermissions(unsigned mode)
 
 bool TPosixFile::Status(TFileStatus& status) const
 {
-    struct stat info {};
+    struct stat info { };
     if (fd_ < 0 || ::fstat(fd_, &info) != 0)
         return false;
     status = StatusOf(info);
@@ -300,7 +303,7 @@ bool TPosixFile::IsNamed(const TFolder& folder, const std::string& name) const
 
 bool TPosixFile::TakeAttributesOf(const TPosixFile& original)
 {
-    struct stat info {};
+    struct stat info { };
     if (fd_ < 0 || original.fd_ < 0 || ::fstat(original.fd_, &info) != 0)
         return false;
     try {
@@ -342,7 +345,9 @@ TFolder::~TFolder()
     Close();
 }
 
-TFolder::TFolder(TFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+TFolder::TFolder(TFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1))
+{
+}
 
 TFolder& TFolder::operator=(TFolder&& other) noexcept
 {
@@ -368,7 +373,7 @@ TFolder TFolder::Open(const std::string& path)
 
 bool TFolder::Status(const std::string& name, TFileStatus& status) const
 {
-    struct stat info {};
+    struct stat info { };
     if (fd_ < 0 || ::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     status = StatusOf(info);
@@ -433,7 +438,7 @@ std::FILE* OpenForReadingNoWait(const std::string& path)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return nullptr;
-    struct stat info {};
+    struct stat info { };
     const int flags = ::fcntl(fd, F_GETFL);
     // Reads of a plain file never wait; the flag only kept the open itself from waiting.
     if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) || flags < 0
@@ -451,7 +456,7 @@ bool EnsurePrivateFolder(const std::string& path)
 {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat info {};
+    struct stat info { };
     if (::lstat(path.c_str(), &info) != 0)
         return false;
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())

@@ -69,7 +69,7 @@ public:
 
 private:
     friend class TFolder;
-    explicit TPosixFile(int fd) : fd_(fd) {}
+    explicit TPosixFile(int fd) : fd_(fd) { }
     void Close();
 
     int fd_ = -1;
@@ -112,7 +112,7 @@ public:
 
 private:
     friend class TPosixFile;
-    explicit TFolder(int fd) : fd_(fd) {}
+    explicit TFolder(int fd) : fd_(fd) { }
     void Close();
 
     int fd_ = -1;

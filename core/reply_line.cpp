@@ -45,7 +45,7 @@ std::vector<TRatingEntry> ParseReplyLine(std::string_view line)
         const auto next = line.find(':', equals + 1);
         const auto ratingEnd = next == std::string_view::npos ? line.size() : next;
         entries.push_back({std::string(line.substr(colon + 1, equals - colon - 1)),
-                           std::string(line.substr(equals + 1, ratingEnd - equals - 1))});
+            std::string(line.substr(equals + 1, ratingEnd - equals - 1))});
         colon = next;
     }
     return entries;

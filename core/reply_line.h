@@ -40,7 +40,7 @@ class TReplyEntryReader {
 public:
     using TApply = std::function<void(std::string_view code, std::string_view rating)>;
 
-    TReplyEntryReader(std::size_t keep, TApply apply) : keep_(keep), apply_(std::move(apply)) {}
+    TReplyEntryReader(std::size_t keep, TApply apply) : keep_(keep), apply_(std::move(apply)) { }
 
     // The next bytes of the line; they hold no line end.
     void Feed(std::string_view bytes);

@@ -11,48 +11,62 @@ constexpr std::size_t kSingleBytes = 256;
 constexpr std::size_t kShortTextSlots = kSingleBytes + 256 * 256;
 
 // The part of a name that lookups see.
-std::string_view LookupName(const TWaypoint& node) {
+std::string_view LookupName(const TWaypoint& node)
+{
     const std::string_view name = node.name;
     return name.substr(0, std::min(name.size(), TWaypoints::kTextLength));
 }
 
-std::uint32_t Byte(std::string_view text, std::size_t at) { return static_cast<unsigned char>(text[at]); }
+std::uint32_t Byte(std::string_view text, std::size_t at)
+{
+    return static_cast<unsigned char>(text[at]);
+}
 
-std::size_t SingleSlot(std::string_view text, std::size_t at) { return Byte(text, at); }
+std::size_t SingleSlot(std::string_view text, std::size_t at)
+{
+    return Byte(text, at);
+}
 
-std::size_t PairSlot(std::string_view text, std::size_t at) {
+std::size_t PairSlot(std::string_view text, std::size_t at)
+{
     return kSingleBytes + (Byte(text, at) << 8 | Byte(text, at + 1));
 }
 
-std::uint32_t TrigramAt(std::string_view text, std::size_t at) {
+std::uint32_t TrigramAt(std::string_view text, std::size_t at)
+{
     return Byte(text, at) << 16 | Byte(text, at + 1) << 8 | Byte(text, at + 2);
 }
 
-std::uint32_t QuadGramAt(std::string_view text, std::size_t at) {
+std::uint32_t QuadGramAt(std::string_view text, std::size_t at)
+{
     return Byte(text, at) << 24 | Byte(text, at + 1) << 16 | Byte(text, at + 2) << 8 | Byte(text, at + 3);
 }
 
-std::size_t PiecesOf(std::string_view text, std::size_t length) {
+std::size_t PiecesOf(std::string_view text, std::size_t length)
+{
     return text.size() >= length ? text.size() - length + 1 : 0;
 }
 
 // Grows a vector's room by doubling, so that the push_backs that follow cannot fail.
-template <typename T>
-void ReserveFor(std::vector<T>& items, std::size_t more) {
+template <typename T> void ReserveFor(std::vector<T>& items, std::size_t more)
+{
     const std::size_t needed = items.size() + more;
-    if (needed > items.capacity()) items.reserve(std::max({needed, 2 * items.capacity(), std::size_t{64}}));
+    if (needed > items.capacity())
+        items.reserve(std::max({needed, 2 * items.capacity(), std::size_t{64}}));
 }
 
-}  // namespace
+} // namespace
 
-void TWaypointIndex::Add(TWaypoint* node) {
+void TWaypointIndex::Add(TWaypoint* node)
+{
     const std::string_view name = LookupName(*node);
     MakeRoom(name);
     Record(name, static_cast<TSequence>(nodes_.size()));
     nodes_.push_back(node);
 }
 
-void TWaypointIndex::Clear() {
+void TWaypointIndex::Clear()
+{
     std::vector<TWaypoint*>().swap(nodes_);
     std::vector<std::uint32_t>().swap(firstOccurrence_);
     shortTexts_.reset();
@@ -62,9 +76,12 @@ void TWaypointIndex::Clear() {
     lastName_ = kNone;
 }
 
-TWaypoint* TWaypointIndex::Find(std::string_view text) const {
-    if (nodes_.empty() || text.size() > TWaypoints::kTextLength) return nullptr;
-    if (text.empty()) return nodes_.back();
+TWaypoint* TWaypointIndex::Find(std::string_view text) const
+{
+    if (nodes_.empty() || text.size() > TWaypoints::kTextLength)
+        return nullptr;
+    if (text.empty())
+        return nodes_.back();
     if (text.size() < 4) {
         const TSequence answer = FindShort(text);
         return answer == kNone ? nullptr : nodes_[answer];
@@ -74,16 +91,20 @@ TWaypoint* TWaypointIndex::Find(std::string_view text) const {
     const TSequence named = NeighbourNamed(text);
     if (named != kNone) {
         lastName_ = named;
-        if (NoNewerNameContains(named, text)) return nodes_[named];
+        if (NoNewerNameContains(named, text))
+            return nodes_[named];
     }
     const TSequence answer = FindByRarestQuadGram(text);
-    if (answer == kNone) return nullptr;
-    if (named == kNone) lastName_ = answer;
+    if (answer == kNone)
+        return nullptr;
+    if (named == kNone)
+        lastName_ = answer;
     return nodes_[answer];
 }
 
 // Everything that can fail happens here, before the index changes.
-void TWaypointIndex::MakeRoom(std::string_view name) {
+void TWaypointIndex::MakeRoom(std::string_view name)
+{
     if (!shortTexts_) {
         shortTexts_ = std::make_unique<TSequence[]>(kShortTextSlots);
         std::fill_n(shortTexts_.get(), kShortTextSlots, kNone);
@@ -95,10 +116,13 @@ void TWaypointIndex::MakeRoom(std::string_view name) {
     quadGrams_.Reserve(PiecesOf(name, 4));
 }
 
-void TWaypointIndex::Record(std::string_view name, TSequence sequence) noexcept {
+void TWaypointIndex::Record(std::string_view name, TSequence sequence) noexcept
+{
     // Numbers only grow, so the newest waypoint simply takes over every short text it contains.
-    for (std::size_t at = 0; at < name.size(); ++at) shortTexts_[SingleSlot(name, at)] = sequence;
-    for (std::size_t at = 0; at < PiecesOf(name, 2); ++at) shortTexts_[PairSlot(name, at)] = sequence;
+    for (std::size_t at = 0; at < name.size(); ++at)
+        shortTexts_[SingleSlot(name, at)] = sequence;
+    for (std::size_t at = 0; at < PiecesOf(name, 2); ++at)
+        shortTexts_[PairSlot(name, at)] = sequence;
     for (std::size_t at = 0; at < PiecesOf(name, 3); ++at) {
         TPiece& piece = trigrams_.Insert(TrigramAt(name, at));
         piece.newest = sequence;
@@ -112,39 +136,46 @@ void TWaypointIndex::Record(std::string_view name, TSequence sequence) noexcept 
         const auto occurrence = static_cast<std::uint32_t>(occurrences_.size());
         const std::uint32_t older = piece.count ? piece.newest : kNone;
         occurrences_.push_back({sequence, older, kNone});
-        if (older != kNone) occurrences_[older].newer = occurrence;
+        if (older != kNone)
+            occurrences_[older].newer = occurrence;
         piece.newest = occurrence;
         ++piece.count;
     }
 }
 
-TWaypointIndex::TSequence TWaypointIndex::FindShort(std::string_view text) const {
+TWaypointIndex::TSequence TWaypointIndex::FindShort(std::string_view text) const
+{
     switch (text.size()) {
-        case 1: return shortTexts_[SingleSlot(text, 0)];
-        case 2: return shortTexts_[PairSlot(text, 0)];
-        default: {
-            const TPiece* piece = trigrams_.Find(TrigramAt(text, 0));
-            return piece ? piece->newest : kNone;
-        }
+    case 1: return shortTexts_[SingleSlot(text, 0)];
+    case 2: return shortTexts_[PairSlot(text, 0)];
+    default: {
+        const TPiece* piece = trigrams_.Find(TrigramAt(text, 0));
+        return piece ? piece->newest : kNone;
+    }
     }
 }
 
-TWaypointIndex::TSequence TWaypointIndex::NeighbourNamed(std::string_view text) const {
-    if (lastName_ == kNone) return kNone;
+TWaypointIndex::TSequence TWaypointIndex::NeighbourNamed(std::string_view text) const
+{
+    if (lastName_ == kNone)
+        return kNone;
     // Forward for the names in file order; backward for the replies' codes in list order, which
     // skip the unrated codes and the child waypoints between them.
-    static constexpr int kSteps[] = {1, -1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14, -15, -16,
-                                     0, 2, 3, 4};
+    static constexpr int kSteps[]
+        = {1, -1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14, -15, -16, 0, 2, 3, 4};
     for (int step : kSteps) {
         const std::int64_t candidate = static_cast<std::int64_t>(lastName_) + step;
-        if (candidate < 0 || candidate >= static_cast<std::int64_t>(nodes_.size())) continue;
+        if (candidate < 0 || candidate >= static_cast<std::int64_t>(nodes_.size()))
+            continue;
         const auto sequence = static_cast<TSequence>(candidate);
-        if (LookupName(*nodes_[sequence]) == text) return sequence;
+        if (LookupName(*nodes_[sequence]) == text)
+            return sequence;
     }
     return kNone;
 }
 
-bool TWaypointIndex::NoNewerNameContains(TSequence sequence, std::string_view name) const {
+bool TWaypointIndex::NoNewerNameContains(TSequence sequence, std::string_view name) const
+{
     // A newer name containing this one holds every quad-gram of it. So when, for one of them, every
     // newer occurrence is known not to contain the name, no newer name does. Only occurrences
     // close behind this name's own are looked at: they are in memory next to it, and they are
@@ -160,50 +191,63 @@ bool TWaypointIndex::NoNewerNameContains(TSequence sequence, std::string_view na
                 break;
             }
             const TSequence holder = occurrences_[at].sequence;
-            if (holder != sequence && LookupName(*nodes_[holder]).find(name) != std::string_view::npos) return false;
+            if (holder != sequence && LookupName(*nodes_[holder]).find(name) != std::string_view::npos)
+                return false;
         }
-        if (settled) return true;
+        if (settled)
+            return true;
     }
     return false;
 }
 
-TWaypointIndex::TSequence TWaypointIndex::FindByRarestQuadGram(std::string_view text) const {
+TWaypointIndex::TSequence TWaypointIndex::FindByRarestQuadGram(std::string_view text) const
+{
     // Every waypoint that contains the text contains each of its quad-grams, so the chain of any
     // one of them holds all candidates, newest first; the shortest chain is the cheapest. Cache
     // codes share their first bytes, so their rarest quad-gram is usually the last.
     const TPiece* rarest = nullptr;
     for (std::size_t at = PiecesOf(text, 4); at-- > 0;) {
         const TPiece* piece = quadGrams_.Find(QuadGramAt(text, at));
-        if (!piece) return kNone;
-        if (!rarest || piece->count < rarest->count) rarest = piece;
-        if (rarest->count == 1) break;
+        if (!piece)
+            return kNone;
+        if (!rarest || piece->count < rarest->count)
+            rarest = piece;
+        if (rarest->count == 1)
+            break;
     }
     for (std::uint32_t at = rarest->newest; at != kNone; at = occurrences_[at].older) {
         const TSequence sequence = occurrences_[at].sequence;
-        if (LookupName(*nodes_[sequence]).find(text) != std::string_view::npos) return sequence;
+        if (LookupName(*nodes_[sequence]).find(text) != std::string_view::npos)
+            return sequence;
     }
     return kNone;
 }
 
-void TWaypointIndex::TPieceTable::Reserve(std::size_t more) {
+void TWaypointIndex::TPieceTable::Reserve(std::size_t more)
+{
     // At most 70% full, so that probes stay short.
     const std::size_t needed = used_ + more;
-    if (needed * 10 <= slots_.size() * 7) return;
+    if (needed * 10 <= slots_.size() * 7)
+        return;
     std::size_t size = std::max<std::size_t>(slots_.size(), 256);
-    while (needed * 10 > size * 7) size *= 2;
+    while (needed * 10 > size * 7)
+        size *= 2;
 
     TPieceTable grown;
     grown.slots_.resize(size);
     for (const TPiece& piece : slots_)
-        if (piece.count) grown.Insert(piece.key) = piece;
+        if (piece.count)
+            grown.Insert(piece.key) = piece;
     *this = std::move(grown);
 }
 
-TWaypointIndex::TPiece& TWaypointIndex::TPieceTable::Insert(std::uint32_t key) noexcept {
+TWaypointIndex::TPiece& TWaypointIndex::TPieceTable::Insert(std::uint32_t key) noexcept
+{
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & mask) {
         TPiece& piece = slots_[slot];
-        if (piece.count && piece.key == key) return piece;
+        if (piece.count && piece.key == key)
+            return piece;
         if (!piece.count) {
             piece.key = key;
             ++used_;
@@ -212,22 +256,28 @@ TWaypointIndex::TPiece& TWaypointIndex::TPieceTable::Insert(std::uint32_t key) n
     }
 }
 
-const TWaypointIndex::TPiece* TWaypointIndex::TPieceTable::Find(std::uint32_t key) const noexcept {
-    if (slots_.empty()) return nullptr;
+const TWaypointIndex::TPiece* TWaypointIndex::TPieceTable::Find(std::uint32_t key) const noexcept
+{
+    if (slots_.empty())
+        return nullptr;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & mask) {
         const TPiece& piece = slots_[slot];
-        if (!piece.count) return nullptr;
-        if (piece.key == key) return &piece;
+        if (!piece.count)
+            return nullptr;
+        if (piece.key == key)
+            return &piece;
     }
 }
 
-void TWaypointIndex::TPieceTable::Clear() {
+void TWaypointIndex::TPieceTable::Clear()
+{
     std::vector<TPiece>().swap(slots_);
     used_ = 0;
 }
 
-std::size_t TWaypointIndex::TPieceTable::SlotOf(std::uint32_t key) const noexcept {
+std::size_t TWaypointIndex::TPieceTable::SlotOf(std::uint32_t key) const noexcept
+{
     // Fibonacci hashing: spreads keys that differ only in their last byte over the whole table.
     const int shift = 64 - std::countr_zero(slots_.size());
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);

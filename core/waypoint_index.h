@@ -62,9 +62,9 @@ private:
 
     // What the index knows of one piece of three or four bytes.
     struct TPiece {
-        std::uint32_t key = 0;     // the bytes, first byte highest
-        std::uint32_t newest = 0;  // trigrams: the newest waypoint; quad-grams: its newest occurrence
-        std::uint32_t count = 0;   // trigrams: 1; quad-grams: length of the chain; 0 marks a free slot
+        std::uint32_t key = 0;    // the bytes, first byte highest
+        std::uint32_t newest = 0; // trigrams: the newest waypoint; quad-grams: its newest occurrence
+        std::uint32_t count = 0;  // trigrams: 1; quad-grams: length of the chain; 0 marks a free slot
     };
 
     // An open-addressing table of pieces: one probe, usually one cache line, per lookup.
@@ -87,8 +87,8 @@ private:
     // and the next newer name. A name's occurrences are stored together, in name order.
     struct TOccurrence {
         TSequence sequence;
-        std::uint32_t older;  // index into occurrences_, or kNone
-        std::uint32_t newer;  // index into occurrences_, or kNone
+        std::uint32_t older; // index into occurrences_, or kNone
+        std::uint32_t newer; // index into occurrences_, or kNone
     };
 
     void MakeRoom(std::string_view name);

@@ -86,8 +86,8 @@ void TWaypoints::LoadGpx(const std::string& path, TMessenger& messenger)
     ScanGpxNames(path, *this, messenger);
 }
 
-bool TWaypoints::WriteRatings(const std::string& path, int placement, const std::string& temporary_folder,
-                              TMessenger& messenger)
+bool TWaypoints::WriteRatings(
+    const std::string& path, int placement, const std::string& temporary_folder, TMessenger& messenger)
 {
     return RewriteGpxWithRatings(path, placement, *this, temporary_folder, messenger);
 }

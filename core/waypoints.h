@@ -48,8 +48,8 @@ public:
     // Rewriting the GPX file with the ratings (RewriteGpxWithRatings), through a temporary copy
     // in this user's private folder under `temporary_folder`. Returns whether the file was
     // replaced; on every failure the file keeps its old content and a warning was shown.
-    bool WriteRatings(const std::string& path, int placement, const std::string& temporary_folder,
-                      TMessenger& messenger);
+    bool WriteRatings(
+        const std::string& path, int placement, const std::string& temporary_folder, TMessenger& messenger);
     static void AddRatingToText(std::string& text, std::string_view rating, int placement);
 
     // The exchange with the rating service: every name in batches, the replies into the list.

@@ -164,7 +164,7 @@ std::optional<TCdataSection> AsSingleCdataSection(std::string_view text)
     if (section.find(kCdataCloser, kCdataOpener.size()) != inner_end)
         return std::nullopt;
     return TCdataSection{text.substr(0, first), section.substr(kCdataOpener.size(), inner_end - kCdataOpener.size()),
-                         text.substr(last + 1)};
+        text.substr(last + 1)};
 }
 
 std::optional<TTextEncoding> DeclaredEncoding(std::string_view start)
@@ -174,9 +174,11 @@ std::optional<TTextEncoding> DeclaredEncoding(std::string_view start)
     if (head.starts_with(kByteOrderMark))
         return TTextEncoding::Utf8;
     // Too short to tell: the start of a byte order mark, or of "<?xml" and its blank.
-    if (kByteOrderMark.starts_with(head) || (head.size() <= kDeclarationOpener.size() && kDeclarationOpener.starts_with(head)))
+    if (kByteOrderMark.starts_with(head)
+        || (head.size() <= kDeclarationOpener.size() && kDeclarationOpener.starts_with(head)))
         return may_wait ? std::nullopt : std::optional(TTextEncoding::Utf8);
-    if (!head.starts_with(kDeclarationOpener) || kBlanks.find(head[kDeclarationOpener.size()]) == std::string_view::npos)
+    if (!head.starts_with(kDeclarationOpener)
+        || kBlanks.find(head[kDeclarationOpener.size()]) == std::string_view::npos)
         return TTextEncoding::Utf8;
     const std::size_t closer = head.find(kDeclarationCloser, kDeclarationOpener.size());
     if (closer == std::string_view::npos)

@@ -17,12 +17,12 @@
 #include <unistd.h>
 
 // A property that must hold for every input. A failure aborts, so libFuzzer keeps the input.
-#define FUZZ_REQUIRE(condition)                                                                    \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__, #condition);  \
-            std::abort();                                                                          \
-        }                                                                                          \
+#define FUZZ_REQUIRE(condition)                                                                                        \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__, #condition);                      \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (false)
 
 namespace fuzz {
@@ -122,7 +122,7 @@ inline std::string WithCrLf(std::string_view text)
 // A small deterministic generator for cutting an input into pieces the same way every run.
 class TSplitter {
 public:
-    explicit TSplitter(std::uint32_t seed) : state_(seed * 2654435761u + 1u) {}
+    explicit TSplitter(std::uint32_t seed) : state_(seed * 2654435761u + 1u) { }
     std::size_t Next(std::size_t bound)
     {
         state_ ^= state_ << 13;

@@ -43,8 +43,8 @@ constexpr std::array<int, 5> kPlacements = {0, 1, 2, -1, 7};
 std::optional<std::string> Decoded(std::string_view text)
 {
     constexpr std::string_view kOpener = "<![CDATA[";
-    constexpr std::array<std::pair<std::string_view, char>, 3> kReferences = {
-        {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}}};
+    constexpr std::array<std::pair<std::string_view, char>, 3> kReferences
+        = {{{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}}};
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {

@@ -111,10 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::size_t keep : {std::size_t{3}, TWaypoints::kTextLength})
         FUZZ_REQUIRE(Streamed(expected_line, keep, static_cast<std::uint32_t>(size)) == Effective(entries, keep));
     std::vector<TRatingEntry> from_file_entries;
-    FUZZ_REQUIRE(ReadReplyEntries(path, TWaypoints::kTextLength,
-                                  [&from_file_entries](std::string_view code, std::string_view rating) {
-                                      from_file_entries.push_back({std::string(code), std::string(rating)});
-                                  }));
+    FUZZ_REQUIRE(ReadReplyEntries(
+        path, TWaypoints::kTextLength, [&from_file_entries](std::string_view code, std::string_view rating) {
+            from_file_entries.push_back({std::string(code), std::string(rating)});
+        }));
     FUZZ_REQUIRE(from_file_entries == Effective(entries, TWaypoints::kTextLength));
 
     // Every entry lands where the list's own rules put it: on the first name that holds the

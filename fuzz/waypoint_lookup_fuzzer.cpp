@@ -19,7 +19,7 @@ namespace {
 // Reads operations and their texts off the input.
 class TInput {
 public:
-    TInput(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    TInput(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) { }
 
     bool Empty() const { return at_ >= size_; }
     std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
@@ -89,9 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             list.AddWaypoint(name);
             break;
         }
-        case 2:
-            check(input.Text());
-            break;
+        case 2: check(input.Text()); break;
         case 3: {
             // A piece of a name already there: the lookups the rewrite and the replies make,
             // often of the neighbour of the one before.

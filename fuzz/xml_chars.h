@@ -96,8 +96,8 @@ inline std::optional<TTextEncoding> ReferenceDeclaredEncoding(std::string_view s
 {
     const bool more_may_come = start.size() < kDeclarationSearchLength;
     const std::string_view head = start.substr(0, kDeclarationSearchLength);
-    const std::optional<TTextEncoding> undecided =
-        more_may_come ? std::nullopt : std::optional<TTextEncoding>(TTextEncoding::Utf8);
+    const std::optional<TTextEncoding> undecided
+        = more_may_come ? std::nullopt : std::optional<TTextEncoding>(TTextEncoding::Utf8);
     const auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     const auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
 

@@ -9,13 +9,13 @@
 class TFileDescriptor {
 public:
     TFileDescriptor() = default;
-    explicit TFileDescriptor(int fd) : fd_(fd) {}
+    explicit TFileDescriptor(int fd) : fd_(fd) { }
     ~TFileDescriptor()
     {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    TFileDescriptor(TFileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    TFileDescriptor(TFileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) { }
     TFileDescriptor& operator=(TFileDescriptor&& other) noexcept
     {
         if (this != &other) {

@@ -14,8 +14,8 @@ std::string_view View(const QByteArray& bytes)
 
 } // namespace
 
-QByteArray HttpRequestBytes(const QByteArray& method, const QUrl& url, const QByteArray& body,
-                            const THttpRequestHeaders& headers)
+QByteArray HttpRequestBytes(
+    const QByteArray& method, const QUrl& url, const QByteArray& body, const THttpRequestHeaders& headers)
 {
     // The layout is the plain builder's, which the Winsock client uses too; QUrl has already
     // encoded the parts.
@@ -25,8 +25,7 @@ QByteArray HttpRequestBytes(const QByteArray& method, const QUrl& url, const QBy
     address.path = url.path(QUrl::FullyEncoded).toStdString();
     if (url.hasQuery())
         address.query = url.query(QUrl::FullyEncoded).toStdString();
-    const std::string request = HttpRequestBytes(
-        View(method), address, View(body),
+    const std::string request = HttpRequestBytes(View(method), address, View(body),
         {headers.accept.toStdString(), headers.contentType.toStdString(), headers.agent.toStdString()});
     return QByteArray(request.data(), static_cast<qsizetype>(request.size()));
 }

@@ -14,5 +14,5 @@ struct THttpRequestHeaders {
 // Host and Content-Length, each ended by CR LF, an empty line and the body. A GET carries
 // neither Content-Type nor Content-Length nor a body. Host names the port only when it is
 // not 80.
-QByteArray HttpRequestBytes(const QByteArray& method, const QUrl& url, const QByteArray& body,
-                            const THttpRequestHeaders& headers);
+QByteArray HttpRequestBytes(
+    const QByteArray& method, const QUrl& url, const QByteArray& body, const THttpRequestHeaders& headers);

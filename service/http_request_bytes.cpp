@@ -1,7 +1,7 @@
 #include "service/http_request_bytes.h"
 
-std::string HttpRequestBytes(std::string_view method, const THttpUrl& url, std::string_view body,
-                             const THttpHeaderValues& headers)
+std::string HttpRequestBytes(
+    std::string_view method, const THttpUrl& url, std::string_view body, const THttpHeaderValues& headers)
 {
     std::string target = url.path.empty() ? std::string("/") : url.path;
     if (url.query)

@@ -17,5 +17,5 @@ struct THttpHeaderValues {
 // Host and Content-Length, each ended by CR LF, an empty line and the body. A GET carries
 // neither Content-Type nor Content-Length nor a body. The request line names the path ("/"
 // when it is empty) and the query; Host names the port only when it is not 80.
-std::string HttpRequestBytes(std::string_view method, const THttpUrl& url, std::string_view body,
-                             const THttpHeaderValues& headers);
+std::string HttpRequestBytes(
+    std::string_view method, const THttpUrl& url, std::string_view body, const THttpHeaderValues& headers);

@@ -6,7 +6,10 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view text)
 {
@@ -20,8 +23,8 @@ std::string_view Trim(std::string_view text)
 std::string Lower(std::string_view text)
 {
     std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(
+        lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lower;
 }
 
@@ -32,8 +35,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 
 bool IsDigits(std::string_view text)
 {
-    return !text.empty() && std::all_of(text.begin(), text.end(),
-                                        [](unsigned char c) { return std::isdigit(c) != 0; });
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 // A reply of these statuses has no body unless it declares a length.
@@ -72,8 +74,7 @@ void THttpResponseParser::Feed(std::string_view bytes, std::string& body)
                 body.append(bytes);
                 bytes = {};
             } else if (bodyMode_ == TBodyMode::Length) {
-                const auto take = static_cast<std::size_t>(
-                    std::min<std::uint64_t>(remaining_, bytes.size()));
+                const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, bytes.size()));
                 body.append(bytes.substr(0, take));
                 bytes.remove_prefix(take);
                 remaining_ -= take;
@@ -84,8 +85,7 @@ void THttpResponseParser::Feed(std::string_view bytes, std::string& body)
             }
             break;
         case TStage::Complete:
-        case TStage::Failed:
-            return;
+        case TStage::Failed: return;
         }
     }
 }

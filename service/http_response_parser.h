@@ -24,8 +24,8 @@ enum class THttpParseError {
 struct THttpResponseHead {
     int status = 0;
     std::string reason;
-    std::optional<std::string> location;     // the Location header, trimmed
-    std::string contentType;                 // media type only, lower case, no parameters
+    std::optional<std::string> location; // the Location header, trimmed
+    std::string contentType;             // media type only, lower case, no parameters
     std::optional<std::uint64_t> contentLength;
     bool chunked = false;
 
@@ -50,7 +50,7 @@ public:
     };
 
     THttpResponseParser() = default;
-    explicit THttpResponseParser(TLimits limits) : limits_(limits) {}
+    explicit THttpResponseParser(TLimits limits) : limits_(limits) { }
 
     // Takes the next bytes of the connection. Decoded body bytes are appended to `body`.
     void Feed(std::string_view bytes, std::string& body);
@@ -103,5 +103,4 @@ struct THttpResponse {
     bool operator==(const THttpResponse&) const = default;
 };
 
-THttpResponse ParseHttpResponse(std::string_view bytes, bool closed,
-                                THttpResponseParser::TLimits limits = {});
+THttpResponse ParseHttpResponse(std::string_view bytes, bool closed, THttpResponseParser::TLimits limits = {});

@@ -46,8 +46,8 @@ TReferenceParts Split(std::string_view text)
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
+        return std::tolower(x) == std::tolower(y);
+    });
 }
 
 std::string Lower(std::string_view text)
@@ -129,7 +129,7 @@ int HexValue(char c)
 bool IsEscape(std::string_view text, std::size_t at)
 {
     return at + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[at + 1]))
-           && std::isxdigit(static_cast<unsigned char>(text[at + 2]));
+        && std::isxdigit(static_cast<unsigned char>(text[at + 2]));
 }
 
 bool IsUnreserved(unsigned char c)
@@ -139,7 +139,8 @@ bool IsUnreserved(unsigned char c)
 
 bool NeedsEscape(unsigned char c)
 {
-    return c <= 0x20 || c >= 0x7F || std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos;
+    return c <= 0x20 || c >= 0x7F
+        || std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 void AppendEscape(std::string& out, unsigned char byte)

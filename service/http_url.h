@@ -17,9 +17,9 @@
 // differs for bytes that are not UTF-8. Host names are taken as they are written, where QUrl
 // also decodes escapes in them and completes short IPv4 forms such as "1.2.3".
 struct THttpUrl {
-    std::string host;         // lower case; an IPv6 address without its brackets
+    std::string host; // lower case; an IPv6 address without its brackets
     std::uint16_t port = 80;
-    std::string path;         // empty or starting with "/"
+    std::string path;                 // empty or starting with "/"
     std::optional<std::string> query; // without its "?"; empty but present for a bare "?"
 
     bool operator==(const THttpUrl&) const = default;

@@ -28,7 +28,9 @@ void TQtHttpCli::TSocketDeleter::operator()(QTcpSocket* socket) const
     socket->deleteLater();
 }
 
-TQtHttpCli::TQtHttpCli(QObject* parent) : QObject(parent) {}
+TQtHttpCli::TQtHttpCli(QObject* parent) : QObject(parent)
+{
+}
 
 TQtHttpCli::~TQtHttpCli() = default;
 
@@ -148,8 +150,7 @@ bool TQtHttpCli::HandleArrival(const QByteArray& arrival)
     if (finished_ || request != requestId_)
         return false;
     // An error status ends the reply with the part of the body that came along with its header.
-    if (parser_->Stage() == THttpResponseParser::TStage::Complete
-        || (parser_->HeadComplete() && statusCode_ > 399)) {
+    if (parser_->Stage() == THttpResponseParser::TStage::Complete || (parser_->HeadComplete() && statusCode_ > 399)) {
         ReplyDone();
         return false;
     }

@@ -4,8 +4,8 @@
 
 #include "core/http_cli.h"
 
-TRatingsJob::TRatingsJob(TWaypoints& waypoints, TAddRatingsWindow& window, THttpTransport& transport,
-                         TAddRatingsSettings settings)
+TRatingsJob::TRatingsJob(
+    TWaypoints& waypoints, TAddRatingsWindow& window, THttpTransport& transport, TAddRatingsSettings settings)
     : transport_(transport),
       replyFile_(transport, settings.temporaryFolder),
       // The exchange posts through the reply file, which knows whether each reply was kept whole.

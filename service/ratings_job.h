@@ -21,8 +21,8 @@ class TRatingsJob {
 public:
     // Binds the transport's document events to this job's reply file; a front end that has
     // handlers of its own for them binds those instead and forwards to BeginReply and EndReply.
-    TRatingsJob(TWaypoints& waypoints, TAddRatingsWindow& window, THttpTransport& transport,
-                TAddRatingsSettings settings);
+    TRatingsJob(
+        TWaypoints& waypoints, TAddRatingsWindow& window, THttpTransport& transport, TAddRatingsSettings settings);
     ~TRatingsJob();
     TRatingsJob(const TRatingsJob&) = delete;
     TRatingsJob& operator=(const TRatingsJob&) = delete;

@@ -82,7 +82,9 @@ struct TWinsockHttpCli::TConnection {
     std::string unsent;
 };
 
-TWinsockHttpCli::TWinsockHttpCli() : session_(std::make_shared<TSession>()), readBuffer_(kReadBufferSize) {}
+TWinsockHttpCli::TWinsockHttpCli() : session_(std::make_shared<TSession>()), readBuffer_(kReadBufferSize)
+{
+}
 
 TWinsockHttpCli::~TWinsockHttpCli() = default;
 
@@ -281,7 +283,7 @@ TWinsockHttpCli::TRead TWinsockHttpCli::ReadOnce()
     const int got = recv(connection_->socket, readBuffer_.data(), static_cast<int>(readBuffer_.size()), 0);
     if (got > 0)
         return HandleArrival(std::string_view(readBuffer_.data(), static_cast<std::size_t>(got))) ? TRead::More
-                                                                                                : TRead::Stop;
+                                                                                                  : TRead::Stop;
     if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
         return TRead::Empty;
     // The peer closed, or the connection broke.
@@ -312,8 +314,7 @@ bool TWinsockHttpCli::HandleArrival(std::string_view arrival)
     if (finished_ || request != requestId_)
         return false;
     // An error status ends the reply with the part of the body that came along with its header.
-    if (parser_->Stage() == THttpResponseParser::TStage::Complete
-        || (parser_->HeadComplete() && statusCode_ > 399)) {
+    if (parser_->Stage() == THttpResponseParser::TStage::Complete || (parser_->HeadComplete() && statusCode_ > 399)) {
         ReplyDone();
         return false;
     }

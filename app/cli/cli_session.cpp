@@ -9,12 +9,10 @@ int ExitStatus(TAddRatingsOutcome outcome, int warnings)
         return kExitStopped;
     switch (outcome) {
     case TAddRatingsOutcome::Rewritten:
-    case TAddRatingsOutcome::NoRatings:
-        return kExitFinished;
+    case TAddRatingsOutcome::NoRatings: return kExitFinished;
     case TAddRatingsOutcome::NotStarted:
     case TAddRatingsOutcome::Cancelled:
-    case TAddRatingsOutcome::RewriteFailed:
-        break;
+    case TAddRatingsOutcome::RewriteFailed: break;
     }
     return kExitStopped;
 }
@@ -37,7 +35,7 @@ std::optional<int> AnswerWithoutRun(const TCliCommand& command, std::ostream& ou
 }
 
 TCliSession::TCliSession(const TCliRun& command, THttpTransport& transport, TTimeoutTimer& timer,
-                         TAddRatingsSettings settings, std::ostream& out, std::ostream& err)
+    TAddRatingsSettings settings, std::ostream& out, std::ostream& err)
     : command_(command),
       window_(out, err, timer, command.ratingAtBeginning),
       job_(waypoints_, window_, transport, std::move(settings))

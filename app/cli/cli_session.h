@@ -31,7 +31,7 @@ std::optional<int> AnswerWithoutRun(const TCliCommand& command, std::ostream& ou
 class TCliSession {
 public:
     TCliSession(const TCliRun& command, THttpTransport& transport, TTimeoutTimer& timer, TAddRatingsSettings settings,
-                std::ostream& out, std::ostream& err);
+        std::ostream& out, std::ostream& err);
 
     // Runs the job on the command's file and gives the exit status.
     int Run();

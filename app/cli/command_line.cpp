@@ -2,16 +2,15 @@
 
 #include <string_view>
 
-const char* const kCliUsage =
-    "Usage: tavorine-cli [--beginning | --end] FILE.gpx\n"
-    "       tavorine-cli --help | --version\n"
-    "Adds the rating of every cache in FILE.gpx to its description and name, at the end of\n"
-    "them unless --beginning is given. The rating service is TAVORINE_SERVICE_URL when set.\n"
-    "\n"
-    "  --beginning  put the rating in front of the texts: \"(4.5) Old Mill\"\n"
-    "  --end        put the rating behind the texts: \"Old Mill (4.5)\" (the default)\n"
-    "  -h, --help   show this help and exit\n"
-    "  --version    show the version and exit\n";
+const char* const kCliUsage = "Usage: tavorine-cli [--beginning | --end] FILE.gpx\n"
+                              "       tavorine-cli --help | --version\n"
+                              "Adds the rating of every cache in FILE.gpx to its description and name, at the end of\n"
+                              "them unless --beginning is given. The rating service is TAVORINE_SERVICE_URL when set.\n"
+                              "\n"
+                              "  --beginning  put the rating in front of the texts: \"(4.5) Old Mill\"\n"
+                              "  --end        put the rating behind the texts: \"Old Mill (4.5)\" (the default)\n"
+                              "  -h, --help   show this help and exit\n"
+                              "  --version    show the version and exit\n";
 
 const char* const kCliVersion = "tavorine-cli 1.01\n";
 

@@ -9,8 +9,8 @@ struct TCliRun {
     std::string path;
     bool ratingAtBeginning = false;
 };
-struct TCliHelp {};
-struct TCliVersion {};
+struct TCliHelp { };
+struct TCliVersion { };
 struct TCliMistake {
     std::string text;
 };

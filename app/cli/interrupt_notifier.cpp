@@ -11,7 +11,7 @@ namespace {
 // A signal handler can reach nothing but globals: this is where it finds the pipe.
 volatile std::sig_atomic_t signalWriteEnd = -1;
 
-}  // namespace
+} // namespace
 
 TInterruptNotifier::TInterruptNotifier(std::function<void()> onInterrupt) : onInterrupt_(std::move(onInterrupt))
 {
@@ -25,7 +25,7 @@ TInterruptNotifier::TInterruptNotifier(std::function<void()> onInterrupt) : onIn
     notifier_ = std::make_unique<QSocketNotifier>(readEnd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { Drain(); });
 
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = &TInterruptNotifier::HandleSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

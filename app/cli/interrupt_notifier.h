@@ -25,5 +25,5 @@ private:
     int readEnd_ = -1;
     int writeEnd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
-    struct sigaction previous_ {};
+    struct sigaction previous_ { };
 };

@@ -37,7 +37,7 @@ int Run(const TCliRun& command)
     return session.Run();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

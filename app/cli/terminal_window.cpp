@@ -1,7 +1,7 @@
 #include "app/cli/terminal_window.h"
 
-TTerminalWindow::TTerminalWindow(std::ostream& out, std::ostream& err, TTimeoutTimer& timeouttimer,
-                                 bool ratingAtBeginning)
+TTerminalWindow::TTerminalWindow(
+    std::ostream& out, std::ostream& err, TTimeoutTimer& timeouttimer, bool ratingAtBeginning)
     : out_(out), err_(err), timeouttimer_(timeouttimer), ratingAtBeginning_(ratingAtBeginning)
 {
 }

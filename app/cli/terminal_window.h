@@ -28,8 +28,8 @@ public:
     void SetPcentText(const std::string& text) override;
     void SetStatusText(const std::string& text) override;
     void ResetInfo() override;
-    void EnableAddRatings(bool) override {}
-    void EnableCancel(bool) override {}
+    void EnableAddRatings(bool) override { }
+    void EnableCancel(bool) override { }
     void StartTimeoutTimer() override;
     void StopTimeoutTimer() override;
     bool IsOptionBeginningChecked() const override { return ratingAtBeginning_; }

@@ -12,8 +12,8 @@ TAddRatingsSettings JobSettingsFromEnvironment()
 {
     TAddRatingsSettings settings;
     const char* fromEnvironment = std::getenv("TAVORINE_SERVICE_URL");
-    settings.serviceAddress =
-        fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : TAVORINE_DEFAULT_SERVICE_URL;
+    settings.serviceAddress
+        = fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : TAVORINE_DEFAULT_SERVICE_URL;
     settings.temporaryFolder = SystemTemporaryFolder();
     return settings;
 }

@@ -47,7 +47,7 @@ bool Save(QWidget& window, const QDir& folder, const QString& name)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -87,8 +87,8 @@ int main(int argc, char** argv)
     main.findChild<QLineEdit*>(QStringLiteral("gpxpath"))->setText(gpx);
     main.show();
     main.addClick();
-    const bool finished =
-        !messenger.warned && main.findChild<QLabel*>(QStringLiteral("status"))->text() == QStringLiteral("Finished...");
+    const bool finished = !messenger.warned
+        && main.findChild<QLabel*>(QStringLiteral("status"))->text() == QStringLiteral("Finished...");
     saved = Save(main, output, QStringLiteral("main-window.png")) && saved;
 
     about.show();

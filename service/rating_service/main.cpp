@@ -25,8 +25,8 @@ constexpr qsizetype kMaxBodySize = 1024 * 1024;
 
 QByteArray Response(const QByteArray& status, const QByteArray& body)
 {
-    return "HTTP/1.0 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: "
-           + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.0 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size())
+        + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 // Reads one request on `socket` and answers it; the connection closes after the answer.
@@ -102,10 +102,11 @@ int main(int argc, char** argv)
     options.addHelpOption();
     options.addVersionOption();
     options.addOption({QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (default 8080); 0 takes a free one."),
-                       QStringLiteral("N"), QStringLiteral("8080")});
+        QStringLiteral("N"), QStringLiteral("8080")});
     const QString ratingsFile = DefaultRatingsFile();
-    options.addOption({QStringLiteral("ratings"), QStringLiteral("CSV file of code,rating lines (default %1).").arg(ratingsFile),
-                       QStringLiteral("FILE"), ratingsFile});
+    options.addOption(
+        {QStringLiteral("ratings"), QStringLiteral("CSV file of code,rating lines (default %1).").arg(ratingsFile),
+            QStringLiteral("FILE"), ratingsFile});
     options.process(application);
 
     bool portOk = false;

@@ -33,7 +33,7 @@ void AnswerNextBox(TShownBox& shown)
     });
 }
 
-}  // namespace
+} // namespace
 
 class ErrorReportTest : public QObject {
     Q_OBJECT

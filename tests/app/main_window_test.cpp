@@ -43,7 +43,7 @@ QByteArray FileBytes(const QString& path)
     return QByteArray::fromStdString(ReadBytes(QFile::encodeName(path).toStdString()));
 }
 
-}  // namespace
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -140,7 +140,8 @@ private:
     // The local service and the test's own temporary folder, as a front end hands them in.
     TAddRatingsSettings JobSettings() const
     {
-        return {service->Url().toStdString(), QFile::encodeName(scratch->filePath(QStringLiteral("tmp"))).toStdString()};
+        return {
+            service->Url().toStdString(), QFile::encodeName(scratch->filePath(QStringLiteral("tmp"))).toStdString()};
     }
 };
 
@@ -193,7 +194,7 @@ void MainWindowTest::controlsFollowTheForm_data()
     // The contents of the Input and Information boxes sit a pixel or two off the form's
     // numbers, so that each box has even room above and below its contents.
     const auto row = [](const char* name, const char* kind, const char* parent, QRect geometry, const char* text,
-                        const char* hint = "") {
+                         const char* hint = "") {
         QTest::newRow(name) << QString::fromLatin1(kind) << QString::fromLatin1(parent) << geometry
                             << QString::fromLatin1(text) << QString::fromLatin1(hint);
     };
@@ -211,8 +212,10 @@ void MainWindowTest::controlsFollowTheForm_data()
     row("status", "QLabel", "GroupBox2", {42, 43, -1, 13}, "");
     row("Label5", "QLabel", "GroupBox2", {7, 43, 33, 13}, "Status:");
     row("Panel1", "QFrame", "centralwidget", {0, 169, 454, 41}, "");
-    row("add", "QPushButton", "Panel1", {315, 8, 131, 25}, "Add Ratings", "Click to add ratings to the selected GPX file");
-    row("cancel", "QPushButton", "Panel1", {232, 8, 75, 25}, "Cancel", "Click to Cancel fetching ratings from the internet");
+    row("add", "QPushButton", "Panel1", {315, 8, 131, 25}, "Add Ratings",
+        "Click to add ratings to the selected GPX file");
+    row("cancel", "QPushButton", "Panel1", {232, 8, 75, 25}, "Cancel",
+        "Click to Cancel fetching ratings from the internet");
     row("Panel2", "QFrame", "centralwidget", {0, 168, 454, 1}, "");
     row("GroupBox3", "QGroupBox", "centralwidget", {4, 55, 445, 42}, " Options ");
     row("option_beginning", "QRadioButton", "GroupBox3", {7, 16, 209, 17}, "Add rating to begiinning of cache name");
@@ -254,11 +257,13 @@ void MainWindowTest::menusCarryTheirCommands_data()
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QStringList>("shortcuts");
 
-    QTest::newRow("file") << "file" << "&File" << QStringList{"open", "exit"}
-                          << QStringList{"&Open GPX File...", "E&xit"} << QStringList{"Ctrl+O", "Ctrl+Q"};
-    QTest::newRow("tools") << "tools" << "&Tools" << QStringList{"addratings"} << QStringList{"&Add Ratings"}
-                           << QStringList{""};
-    QTest::newRow("help") << "help" << "&Help" << QStringList{"homepage", "about"}
+    QTest::newRow("file") << "file"
+                          << "&File" << QStringList{"open", "exit"} << QStringList{"&Open GPX File...", "E&xit"}
+                          << QStringList{"Ctrl+O", "Ctrl+Q"};
+    QTest::newRow("tools") << "tools"
+                           << "&Tools" << QStringList{"addratings"} << QStringList{"&Add Ratings"} << QStringList{""};
+    QTest::newRow("help") << "help"
+                          << "&Help" << QStringList{"homepage", "about"}
                           << QStringList{"Brackenfell Home Page", "&About Tavorine"} << QStringList{"", ""};
 }
 
@@ -311,8 +316,8 @@ void MainWindowTest::windowHasFixedSizeTitleAndPlace()
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QSize outer = window->frameGeometry().size();
-    QCOMPARE(window->pos(), QPoint(screen.x() + (screen.width() - outer.width()) / 2,
-                                   screen.y() + (screen.height() - outer.height()) / 2));
+    QCOMPARE(window->pos(),
+        QPoint(screen.x() + (screen.width() - outer.width()) / 2, screen.y() + (screen.height() - outer.height()) / 2));
     QCOMPARE(window->font().pointSize(), 8);
 }
 
@@ -359,10 +364,10 @@ void MainWindowTest::noTextIsCutOffOrRunsIntoItsField()
         QVERIFY2(option->sizeHint().width() <= option->width(), qPrintable(option->objectName()));
     for (QPushButton* button : window->centralWidget()->findChildren<QPushButton*>())
         QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) + 12 <= button->width(),
-                 qPrintable(button->objectName()));
+            qPrintable(button->objectName()));
 
-    const QList<std::pair<const char*, const char*>> captions = {
-        {"Label1", "gpxpath"}, {"Label2", "waypoints"}, {"Label3", "ratings"}, {"Label4", "pcent"}, {"Label5", "status"}};
+    const QList<std::pair<const char*, const char*>> captions = {{"Label1", "gpxpath"}, {"Label2", "waypoints"},
+        {"Label3", "ratings"}, {"Label4", "pcent"}, {"Label5", "status"}};
     for (const auto& [caption, field] : captions)
         QVERIFY2(Find<QWidget>(caption)->geometry().right() < Find<QWidget>(field)->x(), caption);
 }
@@ -491,7 +496,7 @@ void MainWindowTest::runRewritesTheFileWithOnlyCancelOfferedWhileSending()
     // The reply was the run's own business: none is left, here or in the temporary folder.
     QVERIFY(!QFile::exists(scratch->filePath(QStringLiteral("api.php"))));
     QDirIterator left(scratch->filePath(QStringLiteral("tmp")), QDir::Files | QDir::Hidden | QDir::System,
-                      QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
 
     QVERIFY(Find<QPushButton>("add")->isEnabled());
@@ -506,9 +511,7 @@ void MainWindowTest::cancelEndsTheRunAndLeavesTheFileAlone()
     const QByteArray before = FileBytes(path);
     Find<QLineEdit>("gpxpath")->setText(path);
     service->answer = SayNothing;
-    service->onRequest = [&](const TRatingRequest&) {
-        QTest::mouseClick(Find<QPushButton>("cancel"), Qt::LeftButton);
-    };
+    service->onRequest = [&](const TRatingRequest&) { QTest::mouseClick(Find<QPushButton>("cancel"), Qt::LeftButton); };
 
     ClickAdd();
 
@@ -600,8 +603,10 @@ void MainWindowTest::groupContentsSitEvenlyInsideTheirFrames()
         const int above = contents.top() - inside.top();
         const int below = inside.bottom() - contents.bottom();
         QVERIFY2(inside.contains(contents), name);
-        QVERIFY2(above >= 4 && below >= 4, qPrintable(QStringLiteral("%1: %2 above, %3 below").arg(name).arg(above).arg(below)));
-        QVERIFY2(qAbs(above - below) <= 1, qPrintable(QStringLiteral("%1: %2 above, %3 below").arg(name).arg(above).arg(below)));
+        QVERIFY2(above >= 4 && below >= 4,
+            qPrintable(QStringLiteral("%1: %2 above, %3 below").arg(name).arg(above).arg(below)));
+        QVERIFY2(qAbs(above - below) <= 1,
+            qPrintable(QStringLiteral("%1: %2 above, %3 below").arg(name).arg(above).arg(below)));
     }
 }
 
@@ -647,7 +652,7 @@ void MainWindowTest::enterPressesTheFocusedButton()
         QVERIFY(dialogShown);
     } else if (button == "add") {
         pressed->setFocus();
-        Press(key);  // with an empty path the run stops at once
+        Press(key); // with an empty path the run stops at once
         QCOMPARE(messages.messages, (TMessages{{"Unable to open GPX file", TMessageIcon::Warning}}));
     } else {
         // Cancel, while the service keeps silent: pressed, it ends the run before the
@@ -691,9 +696,7 @@ void MainWindowTest::focusStaysOnTheButtonsAcrossARun()
     // to Add Ratings.
     messages.messages.clear();
     service->answer = SayNothing;
-    service->onRequest = [&](const TRatingRequest&) {
-        QTest::mouseClick(Find<QPushButton>("cancel"), Qt::LeftButton);
-    };
+    service->onRequest = [&](const TRatingRequest&) { QTest::mouseClick(Find<QPushButton>("cancel"), Qt::LeftButton); };
     ClickAdd();
     QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
     QCOMPARE(QApplication::focusWidget(), Find<QWidget>("add"));
@@ -703,7 +706,7 @@ void MainWindowTest::tabEntersTheOptionsAtTheCheckedOne()
 {
     ShowActive();
     Find<QPushButton>("add")->setFocus();
-    Press(Qt::Key_Tab);  // Cancel is disabled while idle
+    Press(Qt::Key_Tab); // Cancel is disabled while idle
     QCOMPARE(QApplication::focusWidget(), Find<QWidget>("option_end"));
     Press(Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), Find<QWidget>("gpxpath"));
@@ -759,7 +762,7 @@ void MainWindowTest::escapeWhileSendingActsAsCancel()
     ClickAdd();
 
     QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
-    QVERIFY(messages.messages.empty());  // the time-out did not have to end it
+    QVERIFY(messages.messages.empty()); // the time-out did not have to end it
     QCOMPARE(FileBytes(path), before);
     QVERIFY(window->isVisible());
 
@@ -811,7 +814,7 @@ void MainWindowTest::firstClickAfterTypingInTheFileDialogRuns()
             QTest::keyClick(list, Qt::Key_Down);
             QTest::keyClick(list, Qt::Key_Return);
         }();
-        if (dialog->isVisible())  // leave no dialog open when a step failed
+        if (dialog->isVisible()) // leave no dialog open when a step failed
             dialog->reject();
     });
     QTest::mouseClick(Find<QPushButton>("browse"), Qt::LeftButton);
@@ -819,8 +822,8 @@ void MainWindowTest::firstClickAfterTypingInTheFileDialogRuns()
     QCOMPARE(QFileInfo(Find<QLineEdit>("gpxpath")->text()), QFileInfo(path));
 
     auto* add = Find<QPushButton>("add");
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                      add->mapTo(window.get(), add->rect().center()));
+    QTest::mouseClick(
+        window->windowHandle(), Qt::LeftButton, Qt::NoModifier, add->mapTo(window.get(), add->rect().center()));
     QCOMPARE(messages.messages, (TMessages{{"GPX File updated with ratings", TMessageIcon::Information}}));
     QDir::setCurrent(scratch->path());
 }

@@ -47,7 +47,7 @@ struct TWindowState {
     bool closed = false;
 };
 
-}  // namespace
+} // namespace
 
 class SettingsTest : public QObject {
     Q_OBJECT
@@ -214,7 +214,7 @@ void SettingsTest::eachStoredValueIsAppliedOnItsOwn_data()
     QTest::addColumn<QByteArray>("store");
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("beginning");
-    QTest::addColumn<std::optional<int>>("left");  // none: still centred
+    QTest::addColumn<std::optional<int>>("left"); // none: still centred
     QTest::addColumn<std::optional<int>>("top");
 
     const std::optional<int> centred;
@@ -222,27 +222,27 @@ void SettingsTest::eachStoredValueIsAppliedOnItsOwn_data()
     QTest::newRow("path only") << QByteArray("gpxpath=/data/caches.gpx") << "/data/caches.gpx" << false << centred
                                << centred;
     QTest::newRow("empty path") << QByteArray("gpxpath=") << QString() << false << centred << centred;
-    QTest::newRow("path cut at a zero") << QByteArray("gpxpath=/data/a.gpx\\0junk") << "/data/a.gpx" << false
-                                        << centred << centred;
+    QTest::newRow("path cut at a zero") << QByteArray("gpxpath=/data/a.gpx\\0junk") << "/data/a.gpx" << false << centred
+                                        << centred;
     QTest::newRow("beginning 1") << QByteArray("option_beginning=1") << QString() << true << centred << centred;
     QTest::newRow("beginning 2") << QByteArray("option_beginning=2") << QString() << true << centred << centred;
-    QTest::newRow("beginning all bits set") << QByteArray("option_beginning=-1") << QString() << true << centred
-                                            << centred;
+    QTest::newRow("beginning all bits set")
+        << QByteArray("option_beginning=-1") << QString() << true << centred << centred;
     QTest::newRow("beginning 0") << QByteArray("option_beginning=0") << QString() << false << centred << centred;
     // All 32 bits set, as a store that keeps the value unsigned writes it.
-    QTest::newRow("beginning 4294967295") << QByteArray("option_beginning=4294967295") << QString() << true
-                                          << centred << centred;
+    QTest::newRow("beginning 4294967295")
+        << QByteArray("option_beginning=4294967295") << QString() << true << centred << centred;
     QTest::newRow("left and top 4294967295") << QByteArray("left=4294967295\ntop=4294967295") << QString() << false
                                              << std::optional(-1) << std::optional(-1);
     QTest::newRow("left only, negative") << QByteArray("left=-300") << QString() << false << std::optional(-300)
                                          << centred;
     // A place whose title bar is on no screen (a monitor that has gone) is not taken.
-    QTest::newRow("top only, far below the screen") << QByteArray("top=40000") << QString() << false << centred
-                                                     << centred;
+    QTest::newRow("top only, far below the screen")
+        << QByteArray("top=40000") << QString() << false << centred << centred;
     QTest::newRow("beyond the screen's right edge")
         << QByteArray("left=3000\ntop=20") << QString() << false << centred << centred;
-    QTest::newRow("title bar just on the screen") << QByteArray("left=-400\ntop=0") << QString() << false
-                                                  << std::optional(-400) << std::optional(0);
+    QTest::newRow("title bar just on the screen")
+        << QByteArray("left=-400\ntop=0") << QString() << false << std::optional(-400) << std::optional(0);
     QTest::newRow("both negative") << QByteArray("left=-5\ntop=-7") << QString() << false << std::optional(-5)
                                    << std::optional(-7);
     QTest::newRow("all four") << QByteArray("gpxpath=x.gpx\noption_beginning=1\nleft=10\ntop=20") << "x.gpx" << true
@@ -273,8 +273,8 @@ void SettingsTest::badValueIsReportedOnceAndTheNextCloseMendsIt_data()
 
     const QByteArray goodPath = "gpxpath=/data/good.gpx\n";
     const QByteArray goodRest = "option_beginning=1\nleft=11\ntop=22\n";
-    QTest::newRow("path stored as bytes") << QByteArray("gpxpath=@ByteArray(abc)\n" + goodRest)
-                                          << "Invalid data type for 'gpxpath'";
+    QTest::newRow("path stored as bytes")
+        << QByteArray("gpxpath=@ByteArray(abc)\n" + goodRest) << "Invalid data type for 'gpxpath'";
     QTest::newRow("option in words") << QByteArray(goodPath + "option_beginning=yes\nleft=11\ntop=22")
                                      << "Invalid data type for 'option_beginning'";
     QTest::newRow("option beyond any number")
@@ -288,9 +288,8 @@ void SettingsTest::badValueIsReportedOnceAndTheNextCloseMendsIt_data()
                                 << "Invalid data type for 'left'";
     QTest::newRow("top past 32 bits") << QByteArray(goodPath + "option_beginning=1\nleft=11\ntop=4294967296")
                                       << "Failed to get data for 'top'";
-    QTest::newRow("option past 32 bits")
-        << QByteArray(goodPath + "option_beginning=4294967296\nleft=11\ntop=22")
-        << "Failed to get data for 'option_beginning'";
+    QTest::newRow("option past 32 bits") << QByteArray(goodPath + "option_beginning=4294967296\nleft=11\ntop=22")
+                                         << "Failed to get data for 'option_beginning'";
     QTest::newRow("top below 32 bits") << QByteArray(goodPath + "option_beginning=1\nleft=11\ntop=-2147483649")
                                        << "Failed to get data for 'top'";
 }
@@ -323,31 +322,33 @@ void SettingsTest::badValueIsReportedOnceAndTheNextCloseMendsIt()
 void SettingsTest::typedValuesFollowTheReadingRules_data()
 {
     QTest::addColumn<QVariant>("stored");
-    QTest::addColumn<QVariant>("asText");    // the text, or the fault's text for a value named v
-    QTest::addColumn<QVariant>("asNumber");  // the number, or the fault's text for a value named v
-    QTest::addColumn<bool>("onScreen");      // read as the left edge, the number keeps the window in reach
+    QTest::addColumn<QVariant>("asText");   // the text, or the fault's text for a value named v
+    QTest::addColumn<QVariant>("asNumber"); // the number, or the fault's text for a value named v
+    QTest::addColumn<bool>("onScreen");     // read as the left edge, the number keeps the window in reach
 
     const QString invalid = "Invalid data type for 'v'";
     const QString failed = "Failed to get data for 'v'";
     QTest::newRow("text") << QVariant("C:\\caches.gpx") << QVariant("C:\\caches.gpx") << QVariant(invalid) << true;
     QTest::newRow("digits") << QVariant("-42") << QVariant("-42") << QVariant(-42) << true;
     QTest::newRow("digits with plus and zeros") << QVariant("+007") << QVariant("+007") << QVariant(7) << true;
-    QTest::newRow("digits past 32 bits") << QVariant("4294967296") << QVariant("4294967296") << QVariant(failed) << true;
+    QTest::newRow("digits past 32 bits") << QVariant("4294967296") << QVariant("4294967296") << QVariant(failed)
+                                         << true;
     QTest::newRow("digits with blanks") << QVariant(" 5") << QVariant(" 5") << QVariant(invalid) << true;
     QTest::newRow("whole number") << QVariant(17) << QVariant(invalid) << QVariant(17) << true;
-    QTest::newRow("smallest 32-bit number") << QVariant(qlonglong(-2147483648LL)) << QVariant(invalid)
-                                            << QVariant(-2147483647 - 1) << false;
+    QTest::newRow("smallest 32-bit number")
+        << QVariant(qlonglong(-2147483648LL)) << QVariant(invalid) << QVariant(-2147483647 - 1) << false;
     QTest::newRow("large number") << QVariant(qlonglong(1) << 40) << QVariant(invalid) << QVariant(failed) << true;
     QTest::newRow("largest unsigned") << QVariant(~qulonglong(0)) << QVariant(invalid) << QVariant(failed) << true;
     QTest::newRow("unsigned all bits of 32") << QVariant(0xFFFFFFFFu) << QVariant(invalid) << QVariant(-1) << true;
-    QTest::newRow("unsigned top bit of 32") << QVariant(0x80000000u) << QVariant(invalid)
-                                            << QVariant(-2147483647 - 1) << false;
-    QTest::newRow("large all bits of 32") << QVariant(qlonglong(0xFFFFFFFFLL)) << QVariant(invalid) << QVariant(-1) << true;
+    QTest::newRow("unsigned top bit of 32")
+        << QVariant(0x80000000u) << QVariant(invalid) << QVariant(-2147483647 - 1) << false;
+    QTest::newRow("large all bits of 32")
+        << QVariant(qlonglong(0xFFFFFFFFLL)) << QVariant(invalid) << QVariant(-1) << true;
     QTest::newRow("digits all bits of 32") << QVariant("4294967295") << QVariant("4294967295") << QVariant(-1) << true;
-    QTest::newRow("digits top bit of 32") << QVariant("2147483648") << QVariant("2147483648")
-                                          << QVariant(-2147483647 - 1) << false;
-    QTest::newRow("unsigned past 32 bits") << QVariant(qulonglong(0x100000000ULL)) << QVariant(invalid)
-                                           << QVariant(failed) << true;
+    QTest::newRow("digits top bit of 32")
+        << QVariant("2147483648") << QVariant("2147483648") << QVariant(-2147483647 - 1) << false;
+    QTest::newRow("unsigned past 32 bits")
+        << QVariant(qulonglong(0x100000000ULL)) << QVariant(invalid) << QVariant(failed) << true;
     QTest::newRow("real all bits of 32") << QVariant(4294967295.0) << QVariant(invalid) << QVariant(-1) << true;
     QTest::newRow("whole real") << QVariant(3.0) << QVariant(invalid) << QVariant(3) << true;
     QTest::newRow("fraction") << QVariant(2.5) << QVariant(invalid) << QVariant(invalid) << true;
@@ -412,7 +413,7 @@ void SettingsTest::storeThatCannotBeWrittenIsNeitherReadNorWritten()
     QCOMPARE(state.path, QString());
     QVERIFY(!state.beginning);
     QCOMPARE(state.position, *centred_);
-    QCOMPARE(reports_, QStringList());  // not even for the bad top, which was never read
+    QCOMPARE(reports_, QStringList()); // not even for the bad top, which was never read
 
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);

@@ -24,8 +24,8 @@ namespace {
 
 // Builds a splash, running `check` on it while its constructor's modal loop is turning; the
 // splash's own timer then closes it. `ran` tells whether the check got to run at all.
-std::unique_ptr<TWin_Splash> BuildSplash(int showMilliseconds, const std::function<void(TWin_Splash&)>& check,
-                                         bool& ran)
+std::unique_ptr<TWin_Splash> BuildSplash(
+    int showMilliseconds, const std::function<void(TWin_Splash&)>& check, bool& ran)
 {
     ran = false;
     QTimer::singleShot(0, [&] {
@@ -47,10 +47,10 @@ bool WhileSplashShows(int showMilliseconds, const std::function<void(TWin_Splash
 QPoint CentredIn(const QRect& area, const QSize& size)
 {
     return {std::max(0, area.left() + (area.width() - size.width()) / 2),
-            std::max(0, area.top() + (area.height() - size.height()) / 2)};
+        std::max(0, area.top() + (area.height() - size.height()) / 2)};
 }
 
-}  // namespace
+} // namespace
 
 class SplashAboutTest : public QObject {
     Q_OBJECT
@@ -89,8 +89,8 @@ void SplashAboutTest::splashIsTheBannerInABlackFrameWithTheVersion()
         QVERIFY(splash.isModal());
         QVERIFY(splash.windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(splash.size(), QSize(386, 136));
-        QCOMPARE(splash.pos(), CentredIn(QRect(QPoint(0, 0), QGuiApplication::primaryScreen()->virtualSize()),
-                                         QSize(386, 136)));
+        QCOMPARE(splash.pos(),
+            CentredIn(QRect(QPoint(0, 0), QGuiApplication::primaryScreen()->virtualSize()), QSize(386, 136)));
 
         auto* image = splash.findChild<QLabel*>("Image1");
         QVERIFY(image);
@@ -136,12 +136,15 @@ void SplashAboutTest::splashClosesItselfAndOnlyThenReturns()
     // its timer has closed it.
     TWin_Main mainWindow(waypoints_, {});
     bool ran = false;
-    const std::unique_ptr<TWin_Splash> splash = BuildSplash(30, [&](TWin_Splash& shown) {
-        QVERIFY(shown.isVisible());
-        QVERIFY(!mainWindow.isVisible());
-        QCOMPARE(QApplication::topLevelWidgets().count(&mainWindow), 1);
-        QVERIFY(shown.findChild<QTimer*>("closetimer")->isActive());
-    }, ran);
+    const std::unique_ptr<TWin_Splash> splash = BuildSplash(
+        30,
+        [&](TWin_Splash& shown) {
+            QVERIFY(shown.isVisible());
+            QVERIFY(!mainWindow.isVisible());
+            QCOMPARE(QApplication::topLevelWidgets().count(&mainWindow), 1);
+            QVERIFY(shown.findChild<QTimer*>("closetimer")->isActive());
+        },
+        ran);
     QVERIFY(ran);
     QVERIFY(!splash->isVisible());
     QVERIFY(!splash->findChild<QTimer*>("closetimer")->isActive());
@@ -289,13 +292,16 @@ void SplashAboutTest::splashTakesNoInputWhileItCounts()
 {
     bool ran = false;
     bool stayedUp = false;
-    const std::unique_ptr<TWin_Splash> splash = BuildSplash(300, [&](TWin_Splash& shown) {
-        QTest::keyClick(&shown, Qt::Key_Escape);
-        QVERIFY(shown.isVisible());
-        QVERIFY(!shown.close());
-        QVERIFY(shown.isVisible());
-        stayedUp = QApplication::activeModalWidget() == &shown;
-    }, ran);
+    const std::unique_ptr<TWin_Splash> splash = BuildSplash(
+        300,
+        [&](TWin_Splash& shown) {
+            QTest::keyClick(&shown, Qt::Key_Escape);
+            QVERIFY(shown.isVisible());
+            QVERIFY(!shown.close());
+            QVERIFY(shown.isVisible());
+            stayedUp = QApplication::activeModalWidget() == &shown;
+        },
+        ran);
     QVERIFY(ran);
     QVERIFY(stayedUp);
     QVERIFY(!splash->isVisible());
@@ -320,7 +326,7 @@ void SplashAboutTest::aboutCloseAnswersEnter()
         QTRY_COMPARE(QGuiApplication::focusWindow(), about.windowHandle());
         focused = QApplication::focusWidget() == about.findChild<QPushButton*>("close");
         QTest::keyClick(about.windowHandle(), Qt::Key(key));
-        if (about.isVisible())  // leave no window open should the test fail
+        if (about.isVisible()) // leave no window open should the test fail
             about.reject();
     });
     const int result = about.exec();
@@ -338,11 +344,13 @@ void SplashAboutTest::aboutTextsAreNotClipped()
     for (QLabel* label : about.findChildren<QLabel*>()) {
         if (label->text().isEmpty())
             continue;
-        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1000),
-                                                               int(label->alignment()) | Qt::TextWordWrap,
-                                                               label->text());
+        const QRect needed = label->fontMetrics().boundingRect(
+            QRect(0, 0, label->width(), 1000), int(label->alignment()) | Qt::TextWordWrap, label->text());
         QVERIFY2(needed.height() <= label->height(),
-                 qPrintable(QStringLiteral("%1: %2 high for %3").arg(label->objectName()).arg(label->height()).arg(needed.height())));
+            qPrintable(QStringLiteral("%1: %2 high for %3")
+                           .arg(label->objectName())
+                           .arg(label->height())
+                           .arg(needed.height())));
         if (label->wordWrap())
             QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(label->objectName()));
         QVERIFY2(label->geometry().bottom() < label->parentWidget()->height(), qPrintable(label->objectName()));
@@ -365,7 +373,8 @@ void SplashAboutTest::picturesAreDrawnForTheScreensScale()
     TWin_About about;
     checkBanner(about);
     bool ran = false;
-    BuildSplash(30, [&](TWin_Splash& splash) { checkBanner(splash); }, ran);
+    BuildSplash(
+        30, [&](TWin_Splash& splash) { checkBanner(splash); }, ran);
     QVERIFY(ran);
 
     const QList<QSize> sizes = ApplicationIcon().availableSizes();

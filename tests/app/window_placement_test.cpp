@@ -18,10 +18,10 @@ const TScreenSpace kRightScreen{{1920, 0, 1920, 1080}, {1920, 0, 1920, 1080}, 2.
 // The whole of one 1920 x 1080 screen at scale 2.
 const TScreenSpace kScaled{{0, 0, 960, 540}, {0, 0, 960, 520}, 2.0};
 
-const QSize kFrame(462, 263);  // the window with its borders and title bar
+const QSize kFrame(462, 263); // the window with its borders and title bar
 constexpr int kTitleBar = 30;
 
-}  // namespace
+} // namespace
 
 Q_DECLARE_METATYPE(TScreenSpace)
 Q_DECLARE_METATYPE(std::optional<int>)
@@ -47,8 +47,8 @@ void WindowPlacementTest::centresTheFrameNotTheWindow_data()
 
     QTest::newRow("no frame yet") << QRect(0, 0, 1024, 768) << QSize(454, 231) << QMargins() << QPoint(285, 268);
     // The title bar raises the frame by half its height, the borders move it by theirs.
-    QTest::newRow("title bar and borders") << QRect(0, 0, 1024, 768) << QSize(454, 231) << QMargins(4, 28, 4, 4)
-                                           << QPoint(281, 252);
+    QTest::newRow("title bar and borders")
+        << QRect(0, 0, 1024, 768) << QSize(454, 231) << QMargins(4, 28, 4, 4) << QPoint(281, 252);
     QTest::newRow("second screen") << QRect(1920, 0, 1920, 1080) << QSize(454, 231) << QMargins(4, 28, 4, 4)
                                    << QPoint(2649, 408);
     // Halves are dropped toward zero, also when the screen is smaller than the window.
@@ -107,21 +107,21 @@ void WindowPlacementTest::storedPlaceIsTakenWhileTheTitleBarCanBeReached_data()
     QTest::newRow("monitor gone") << single << std::optional(3000) << std::optional(2000) << centred;
     QTest::newRow("left only, on the screen") << single << std::optional(-300) << none << QPoint(-300, 252);
     QTest::newRow("left only, past the right edge") << single << std::optional(1024) << none << centred;
-    QTest::newRow("title bar partly above the top") << single << std::optional(-5) << std::optional(-7)
-                                                    << QPoint(-5, -7);
+    QTest::newRow("title bar partly above the top")
+        << single << std::optional(-5) << std::optional(-7) << QPoint(-5, -7);
     QTest::newRow("title bar wholly above the top") << single << none << std::optional(-30) << centred;
     QTest::newRow("title bar on the task bar only") << single << none << std::optional(728) << centred;
-    QTest::newRow("title bar's last pixel on the screen") << single << std::optional(-461) << std::optional(0)
-                                                          << QPoint(-461, 0);
-    QTest::newRow("title bar's last pixel off the screen") << single << std::optional(-462) << std::optional(0)
-                                                           << centred;
+    QTest::newRow("title bar's last pixel on the screen")
+        << single << std::optional(-461) << std::optional(0) << QPoint(-461, 0);
+    QTest::newRow("title bar's last pixel off the screen")
+        << single << std::optional(-462) << std::optional(0) << centred;
     QTest::newRow("all bits set") << single << std::optional(-1) << std::optional(-1) << QPoint(-1, -1);
-    QTest::newRow("far beyond any screen") << single << std::optional(2147483647) << std::optional(2147483647)
-                                           << centred;
-    QTest::newRow("far before any screen") << single << std::optional(-2147483647 - 1)
-                                           << std::optional(-2147483647 - 1) << centred;
-    QTest::newRow("on the second screen, scale 2") << two << std::optional(2120) << std::optional(100)
-                                                   << QPoint(2020, 50);
+    QTest::newRow("far beyond any screen")
+        << single << std::optional(2147483647) << std::optional(2147483647) << centred;
+    QTest::newRow("far before any screen")
+        << single << std::optional(-2147483647 - 1) << std::optional(-2147483647 - 1) << centred;
+    QTest::newRow("on the second screen, scale 2")
+        << two << std::optional(2120) << std::optional(100) << QPoint(2020, 50);
     QTest::newRow("beyond the second screen") << two << std::optional(5760) << std::optional(100) << centred;
     // Stored by a run at scale 1 at (200, 120), shown at scale 2: the same place on the screen.
     QTest::newRow("scale 2") << scaled << std::optional(200) << std::optional(120) << QPoint(100, 60);

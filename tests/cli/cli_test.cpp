@@ -27,7 +27,7 @@ QByteArray ReadAll(const QString& path)
     return QByteArray::fromStdString(ReadBytes(path.toStdString()));
 }
 
-}  // namespace
+} // namespace
 
 class CliTest : public QObject {
     Q_OBJECT
@@ -84,7 +84,8 @@ bool CliTest::StartRatingService()
 {
     service = std::make_unique<QProcess>();
     service->start(kRatingService,
-                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ratings"), kProjectData + QStringLiteral("/ratings.csv")});
+        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ratings"),
+            kProjectData + QStringLiteral("/ratings.csv")});
     if (!service->waitForStarted())
         return false;
     // Its first line names the port it took: "listening on 127.0.0.1:PORT".
@@ -114,15 +115,16 @@ void CliTest::ratesTheSampleAndReportsAsItGoes()
 
     QCOMPARE(cli->exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli->exitCode(), 0);
-    QCOMPARE(cli->readAllStandardOutput(), QByteArray("Total waypoints: 12\n"
-                                                      "Status: Sending data to site...\n"
-                                                      "Status: Creating GPX File...\n"
-                                                      "Ratings found: 10\n"
-                                                      "Percentage of caches with ratings: 83.33%\n"
-                                                      "Status: Finished...\n"
-                                                      "Total waypoints: 12\n"
-                                                      "Ratings found: 10\n"
-                                                      "Percentage of caches with ratings: 83.33%\n"));
+    QCOMPARE(cli->readAllStandardOutput(),
+        QByteArray("Total waypoints: 12\n"
+                   "Status: Sending data to site...\n"
+                   "Status: Creating GPX File...\n"
+                   "Ratings found: 10\n"
+                   "Percentage of caches with ratings: 83.33%\n"
+                   "Status: Finished...\n"
+                   "Total waypoints: 12\n"
+                   "Ratings found: 10\n"
+                   "Percentage of caches with ratings: 83.33%\n"));
     QCOMPARE(cli->readAllStandardError(), QByteArray("Tavorine: GPX File updated with ratings\n"));
     const QByteArray gpx = ReadAll(sample);
     QVERIFY(gpx.contains("<groundspeak:name>Old Mill Race (4.5)</groundspeak:name>\r\n"));
@@ -130,9 +132,9 @@ void CliTest::ratesTheSampleAndReportsAsItGoes()
     QVERIFY(gpx.contains("<groundspeak:name>Kingfisher Bend</groundspeak:name>\r\n"));
     // The replies were the run's own business: none is left, here or in the temporary folder.
     QCOMPARE(QDir(scratch->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList({QStringLiteral("sample.gpx"), QStringLiteral("tmp")}));
+        QStringList({QStringLiteral("sample.gpx"), QStringLiteral("tmp")}));
     QDirIterator left(scratch->filePath(QStringLiteral("tmp")), QDir::Files | QDir::Hidden | QDir::System,
-                      QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
 }
 
@@ -165,9 +167,10 @@ void CliTest::fileThatDoesNotOpenExitsWithOne()
 
     QCOMPARE(cli->exitCode(), 1);
     QCOMPARE(cli->readAllStandardError(), QByteArray("Tavorine: Unable to open GPX file\n"));
-    QCOMPARE(cli->readAllStandardOutput(), QByteArray("Total waypoints: 0\n"
-                                                      "Ratings found: 0\n"
-                                                      "Percentage of caches with ratings: 0\n"));
+    QCOMPARE(cli->readAllStandardOutput(),
+        QByteArray("Total waypoints: 0\n"
+                   "Ratings found: 0\n"
+                   "Percentage of caches with ratings: 0\n"));
 }
 
 // A script must tell an outage from a file without rated caches: a run in which every request
@@ -194,12 +197,12 @@ void CliTest::everyBatchFailingExitsWithOne()
     QCOMPARE(cli->exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli->exitCode(), 1);
     QCOMPARE(cli->readAllStandardError(),
-             QByteArray("Tavorine: Failed to get ratings data from the web site. Please try again.\n"
-                        "Tavorine: No ratings found for the waypoints in the GPX file\n"));
+        QByteArray("Tavorine: Failed to get ratings data from the web site. Please try again.\n"
+                   "Tavorine: No ratings found for the waypoints in the GPX file\n"));
     // The last lines give the counters also when nothing was rated.
     const QByteArray out = cli->readAllStandardOutput();
     QVERIFY2(out.endsWith("Total waypoints: 12\nRatings found: 0\nPercentage of caches with ratings: 0.00%\n"),
-             out.constData());
+        out.constData());
     QCOMPARE(ReadAll(sample), before);
 }
 
@@ -217,12 +220,13 @@ void CliTest::interruptCancelsTheRunAndLeavesTheFile()
 
     QCOMPARE(cli->exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli->exitCode(), 1);
-    QCOMPARE(cli->readAllStandardOutput(), QByteArray("Total waypoints: 12\n"
-                                                      "Status: Sending data to site...\n"
-                                                      "Status: Cancelled...\n"
-                                                      "Total waypoints: 12\n"
-                                                      "Ratings found: 0\n"
-                                                      "Percentage of caches with ratings: 0\n"));
+    QCOMPARE(cli->readAllStandardOutput(),
+        QByteArray("Total waypoints: 12\n"
+                   "Status: Sending data to site...\n"
+                   "Status: Cancelled...\n"
+                   "Total waypoints: 12\n"
+                   "Ratings found: 0\n"
+                   "Percentage of caches with ratings: 0\n"));
     QCOMPARE(cli->readAllStandardError(), QByteArray());
     QCOMPARE(ReadAll(sample), before);
 }

@@ -20,7 +20,7 @@ void PrintTo(const TTextCase& c, std::ostream* out)
     *out << c.title;
 }
 
-class AddRatingToTextTest : public testing::TestWithParam<TTextCase> {};
+class AddRatingToTextTest : public testing::TestWithParam<TTextCase> { };
 
 TEST_P(AddRatingToTextTest, FormsTheEditedText)
 {
@@ -30,15 +30,12 @@ TEST_P(AddRatingToTextTest, FormsTheEditedText)
     EXPECT_EQ(text, c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Specified, AddRatingToTextTest,
-    testing::Values(
-        TTextCase{"InFront", "Old Mill", "R", 0, "(R) Old Mill"},
+INSTANTIATE_TEST_SUITE_P(Specified, AddRatingToTextTest,
+    testing::Values(TTextCase{"InFront", "Old Mill", "R", 0, "(R) Old Mill"},
         TTextCase{"Behind", "Old Mill", "R", 1, "Old Mill (R)"},
         TTextCase{"OtherPlacementChangesNothing", "Old Mill", "R", 2, "Old Mill"},
         TTextCase{"NegativePlacementChangesNothing", "Old Mill", "R", -1, "Old Mill"},
-        TTextCase{"EmptyTextInFront", "", "4.5", 0, "(4.5) "},
-        TTextCase{"EmptyTextBehind", "", "4.5", 1, " (4.5)"},
+        TTextCase{"EmptyTextInFront", "", "4.5", 0, "(4.5) "}, TTextCase{"EmptyTextBehind", "", "4.5", 1, " (4.5)"},
         TTextCase{"NothingTrimmed", "  Old Mill ", "3/5", 0, "(3/5)   Old Mill "},
         TTextCase{"ReferencesInTheTextStay", "Tom &amp; Jerry", "4", 1, "Tom &amp; Jerry (4)"},
         TTextCase{"CdataInFront", "<![CDATA[Old Mill]]>", "R", 0, "<![CDATA[(R) Old Mill]]>"},
@@ -50,21 +47,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TTextCase>& info) { return std::string(info.param.title); });
 
 // A rating from the network must not change the structure of the XML.
-INSTANTIATE_TEST_SUITE_P(
-    RatingCannotBreakXml, AddRatingToTextTest,
-    testing::Values(
-        TTextCase{"PlainInFront", "Old Mill", "<&]]>", 0, "(&lt;&amp;]]&gt;) Old Mill"},
+INSTANTIATE_TEST_SUITE_P(RatingCannotBreakXml, AddRatingToTextTest,
+    testing::Values(TTextCase{"PlainInFront", "Old Mill", "<&]]>", 0, "(&lt;&amp;]]&gt;) Old Mill"},
         TTextCase{"PlainBehind", "Old Mill", "a<b>&c", 1, "Old Mill (a&lt;b&gt;&amp;c)"},
         TTextCase{"CdataInFront", "<![CDATA[Old Mill]]>", "<&]]>", 0, "<![CDATA[(<&]]]]><![CDATA[>) Old Mill]]>"},
-        TTextCase{"CdataBehindTwoClosers", "<![CDATA[x]]>", "]]>]]>", 1,
-                  "<![CDATA[x (]]]]><![CDATA[>]]]]><![CDATA[>)]]>"}),
+        TTextCase{
+            "CdataBehindTwoClosers", "<![CDATA[x]]>", "]]>]]>", 1, "<![CDATA[x (]]]]><![CDATA[>]]]]><![CDATA[>)]]>"}),
     [](const testing::TestParamInfo<TTextCase>& info) { return std::string(info.param.title); });
 
 // Only a text that is one CDATA section, blanks aside, gets the section form.
-INSTANTIATE_TEST_SUITE_P(
-    CdataOnlyWhenCdata, AddRatingToTextTest,
-    testing::Values(
-        TTextCase{"TextBeforeTheSection", "Old <![CDATA[Mill]]>", "R", 0, "(R) Old <![CDATA[Mill]]>"},
+INSTANTIATE_TEST_SUITE_P(CdataOnlyWhenCdata, AddRatingToTextTest,
+    testing::Values(TTextCase{"TextBeforeTheSection", "Old <![CDATA[Mill]]>", "R", 0, "(R) Old <![CDATA[Mill]]>"},
         TTextCase{"TextAfterTheSection", "<![CDATA[Old]]> Mill", "R", 1, "<![CDATA[Old]]> Mill (R)"},
         TTextCase{"BlanksAroundKeptOutside", "  <![CDATA[Old Mill]]>\t", "R", 0, "  <![CDATA[(R) Old Mill]]>\t"},
         TTextCase{"BlanksAroundBehind", " <![CDATA[Old Mill]]> ", "R", 1, " <![CDATA[Old Mill (R)]]> "},

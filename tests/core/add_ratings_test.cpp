@@ -42,7 +42,7 @@ std::vector<std::string> Codes(int count)
 // client waits: Cancel, the time-out and the user's clicks happen there.
 class TScriptedHttpCli : public THttpCli {
 public:
-    explicit TScriptedHttpCli(TLog& log) : log_(log) {}
+    explicit TScriptedHttpCli(TLog& log) : log_(log) { }
 
     bool Post(const std::string& url, const std::string& body) override
     {
@@ -63,7 +63,7 @@ public:
         aborted_ = true;
     }
     std::string DocName() const override { return "api.php"; }
-    void DocEnd() override {}
+    void DocEnd() override { }
     bool ReadReply(const TReplyPiece& take) override
     {
         if (reply_)
@@ -126,7 +126,7 @@ protected:
 };
 
 // Files that do not open: nothing of the window changes and the service is not asked.
-class UnopenableFileTest : public AddRatingsTest, public ::testing::WithParamInterface<std::string> {};
+class UnopenableFileTest : public AddRatingsTest, public ::testing::WithParamInterface<std::string> { };
 
 TEST_P(UnopenableFileTest, WarnsAndLeavesTheWindowAsItWas)
 {
@@ -152,8 +152,8 @@ std::string UnopenableCaseName(const ::testing::TestParamInfo<std::string>& info
     return names[info.index];
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, UnopenableFileTest, ::testing::Values("", "missing.gpx", "a folder.gpx", "a pipe.gpx", "/dev/zero"),
-                         UnopenableCaseName);
+INSTANTIATE_TEST_SUITE_P(Paths, UnopenableFileTest,
+    ::testing::Values("", "missing.gpx", "a folder.gpx", "a pipe.gpx", "/dev/zero"), UnopenableCaseName);
 #else
 // Windows has no pipes among the files of a folder; its devices answer to their names in every
 // folder.
@@ -163,8 +163,8 @@ std::string UnopenableCaseName(const ::testing::TestParamInfo<std::string>& info
     return names[info.index];
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, UnopenableFileTest, ::testing::Values("", "missing.gpx", "a folder.gpx", "CONIN$", "NUL"),
-                         UnopenableCaseName);
+INSTANTIATE_TEST_SUITE_P(Paths, UnopenableFileTest,
+    ::testing::Values("", "missing.gpx", "a folder.gpx", "CONIN$", "NUL"), UnopenableCaseName);
 #endif
 
 TEST_F(AddRatingsTest, FileWithoutWaypointsWarnsWithEmptyStatusAndSendsNothing)
@@ -187,7 +187,8 @@ TEST_F(AddRatingsTest, RatedRunRewritesTheFileAndReportsCountsAndShare)
 
     EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::Rewritten);
 
-    EXPECT_EQ(window.statuses, (std::vector<std::string>{"", "Sending data to site...", "Creating GPX File...", "Finished..."}));
+    EXPECT_EQ(window.statuses,
+        (std::vector<std::string>{"", "Sending data to site...", "Creating GPX File...", "Finished..."}));
     EXPECT_EQ(window.waypoints, "3");
     EXPECT_EQ(window.ratings, "1");
     EXPECT_EQ(window.pcent, "33.33%");
@@ -211,7 +212,7 @@ TEST_F(AddRatingsTest, RunWithoutRatingsLeavesTheFileAloneAndSaysSo)
     EXPECT_EQ(window.ratings, "0");
     EXPECT_EQ(window.pcent, "0.00%");
     EXPECT_EQ(window.messenger.messages,
-              (TMessages{{"No ratings found for the waypoints in the GPX file", TMessageIcon::Information}}));
+        (TMessages{{"No ratings found for the waypoints in the GPX file", TMessageIcon::Information}}));
     EXPECT_EQ(ReadBytes(path), before);
 }
 
@@ -224,12 +225,9 @@ TEST_F(AddRatingsTest, WindowGoesBackToIdleInTheOrderOfTheRun)
 
     run.AddRatings(path.string());
 
-    const TLog expected = {"ResetInfo", "waypoints=1", "status=Sending data to site...",
-                           "add off", "cancel on",
-                           "timer off", "timer on", "post", "timer off",
-                           "timer off", "add on", "cancel off",
-                           "status=Creating GPX File...", "ratings=1", "pcent=100.00%",
-                           "status=Finished..."};
+    const TLog expected = {"ResetInfo", "waypoints=1", "status=Sending data to site...", "add off", "cancel on",
+        "timer off", "timer on", "post", "timer off", "timer off", "add on", "cancel off",
+        "status=Creating GPX File...", "ratings=1", "pcent=100.00%", "status=Finished..."};
     EXPECT_EQ(log, expected);
     EXPECT_FALSE(window.timerRunning);
 }
@@ -340,7 +338,7 @@ TEST_F(AddRatingsTest, NextRunClearsTheCancelFlagAndSendsNormally)
 }
 
 // The placement is read once the names are out: a choice made while sending decides.
-class PlacementTest : public AddRatingsTest, public ::testing::WithParamInterface<bool> {};
+class PlacementTest : public AddRatingsTest, public ::testing::WithParamInterface<bool> { };
 
 TEST_P(PlacementTest, ChoiceMadeWhileSendingDecides)
 {
@@ -352,20 +350,21 @@ TEST_P(PlacementTest, ChoiceMadeWhileSendingDecides)
 
     ASSERT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::Rewritten);
 
-    const std::string expected = beginningChosenWhileSending ? "<groundspeak:name>(3.5) Cache GCTAV07</groundspeak:name>"
-                                                             : "<groundspeak:name>Cache GCTAV07 (3.5)</groundspeak:name>";
+    const std::string expected = beginningChosenWhileSending
+        ? "<groundspeak:name>(3.5) Cache GCTAV07</groundspeak:name>"
+        : "<groundspeak:name>Cache GCTAV07 (3.5)</groundspeak:name>";
     EXPECT_NE(ReadBytes(path).find(expected), std::string::npos) << ReadBytes(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, PlacementTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? std::string("Beginning") : std::string("End"); });
+    [](const auto& info) { return info.param ? std::string("Beginning") : std::string("End"); });
 
 // A rewrite that fails has said why; the run must not claim that the file has the ratings.
 TEST_F(AddRatingsTest, FailedRewriteShowsOnlyItsOwnWarning)
 {
     const fs::path path = WriteGpx({"GCTAV01"});
     http.ratings = {{"GCTAV01", "4"}};
-    http.duringPost = [&](int) { fs::remove(path); };  // the file is moved away while the names are out
+    http.duringPost = [&](int) { fs::remove(path); }; // the file is moved away while the names are out
 
     EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::RewriteFailed);
 
@@ -394,7 +393,7 @@ struct TShareCase {
     const char* text;
 };
 
-class PercentageTest : public ::testing::TestWithParam<TShareCase> {};
+class PercentageTest : public ::testing::TestWithParam<TShareCase> { };
 
 TEST_P(PercentageTest, TwoDecimalsOfTheFloatWithTiesToEven)
 {
@@ -402,16 +401,13 @@ TEST_P(PercentageTest, TwoDecimalsOfTheFloatWithTiesToEven)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shares, PercentageTest,
-                         ::testing::Values(TShareCase{"OneOfThree", 1, 3, "33.33%"},
-                                           TShareCase{"TwoOfThree", 2, 3, "66.67%"},
-                                           TShareCase{"ExactTieGoesDown", 1, 32, "3.12%"},
-                                           TShareCase{"FloatTieGoesUp", 23, 160, "14.38%"},
-                                           TShareCase{"All", 7, 7, "100.00%"},
-                                           TShareCase{"None", 0, 5, "0.00%"},
-                                           TShareCase{"LargeFile", 1999, 2000, "99.95%"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(TShareCase{"OneOfThree", 1, 3, "33.33%"}, TShareCase{"TwoOfThree", 2, 3, "66.67%"},
+        TShareCase{"ExactTieGoesDown", 1, 32, "3.12%"}, TShareCase{"FloatTieGoesUp", 23, 160, "14.38%"},
+        TShareCase{"All", 7, 7, "100.00%"}, TShareCase{"None", 0, 5, "0.00%"},
+        TShareCase{"LargeFile", 1999, 2000, "99.95%"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -433,8 +429,8 @@ TEST_F(AddRatingsTest, TimeOutCountsOnlyWhileARequestIsInFlight)
 
     EXPECT_EQ(timerRunningInPosts, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(window.messenger.messages,
-              (TMessages{{"Failed to get ratings data from the web site. Please try again.", TMessageIcon::Warning},
-                         {"No ratings found for the waypoints in the GPX file", TMessageIcon::Information}}));
+        (TMessages{{"Failed to get ratings data from the web site. Please try again.", TMessageIcon::Warning},
+            {"No ratings found for the waypoints in the GPX file", TMessageIcon::Information}}));
     EXPECT_EQ(window.timerRunningAtMessages, (std::vector<bool>{false, false}));
     EXPECT_FALSE(window.timerRunning);
 }

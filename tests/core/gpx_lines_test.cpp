@@ -11,7 +11,7 @@ struct TLineCase {
     std::string line;
 };
 
-class GpxLineTagsTest : public testing::TestWithParam<TLineCase> {};
+class GpxLineTagsTest : public testing::TestWithParam<TLineCase> { };
 
 // Each tag is found where a search for it alone finds it: its first place, also when other
 // tags, near misses or a lone "<" come before it.
@@ -26,18 +26,16 @@ TEST_P(GpxLineTagsTest, FindsEachTagWhereItsOwnSearchDoes)
     EXPECT_EQ(tags.cacheName, line.find("<groundspeak:name"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, GpxLineTagsTest,
+INSTANTIATE_TEST_SUITE_P(Lines, GpxLineTagsTest,
     testing::Values(TLineCase{"Empty", ""}, TLineCase{"NoTag", "plain text without brackets"},
-                    TLineCase{"LoneBracketAtEnd", "text <"},
-                    TLineCase{"WaypointOpening", R"(  <wpt lat="1" lon="2">)"},
-                    TLineCase{"WholeWaypointOnOneLine",
-                              "<wpt><name>GC1</name><desc>D</desc><groundspeak:name>N</groundspeak:name></wpt>"},
-                    TLineCase{"NearMissesFirst", "<w <wp </w </wp <nam <des <groundspeak:nam <wpt <name>"},
-                    TLineCase{"RepeatedTags", "<name>A</name><name>B</name><desc>1</desc><desc>2</desc>"},
-                    TLineCase{"LongerNamesContainTheTags", "<names><description><wpts></wpts>"},
-                    TLineCase{"CacheNameBeforeName", "<groundspeak:name>X</groundspeak:name><name>GC2</name>"},
-                    TLineCase{"AdjacentBrackets", "<<<wpt<</wpt<<name"}),
+        TLineCase{"LoneBracketAtEnd", "text <"}, TLineCase{"WaypointOpening", R"(  <wpt lat="1" lon="2">)"},
+        TLineCase{"WholeWaypointOnOneLine",
+            "<wpt><name>GC1</name><desc>D</desc><groundspeak:name>N</groundspeak:name></wpt>"},
+        TLineCase{"NearMissesFirst", "<w <wp </w </wp <nam <des <groundspeak:nam <wpt <name>"},
+        TLineCase{"RepeatedTags", "<name>A</name><name>B</name><desc>1</desc><desc>2</desc>"},
+        TLineCase{"LongerNamesContainTheTags", "<names><description><wpts></wpts>"},
+        TLineCase{"CacheNameBeforeName", "<groundspeak:name>X</groundspeak:name><name>GC2</name>"},
+        TLineCase{"AdjacentBrackets", "<<<wpt<</wpt<<name"}),
     [](const testing::TestParamInfo<TLineCase>& info) { return std::string(info.param.label); });
 
 TEST(ElementTextAtTest, TellsAbsentUnfinishedAndFound)

@@ -53,11 +53,20 @@ protected:
     std::string gpx_path() const { return (gpx_folder() / "caches.gpx").string(); }
 #ifdef _WIN32
     // The user's temporary folder is private already: the copy goes straight into it.
-    fs::path private_folder() const { return scratch_.path() / "tmp"; }
+    fs::path private_folder() const
+    {
+        return scratch_.path() / "tmp";
+    }
 #else
-    fs::path private_folder() const { return scratch_.path() / "tmp" / ("tavorine-" + std::to_string(::geteuid())); }
+    fs::path private_folder() const
+    {
+        return scratch_.path() / "tmp" / ("tavorine-" + std::to_string(::geteuid()));
+    }
 #endif
-    std::string temporary_path() const { return (private_folder() / "tav1.TMP").string(); }
+    std::string temporary_path() const
+    {
+        return (private_folder() / "tav1.TMP").string();
+    }
 
     // Scans the GPX file and rates the waypoints as the service would.
     void LoadAndRate(const TRatings& ratings)
@@ -250,8 +259,8 @@ TEST_F(GpxRewriterFailureTest, TemporaryFileInUseByAnotherRunIsLeftAlone)
     fs::permissions(private_folder(), fs::perms::owner_all);
 #ifdef _WIN32
     // Another run holds its copy open for writing, and shares no writing.
-    const HANDLE other_run = CreateFileW(fs::path(temporary_path()).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE other_run = CreateFileW(fs::path(temporary_path()).c_str(), GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(other_run, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(other_run, "the other run's copy", 20, &written, nullptr));
@@ -270,7 +279,8 @@ TEST_F(GpxRewriterFailureTest, TemporaryFileInUseByAnotherRunIsLeftAlone)
 TEST_F(GpxRewriterFailureTest, PrivateFolderThatIsALinkIsNotUsed)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows keeps the copy in the user's temporary folder, which is private already: there is no folder of Tavorine's";
+    GTEST_SKIP() << "Windows keeps the copy in the user's temporary folder, which is private already: there is no "
+                    "folder of Tavorine's";
 #else
     const fs::path elsewhere = scratch_.path() / "elsewhere";
     fs::create_directory(elsewhere);
@@ -284,7 +294,8 @@ TEST_F(GpxRewriterFailureTest, PrivateFolderThatIsALinkIsNotUsed)
 TEST_F(GpxRewriterFailureTest, PrivateFolderThatIsAFileIsNotUsed)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows keeps the copy in the user's temporary folder, which is private already: there is no folder of Tavorine's";
+    GTEST_SKIP() << "Windows keeps the copy in the user's temporary folder, which is private already: there is no "
+                    "folder of Tavorine's";
 #else
     WriteBytes(private_folder().string(), "not a folder");
     ExpectRewrittenElsewhere();
@@ -295,7 +306,8 @@ TEST_F(GpxRewriterFailureTest, PrivateFolderThatIsAFileIsNotUsed)
 TEST_F(GpxRewriterFailureTest, PrivateFolderOfAnotherUserIsNotUsed)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows keeps the copy in the user's temporary folder, which is private already: there is no folder of Tavorine's";
+    GTEST_SKIP() << "Windows keeps the copy in the user's temporary folder, which is private already: there is no "
+                    "folder of Tavorine's";
 #else
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can hand a folder to another user";
@@ -303,7 +315,7 @@ TEST_F(GpxRewriterFailureTest, PrivateFolderOfAnotherUserIsNotUsed)
     ASSERT_EQ(::chown(private_folder().c_str(), 4242, 4242), 0);
     ExpectRewrittenElsewhere();
     EXPECT_TRUE(fs::is_empty(private_folder()));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(private_folder().c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 4242u);
 #endif
@@ -312,7 +324,8 @@ TEST_F(GpxRewriterFailureTest, PrivateFolderOfAnotherUserIsNotUsed)
 TEST_F(GpxRewriterTest, PrivateFolderIsCreatedForThisUserOnly)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows keeps the copy in the user's temporary folder, which is private already: there is no folder of Tavorine's";
+    GTEST_SKIP() << "Windows keeps the copy in the user's temporary folder, which is private already: there is no "
+                    "folder of Tavorine's";
 #else
     WriteBytes(gpx_path(), "<wpt>\n<name>GC1</name>\n</wpt>\n");
     LoadAndRate({{"GC1", "1"}});
@@ -380,7 +393,8 @@ TEST_F(GpxRewriterTest, TemporaryFolderOnAnotherFileSystem)
     std::error_code error;
     if (!fs::is_directory("/dev/shm", error))
         GTEST_SKIP() << "no /dev/shm";
-    struct stat shm {}, here {};
+    struct stat shm {
+    }, here{};
     if (::stat("/dev/shm", &shm) != 0 || ::stat(gpx_folder().c_str(), &here) != 0 || shm.st_dev == here.st_dev)
         GTEST_SKIP() << "/dev/shm is on the same file system";
     std::string other = "/dev/shm/tavorine-test-XXXXXX";

@@ -44,7 +44,7 @@ void PrintTo(const TScanCase& c, std::ostream* out)
     *out << c.title;
 }
 
-class GpxScannerTest : public testing::TestWithParam<TScanCase> {};
+class GpxScannerTest : public testing::TestWithParam<TScanCase> { };
 
 TEST_P(GpxScannerTest, CollectsWaypointNames)
 {
@@ -53,15 +53,15 @@ TEST_P(GpxScannerTest, CollectsWaypointNames)
 
 const std::string kLong(30000, 'x');
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GpxScannerTest,
-    testing::Values(
-        TScanCase{"HeaderNameIsNotCollected",
-                  "<gpx>\r\n  <name>Pocket Query</name>\r\n  <wpt lat=\"1\" lon=\"2\">\r\n    <name>GC1</name>\r\n  </wpt>\r\n",
-                  {"GC1"}},
+INSTANTIATE_TEST_SUITE_P(Cases, GpxScannerTest,
+    testing::Values(TScanCase{"HeaderNameIsNotCollected",
+                        "<gpx>\r\n  <name>Pocket Query</name>\r\n  <wpt lat=\"1\" lon=\"2\">\r\n    "
+                        "<name>GC1</name>\r\n  </wpt>\r\n",
+                        {"GC1"}},
         TScanCase{"UsualWaypointGivesOneName",
-                  "<wpt>\n<time>t</time>\n<name>GC12AB</name>\n<desc>Old Mill</desc>\n<groundspeak:name>Old Mill</groundspeak:name>\n</wpt>\n",
-                  {"GC12AB"}},
+            "<wpt>\n<time>t</time>\n<name>GC12AB</name>\n<desc>Old Mill</desc>\n<groundspeak:name>Old "
+            "Mill</groundspeak:name>\n</wpt>\n",
+            {"GC12AB"}},
         TScanCase{"WaypointOnOneLineGivesNothing", "<wpt><name>GC1</name></wpt>\n", {}},
         TScanCase{"NameOnTheClosingLineGivesNothing", "<wpt>\n<name>GC1</name></wpt>\n", {}},
         TScanCase{"NameClosedOnALaterLineGivesNothing", "<wpt>\n<name>GC1\n</name>\n</wpt>\n", {}},
@@ -73,16 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
         TScanCase{"TwoNamesInOneWaypoint", "<wpt>\n<name>A</name>\n<name>B</name>\n</wpt>\n", {"A", "B"}},
         TScanCase{"TestsAreCaseSensitive", "<WPT>\n<name>A</name>\n</WPT>\n<wpt>\n<Name>B</Name>\n</wpt>\n", {}},
         TScanCase{"NoWaypointGivesEmptyList", "<gpx>\n<name>GC1</name>\n</gpx>\n", {}},
-        TScanCase{"NameCutToTwenty", "<wpt>\n<name>ABCDEFGHIJKLMNOPQRSTUVWXY</name>\n</wpt>\n",
-                  {"ABCDEFGHIJKLMNOPQRST"}},
-        TScanCase{"LoneCrAndNulStayInTheName", "<wpt>\r\n<name>G\rC\0X</name>\r\n</wpt>\r\n"s,
-                  {"G\rC\0X"s}},
+        TScanCase{
+            "NameCutToTwenty", "<wpt>\n<name>ABCDEFGHIJKLMNOPQRSTUVWXY</name>\n</wpt>\n", {"ABCDEFGHIJKLMNOPQRST"}},
+        TScanCase{"LoneCrAndNulStayInTheName", "<wpt>\r\n<name>G\rC\0X</name>\r\n</wpt>\r\n"s, {"G\rC\0X"s}},
         TScanCase{"NoLineEndAfterTheLastName", "<wpt>\n<name>GC9</name>", {"GC9"}},
         // The second piece of a long line starts mid-line; its name counts, a cut one does not.
         TScanCase{"SecondPieceOfALongLineIsALine", "<wpt>\n" + kLong.substr(0, 19999) + "<name>GC3</name>\n</wpt>\n",
-                  {"GC3"}},
-        TScanCase{"NameCutByThePieceBoundaryIsLost", "<wpt>\n" + kLong.substr(0, 19990) + "<name>GC4</name>\n</wpt>\n",
-                  {}}),
+            {"GC3"}},
+        TScanCase{
+            "NameCutByThePieceBoundaryIsLost", "<wpt>\n" + kLong.substr(0, 19990) + "<name>GC4</name>\n</wpt>\n", {}}),
     [](const testing::TestParamInfo<TScanCase>& info) { return std::string(info.param.title); });
 
 TEST(GpxScannerFileTest, UnopenableFileKeepsTheListAndWarns)
@@ -94,7 +93,7 @@ TEST(GpxScannerFileTest, UnopenableFileKeepsTheListAndWarns)
         TRecordingMessenger messenger;
         list.LoadGpx(path, messenger);
         EXPECT_EQ(messenger.messages,
-                  (std::vector<TRecordingMessenger::TMessage>{{"Unable to open GPX file", TMessageIcon::Warning}}));
+            (std::vector<TRecordingMessenger::TMessage>{{"Unable to open GPX file", TMessageIcon::Warning}}));
         EXPECT_EQ(list.GetCount(), 1);
         EXPECT_EQ(list.FindRating("GC1"), "4.5");
     }

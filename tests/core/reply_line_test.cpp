@@ -17,27 +17,19 @@ struct TLineCase {
     TEntries entries;
 };
 
-class ReplyLineTest : public testing::TestWithParam<TLineCase> {};
+class ReplyLineTest : public testing::TestWithParam<TLineCase> { };
 
 TEST_P(ReplyLineTest, GivesTheEntriesInOrder)
 {
     EXPECT_EQ(ParseReplyLine(GetParam().line), GetParam().entries) << GetParam().line;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, ReplyLineTest,
+INSTANTIATE_TEST_SUITE_P(Lines, ReplyLineTest,
     testing::Values(TLineCase{":GC1=4.5:GC2=2", {{"GC1", "4.5"}, {"GC2", "2"}}},
-                    TLineCase{"OK:GC1=4.5:GC2=2", {{"GC1", "4.5"}, {"GC2", "2"}}},
-                    TLineCase{":A:B=1", {{"A:B", "1"}}},
-                    TLineCase{":A=1=2", {{"A", "1=2"}}},
-                    TLineCase{":A=1:", {{"A", "1"}}},
-                    TLineCase{":A=1:B", {{"A", "1"}}},
-                    TLineCase{":A=", {{"A", ""}}},
-                    TLineCase{":=5", {{"", "5"}}},
-                    TLineCase{"::=5", {{":", "5"}}},
-                    TLineCase{"no colon=here", {}},
-                    TLineCase{"", {}},
-                    TLineCase{":A:B", {}}));
+        TLineCase{"OK:GC1=4.5:GC2=2", {{"GC1", "4.5"}, {"GC2", "2"}}}, TLineCase{":A:B=1", {{"A:B", "1"}}},
+        TLineCase{":A=1=2", {{"A", "1=2"}}}, TLineCase{":A=1:", {{"A", "1"}}}, TLineCase{":A=1:B", {{"A", "1"}}},
+        TLineCase{":A=", {{"A", ""}}}, TLineCase{":=5", {{"", "5"}}}, TLineCase{"::=5", {{":", "5"}}},
+        TLineCase{"no colon=here", {}}, TLineCase{"", {}}, TLineCase{":A:B", {}}));
 
 // The entries as a list of names and ratings of at most `keep` bytes sees them.
 TEntries Effective(const TEntries& entries, std::size_t keep)
@@ -133,7 +125,7 @@ TEST(ReadReplyLine, GivesNothingForAFileWithoutALineOrThatCannotBeRead)
     EXPECT_EQ(ReadReplyLine(folder / "empty"), std::nullopt);
     // Not named "nul": on Windows that name is the null device in every folder.
     WriteBytes(folder / "zero-byte", std::string("\0:A=1", 5));
-    EXPECT_EQ(ReadReplyLine(folder / "zero-byte"), "");  // a line, but an empty one
+    EXPECT_EQ(ReadReplyLine(folder / "zero-byte"), ""); // a line, but an empty one
     std::filesystem::create_directory(folder.path() / "folder");
     EXPECT_EQ(ReadReplyLine(folder / "folder"), std::nullopt);
 }

@@ -38,7 +38,7 @@ TRatings ReadRatings(const std::string& path)
             continue;
         const std::size_t blank = line.find(' ');
         ratings.emplace_back(std::string(line.substr(0, blank)),
-                             blank == std::string_view::npos ? std::string() : std::string(line.substr(blank + 1)));
+            blank == std::string_view::npos ? std::string() : std::string(line.substr(blank + 1)));
     }
     return ratings;
 }
@@ -108,7 +108,6 @@ int main(int argc, char** argv)
     }
     const std::string reference = argv[1];
     testing::RegisterTest("RewriteReference", fs::path(reference).filename().string().c_str(), nullptr, nullptr,
-                          __FILE__, __LINE__,
-                          [reference]() -> testing::Test* { return new RewriteReferenceTest(reference); });
+        __FILE__, __LINE__, [reference]() -> testing::Test* { return new RewriteReferenceTest(reference); });
     return RUN_ALL_TESTS();
 }

@@ -71,7 +71,7 @@ void PrintTo(const TPieceCase& c, std::ostream* out)
     *out << c.title;
 }
 
-class TextFileReaderTest : public testing::TestWithParam<TPieceCase> {};
+class TextFileReaderTest : public testing::TestWithParam<TPieceCase> { };
 
 TEST_P(TextFileReaderTest, SplitsIntoTextModePieces)
 {
@@ -83,16 +83,11 @@ TEST_P(TextFileReaderTest, SplitsIntoTextModePieces)
         EXPECT_EQ(ReadBytesAsPieces(c.bytes, block_size), c.pieces) << "block size " << block_size;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextFileReaderTest,
-    testing::Values(
-        TPieceCase{"Empty", "", {}},
-        TPieceCase{"CrLfBecomesLf", "a\r\nb\r\n", {"a\n", "b\n"}},
-        TPieceCase{"BareLfStays", "a\nb\n", {"a\n", "b\n"}},
-        TPieceCase{"LoneCrIsKept", "a\rb\r\n\r", {"a\rb\n", "\r"}},
+INSTANTIATE_TEST_SUITE_P(Cases, TextFileReaderTest,
+    testing::Values(TPieceCase{"Empty", "", {}}, TPieceCase{"CrLfBecomesLf", "a\r\nb\r\n", {"a\n", "b\n"}},
+        TPieceCase{"BareLfStays", "a\nb\n", {"a\n", "b\n"}}, TPieceCase{"LoneCrIsKept", "a\rb\r\n\r", {"a\rb\n", "\r"}},
         TPieceCase{"DoubleCrKeepsOne", "a\r\r\nb", {"a\r\n", "b"}},
-        TPieceCase{"NulIsData", "<name>G\0C</name>\r\nx\0"s,
-                   {"<name>G\0C</name>\n"s, "x\0"s}},
+        TPieceCase{"NulIsData", "<name>G\0C</name>\r\nx\0"s, {"<name>G\0C</name>\n"s, "x\0"s}},
         TPieceCase{"NoLineEndAtTheEnd", "<gpx>\r\n</gpx>", {"<gpx>\n", "</gpx>"}},
         TPieceCase{"EmptyLines", "\r\n\n\r\n", {"\n", "\n", "\n"}}),
     [](const testing::TestParamInfo<TPieceCase>& info) { return std::string(info.param.title); });
@@ -114,7 +109,8 @@ TEST(TextFileReaderLongLineTest, LengthsAroundTheLimitMatchTheCharacterReader)
     for (const std::size_t length : {kMax - 2, kMax - 1, kMax, kMax + 1, 2 * kMax - 1, 2 * kMax}) {
         for (const std::string end : {"\r\n", "\n", "\r", "\r\r\n"}) {
             const std::string bytes = std::string(length, 'y') + end + "z\r\n";
-            for (const std::size_t block_size : {std::size_t{4096}, kMax, kMax + 1, TTextFileReader::kDefaultBlockSize}) {
+            for (const std::size_t block_size :
+                {std::size_t{4096}, kMax, kMax + 1, TTextFileReader::kDefaultBlockSize}) {
                 EXPECT_EQ(ReadBytesAsPieces(bytes, block_size), PiecesByCharacter(bytes))
                     << "length " << length << " end " << end.size() << " block " << block_size;
             }

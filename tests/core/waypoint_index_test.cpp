@@ -18,7 +18,8 @@ namespace {
 // index kept beside it, and the plain walk that the index must agree with.
 class TIndexedList {
 public:
-    TWaypoint* Add(std::string_view name) {
+    TWaypoint* Add(std::string_view name)
+    {
         auto node = std::make_unique<TWaypoint>();
         node->name = std::string(name.substr(0, std::min(name.size(), TWaypoints::kTextLength)));
         node->next = head_;
@@ -28,15 +29,18 @@ public:
         return head_;
     }
 
-    void Clear() {
+    void Clear()
+    {
         index_.Clear();
         nodes_.clear();
         head_ = nullptr;
     }
 
-    TWaypoint* Walk(std::string_view text) const {
+    TWaypoint* Walk(std::string_view text) const
+    {
         for (TWaypoint* node = head_; node; node = node->next)
-            if (node->name.find(text) != std::string::npos) return node;
+            if (node->name.find(text) != std::string::npos)
+                return node;
         return nullptr;
     }
 
@@ -50,26 +54,31 @@ private:
 };
 
 // Names the list as "the node added Nth" so that a mismatch reads well.
-std::string Describe(const TWaypoint* node, const std::vector<TWaypoint*>& added) {
-    if (!node) return "none";
+std::string Describe(const TWaypoint* node, const std::vector<TWaypoint*>& added)
+{
+    if (!node)
+        return "none";
     for (std::size_t i = 0; i < added.size(); ++i)
-        if (added[i] == node) return "node #" + std::to_string(i) + " \"" + node->name + "\"";
+        if (added[i] == node)
+            return "node #" + std::to_string(i) + " \"" + node->name + "\"";
     return "a node the list does not hold";
 }
 
-TEST(WaypointIndex, EmptyIndexFindsNothingWhateverItIsGiven) {
+TEST(WaypointIndex, EmptyIndexFindsNothingWhateverItIsGiven)
+{
     TWaypointIndex index;
     for (std::string_view text : {"", "G", "GC", "GC1", "GC12345", "012345678901234567890123"})
         EXPECT_EQ(index.Find(text), nullptr) << '"' << text << '"';
     EXPECT_EQ(index.size(), 0u);
 }
 
-TEST(WaypointIndex, AnswersTheListsEdgeCases) {
+TEST(WaypointIndex, AnswersTheListsEdgeCases)
+{
     struct TCase {
         const char* what;
-        std::vector<std::string> names;  // in the order added
+        std::vector<std::string> names; // in the order added
         std::string text;
-        int expected;  // index into names, or -1 for none
+        int expected; // index into names, or -1 for none
     };
     const std::string name25 = "ABCDEFGHIJKLMNOPQRSTUVWXY";
     const std::vector<TCase> cases = {
@@ -101,14 +110,16 @@ TEST(WaypointIndex, AnswersTheListsEdgeCases) {
     for (const TCase& c : cases) {
         TIndexedList list;
         std::vector<TWaypoint*> added;
-        for (const std::string& name : c.names) added.push_back(list.Add(name));
+        for (const std::string& name : c.names)
+            added.push_back(list.Add(name));
         TWaypoint* expected = c.expected < 0 ? nullptr : added[static_cast<std::size_t>(c.expected)];
         EXPECT_EQ(list.Walk(c.text), expected) << c.what << " (the reference walk)";
         EXPECT_EQ(list.Find(c.text), expected) << c.what << ": got " << Describe(list.Find(c.text), added);
     }
 }
 
-TEST(WaypointIndex, IgnoresChangedRatings) {
+TEST(WaypointIndex, IgnoresChangedRatings)
+{
     TIndexedList list;
     TWaypoint* older = list.Add("GC12");
     TWaypoint* newer = list.Add("GC123");
@@ -118,7 +129,8 @@ TEST(WaypointIndex, IgnoresChangedRatings) {
     EXPECT_EQ(list.Find("4.5"), nullptr);
 }
 
-TEST(WaypointIndex, TreatsAnUncutNameAsItsFirstTwentyBytes) {
+TEST(WaypointIndex, TreatsAnUncutNameAsItsFirstTwentyBytes)
+{
     // TWaypoints cuts names before the index sees them; the index must not depend on that.
     TWaypointIndex index;
     TWaypoint node;
@@ -130,13 +142,15 @@ TEST(WaypointIndex, TreatsAnUncutNameAsItsFirstTwentyBytes) {
     EXPECT_EQ(index.Find("Y"), nullptr);
 }
 
-TEST(WaypointIndex, ClearForgetsEveryWaypointAndTheIndexWorksAgain) {
+TEST(WaypointIndex, ClearForgetsEveryWaypointAndTheIndexWorksAgain)
+{
     TIndexedList list;
     list.Add("GC1ABC");
     list.Add("GC2DEF");
     list.Clear();
     EXPECT_EQ(list.index().size(), 0u);
-    for (std::string_view text : {"", "G", "GC", "GC1", "GC1ABC"}) EXPECT_EQ(list.Find(text), nullptr) << text;
+    for (std::string_view text : {"", "G", "GC", "GC1", "GC1ABC"})
+        EXPECT_EQ(list.Find(text), nullptr) << text;
     TWaypoint* fresh = list.Add("GC9XYZ");
     EXPECT_EQ(list.Find(""), fresh);
     EXPECT_EQ(list.Find("C"), fresh);
@@ -154,18 +168,23 @@ struct TRandomShape {
     int names;
 };
 
-void PrintTo(const TRandomShape& shape, std::ostream* out) { *out << shape.what; }
+void PrintTo(const TRandomShape& shape, std::ostream* out)
+{
+    *out << shape.what;
+}
 
-class WaypointIndexAgainstWalk : public ::testing::TestWithParam<TRandomShape> {};
+class WaypointIndexAgainstWalk : public ::testing::TestWithParam<TRandomShape> { };
 
-TEST_P(WaypointIndexAgainstWalk, GivesTheWalksAnswerForEveryQuery) {
+TEST_P(WaypointIndexAgainstWalk, GivesTheWalksAnswerForEveryQuery)
+{
     const TRandomShape& shape = GetParam();
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
         std::mt19937 random(seed);
         auto below = [&](std::size_t bound) { return static_cast<std::size_t>(random() % bound); };
         auto randomText = [&](std::size_t length) {
             std::string text;
-            for (std::size_t i = 0; i < length; ++i) text += shape.alphabet[below(shape.alphabet.size())];
+            for (std::size_t i = 0; i < length; ++i)
+                text += shape.alphabet[below(shape.alphabet.size())];
             return text;
         };
 
@@ -188,14 +207,14 @@ TEST_P(WaypointIndexAgainstWalk, GivesTheWalksAnswerForEveryQuery) {
                 std::string text;
                 const std::string& source = givenNames[below(givenNames.size())];
                 switch (below(4)) {
-                    case 0: {
-                        const std::size_t from = below(source.size() + 1);
-                        text = source.substr(from, below(source.size() - from + 1));
-                        break;
-                    }
-                    case 1: text = source; break;
-                    case 2: text = source + randomText(below(4)); break;
-                    default: text = randomText(below(25)); break;
+                case 0: {
+                    const std::size_t from = below(source.size() + 1);
+                    text = source.substr(from, below(source.size() - from + 1));
+                    break;
+                }
+                case 1: text = source; break;
+                case 2: text = source + randomText(below(4)); break;
+                default: text = randomText(below(25)); break;
                 }
                 TWaypoint* expected = list.Walk(text);
                 TWaypoint* found = list.Find(text);
@@ -213,7 +232,8 @@ TEST_P(WaypointIndexAgainstWalk, GivesTheWalksAnswerForEveryQuery) {
 // The program asks for every name in file order while rewriting, and for the rated codes in list
 // order while reading replies; the index answers those from next to its last answer, which must
 // still be the walk's answer when a newer name contains the text or repeats it.
-TEST_P(WaypointIndexAgainstWalk, GivesTheWalksAnswerForNamesInFileAndListOrder) {
+TEST_P(WaypointIndexAgainstWalk, GivesTheWalksAnswerForNamesInFileAndListOrder)
+{
     const TRandomShape& shape = GetParam();
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
         std::mt19937 random(seed);
@@ -223,8 +243,10 @@ TEST_P(WaypointIndexAgainstWalk, GivesTheWalksAnswerForNamesInFileAndListOrder) 
         std::vector<std::string> names;
         for (int n = 0; n < shape.names; ++n) {
             std::string name;
-            if (!names.empty() && below(6) == 0) name = names[below(names.size())];  // a duplicate
-            else if (!names.empty() && below(6) == 0) name = names[below(names.size())] + shape.alphabet[0];
+            if (!names.empty() && below(6) == 0)
+                name = names[below(names.size())]; // a duplicate
+            else if (!names.empty() && below(6) == 0)
+                name = names[below(names.size())] + shape.alphabet[0];
             else
                 for (std::size_t i = below(shape.maxNameLength + 1); i > 0; --i)
                     name += shape.alphabet[below(shape.alphabet.size())];
@@ -234,7 +256,8 @@ TEST_P(WaypointIndexAgainstWalk, GivesTheWalksAnswerForNamesInFileAndListOrder) 
 
         std::vector<std::string> orders[3] = {names, {names.rbegin(), names.rend()}, {}};
         for (std::size_t i = names.size(); i-- > 0;)
-            if (below(5) < 3) orders[2].push_back(names[i]);  // list order with gaps, as replies come
+            if (below(5) < 3)
+                orders[2].push_back(names[i]); // list order with gaps, as replies come
         int mismatches = 0;
         for (const auto& order : orders)
             for (const std::string& text : order) {
@@ -247,12 +270,15 @@ TEST_P(WaypointIndexAgainstWalk, GivesTheWalksAnswerForNamesInFileAndListOrder) 
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, WaypointIndexAgainstWalk,
+INSTANTIATE_TEST_SUITE_P(Shapes, WaypointIndexAgainstWalk,
     ::testing::Values(TRandomShape{"two letters, short names", "AB", 6, 300},
-                      TRandomShape{"three letters, names past the cut", "ABC", 26, 300},
-                      TRandomShape{"cache codes", "GC0123456789ABDEFHJKMNPQRTVWXYZ", 9, 400},
-                      TRandomShape{"high and zero bytes", std::string("\0\x01\x7F\x80\xFF" "A", 6), 24, 300}),
+        TRandomShape{"three letters, names past the cut", "ABC", 26, 300},
+        TRandomShape{"cache codes", "GC0123456789ABDEFHJKMNPQRTVWXYZ", 9, 400},
+        TRandomShape{"high and zero bytes",
+            std::string("\0\x01\x7F\x80\xFF"
+                        "A",
+                6),
+            24, 300}),
     [](const ::testing::TestParamInfo<TRandomShape>& info) { return "Shape" + std::to_string(info.index); });
 
-}  // namespace
+} // namespace

@@ -81,7 +81,7 @@ void PrintTo(const TLookupCase& c, std::ostream* out)
     *out << c.title;
 }
 
-class WaypointsLookupTest : public testing::TestWithParam<TLookupCase> {};
+class WaypointsLookupTest : public testing::TestWithParam<TLookupCase> { };
 
 // SetRating and FindRating agree on which node a text reaches: the first in list order whose
 // name contains the text.
@@ -96,10 +96,8 @@ TEST_P(WaypointsLookupTest, SetAndFindReachTheSameNode)
     EXPECT_EQ(list.FindRating(c.code), c.found);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WaypointsLookupTest,
-    testing::Values(
-        TLookupCase{"ExactName", {"GC1", "GC2"}, "GC1", "4.5", {"", "4.5"}, "4.5"},
+INSTANTIATE_TEST_SUITE_P(Cases, WaypointsLookupTest,
+    testing::Values(TLookupCase{"ExactName", {"GC1", "GC2"}, "GC1", "4.5", {"", "4.5"}, "4.5"},
         TLookupCase{"ShorterCodeReachesLongerNewerName", {"AB12", "AB123"}, "AB12", "3", {"3", ""}, "3"},
         TLookupCase{"EmptyTextReachesHead", {"GC1", "GC2"}, "", "2", {"2", ""}, "2"},
         TLookupCase{"DuplicateNameRatesOnlyNewer", {"GC7", "GC7"}, "GC7", "5", {"5", ""}, "5"},
@@ -107,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         TLookupCase{"TextLongerThanNameNeverMatches", {"GC1"}, "GC1X", "5", {""}, ""},
         TLookupCase{"MatchIsCaseSensitive", {"GC1A"}, "gc1a", "5", {""}, ""},
         TLookupCase{"RatingCutToTwenty", {"GC1"}, "GC1", "123456789012345678901234567890", {"12345678901234567890"},
-                    "12345678901234567890"}),
+            "12345678901234567890"}),
     [](const testing::TestParamInfo<TLookupCase>& info) { return std::string(info.param.title); });
 
 TEST(WaypointsTest, EmptyRatingMakesTheNodeUnratedAgain)

@@ -26,7 +26,7 @@ void PrintTo(const TRatingCase& c, std::ostream* out)
     *out << c.title;
 }
 
-class XmlSafeRatingTest : public testing::TestWithParam<TRatingCase> {};
+class XmlSafeRatingTest : public testing::TestWithParam<TRatingCase> { };
 
 TEST_P(XmlSafeRatingTest, LeavesOutWhatTheFileMayNotHold)
 {
@@ -35,30 +35,44 @@ TEST_P(XmlSafeRatingTest, LeavesOutWhatTheFileMayNotHold)
     EXPECT_EQ(XmlSafeRating(c.rating, kSingleByte), c.in_single_byte);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ratings, XmlSafeRatingTest,
+INSTANTIATE_TEST_SUITE_P(Ratings, XmlSafeRatingTest,
     testing::Values(
         // As the service sends them.
-        TRatingCase{"Decimal", "4.5", "4.5", "4.5"},
-        TRatingCase{"Fraction", "3/5", "3/5", "3/5"},
-        TRatingCase{"Stars", "★★★", "★★★", "★★★"},
-        TRatingCase{"Empty", "", "", ""},
+        TRatingCase{"Decimal", "4.5", "4.5", "4.5"}, TRatingCase{"Fraction", "3/5", "3/5", "3/5"},
+        TRatingCase{"Stars", "★★★", "★★★", "★★★"}, TRatingCase{"Empty", "", "", ""},
         TRatingCase{"TabAndDeleteAreCharacters", "4\t5\x7f", "4\t5\x7f", "4\t5\x7f"},
         TRatingCase{"MarkupIsLeftToTheEscaping", "<&]]>", "<&]]>", "<&]]>"},
         TRatingCase{"LargestCharacters", "\xef\xbf\xbd\xf4\x8f\xbf\xbf", "\xef\xbf\xbd\xf4\x8f\xbf\xbf",
-                    "\xef\xbf\xbd\xf4\x8f\xbf\xbf"},
+            "\xef\xbf\xbd\xf4\x8f\xbf\xbf"},
         // Control characters, in every file.
-        TRatingCase{"StartOfHeading", "\x01", "", ""},
-        TRatingCase{"Escape", "\x1b", "", ""},
-        TRatingCase{"EscapeInside", "4\x1b" "5", "45", "45"},
-        TRatingCase{"Nul", "4\0" "5"s, "45", "45"},
+        TRatingCase{"StartOfHeading", "\x01", "", ""}, TRatingCase{"Escape", "\x1b", "", ""},
+        TRatingCase{"EscapeInside",
+            "4\x1b"
+            "5",
+            "45", "45"},
+        TRatingCase{"Nul",
+            "4\0"
+            "5"s,
+            "45", "45"},
         TRatingCase{"LineEnds", "4\r\n5", "45", "45"},
-        TRatingCase{"UnitSeparator", "\x1f" "3", "3", "3"},
+        TRatingCase{"UnitSeparator",
+            "\x1f"
+            "3",
+            "3", "3"},
         // Not UTF-8: left out of a UTF-8 file, characters of a single-byte one.
-        TRatingCase{"ByteFF", "\xff", "", "\xff"},
-        TRatingCase{"LeadWithoutContinuation", "\xc3", "", "\xc3"},
-        TRatingCase{"LeadBeforeAscii", "\xc3" "4", "4", "\xc3" "4"},
-        TRatingCase{"StrayContinuation", "4\x80" "5", "45", "4\x80" "5"},
+        TRatingCase{"ByteFF", "\xff", "", "\xff"}, TRatingCase{"LeadWithoutContinuation", "\xc3", "", "\xc3"},
+        TRatingCase{"LeadBeforeAscii",
+            "\xc3"
+            "4",
+            "4",
+            "\xc3"
+            "4"},
+        TRatingCase{"StrayContinuation",
+            "4\x80"
+            "5",
+            "45",
+            "4\x80"
+            "5"},
         TRatingCase{"OverlongSlash", "\xc0\xaf", "", "\xc0\xaf"},
         TRatingCase{"OverlongThreeBytes", "\xe0\x80\xaf", "", "\xe0\x80\xaf"},
         TRatingCase{"OverlongFourBytes", "\xf0\x80\x80\xaf", "", "\xf0\x80\x80\xaf"},
@@ -107,7 +121,7 @@ void PrintTo(const TDeclarationCase& c, std::ostream* out)
     *out << c.title;
 }
 
-class DeclaredEncodingTest : public testing::TestWithParam<TDeclarationCase> {};
+class DeclaredEncodingTest : public testing::TestWithParam<TDeclarationCase> { };
 
 TEST_P(DeclaredEncodingTest, ReadsTheDeclaration)
 {
@@ -115,10 +129,8 @@ TEST_P(DeclaredEncodingTest, ReadsTheDeclaration)
     EXPECT_EQ(DeclaredEncoding(c.start), c.encoding);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Starts, DeclaredEncodingTest,
-    testing::Values(
-        TDeclarationCase{"PocketQuery", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<gpx>", kUtf8},
+INSTANTIATE_TEST_SUITE_P(Starts, DeclaredEncodingTest,
+    testing::Values(TDeclarationCase{"PocketQuery", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<gpx>", kUtf8},
         TDeclarationCase{"UpperCaseUtf8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", kUtf8},
         TDeclarationCase{"MixedCaseUtf8", "<?xml version='1.0' encoding='Utf-8' standalone='yes'?>\n", kUtf8},
         TDeclarationCase{"Utf8WithoutHyphen", "<?xml version=\"1.0\" encoding=\"UTF8\"?>\n", kUtf8},
@@ -142,10 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
         TDeclarationCase{"PartOfOpenerWaits", "<?x", std::nullopt},
         TDeclarationCase{"PartOfByteOrderMarkWaits", "\xef\xbb", std::nullopt},
         TDeclarationCase{"NothingYetWaits", "", std::nullopt},
-        TDeclarationCase{"EndlessDeclarationIsNone", "<?xml version=\"1.0\"" + std::string(kDeclarationSearchLength, ' '),
-                         kUtf8},
+        TDeclarationCase{
+            "EndlessDeclarationIsNone", "<?xml version=\"1.0\"" + std::string(kDeclarationSearchLength, ' '), kUtf8},
         TDeclarationCase{"CloserBeyondTheSearchIsNone",
-                         "<?xml" + std::string(kDeclarationSearchLength, ' ') + "encoding=\"latin1\"?>", kUtf8}),
+            "<?xml" + std::string(kDeclarationSearchLength, ' ') + "encoding=\"latin1\"?>", kUtf8}),
     [](const testing::TestParamInfo<TDeclarationCase>& info) { return std::string(info.param.title); });
 
 // The rewriter hands the file its lines one by one; a declaration over several is read whole.

@@ -81,11 +81,12 @@ TEST_F(CrashSafetyTest, KilledAtRandomMomentsTheFileIsOldOrNewAndTheNextRunWorks
 {
     const int kills = Setting("TAVORINE_CRASH_KILLS", 30);
     const int megabytes = Setting("TAVORINE_CRASH_MEGABYTES", 20);
-    const auto seed = static_cast<unsigned>(Setting("TAVORINE_CRASH_SEED", static_cast<int>(std::random_device()() >> 1)));
+    const auto seed
+        = static_cast<unsigned>(Setting("TAVORINE_CRASH_SEED", static_cast<int>(std::random_device()() >> 1)));
     std::cout << "crash safety: " << kills << " kills, " << megabytes << " MB, seed " << seed << std::endl;
 
-    const std::string original = PocketQuery(static_cast<int>(std::size_t(megabytes) * 1024 * 1024 / kBytesPerCache),
-                                              kBytesPerCache);
+    const std::string original
+        = PocketQuery(static_cast<int>(std::size_t(megabytes) * 1024 * 1024 / kBytesPerCache), kBytesPerCache);
     WriteBytes(gpx_path(), original);
 
     // The whole run once, timing its rewrite: the kills fall anywhere in that span and a

@@ -56,27 +56,29 @@ public:
             std::ofstream image(image_, std::ios::binary);
         }
         fs::resize_file(image_, std::uintmax_t{48} << 20);
-        const TToolResult made = Tool(QStringLiteral("mkfs.vfat"),
-                                      {QStringLiteral("-F"), QStringLiteral("32"), QString::fromStdString(image_)});
+        const TToolResult made = Tool(
+            QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QStringLiteral("32"), QString::fromStdString(image_)});
         if (!made.ok) {
             problem_ = "mkfs.vfat failed (dosfstools missing?): " + made.output;
             return;
         }
         // rw+ asks fusefat for writing; without it the drive is mounted read-only.
-        const TToolResult mounted =
-            Tool(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+"), QString::fromStdString(image_),
-                                             QString::fromStdString(mount_point_)});
-        struct stat drive {}, around {};
+        const TToolResult mounted = Tool(QStringLiteral("fusefat"),
+            {QStringLiteral("-o"), QStringLiteral("rw+"), QString::fromStdString(image_),
+                QString::fromStdString(mount_point_)});
+        struct stat drive {
+        }, around{};
         mounted_ = mounted.ok && ::stat(mount_point_.c_str(), &drive) == 0 && ::stat(folder.c_str(), &around) == 0
-                   && drive.st_dev != around.st_dev;
+            && drive.st_dev != around.st_dev;
         if (!mounted_)
             problem_ = "fusefat did not mount the image: " + mounted.output;
     }
     ~TFatDrive()
     {
-        if (mounted_ && !Tool(QStringLiteral("fusermount"), {QStringLiteral("-u"), QString::fromStdString(mount_point_)}).ok)
-            Tool(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"),
-                                                QString::fromStdString(mount_point_)});
+        if (mounted_
+            && !Tool(QStringLiteral("fusermount"), {QStringLiteral("-u"), QString::fromStdString(mount_point_)}).ok)
+            Tool(QStringLiteral("fusermount"),
+                {QStringLiteral("-u"), QStringLiteral("-z"), QString::fromStdString(mount_point_)});
     }
     TFatDrive(const TFatDrive&) = delete;
     TFatDrive& operator=(const TFatDrive&) = delete;

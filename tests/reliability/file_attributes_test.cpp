@@ -47,7 +47,7 @@ std::ostream& operator<<(std::ostream& out, const TCarried& c)
 TCarried CarriedBy(const std::string& path)
 {
     TCarried carried;
-    struct stat info {};
+    struct stat info { };
     if (::lstat(path.c_str(), &info) != 0)
         throw std::runtime_error("cannot stat " + path);
     carried.owner = info.st_uid;
@@ -106,7 +106,8 @@ protected:
     {
         if (!GetParam().other_file_system)
             return;
-        struct stat shm {}, here {};
+        struct stat shm {
+        }, here{};
         if (shm_.empty() || ::stat(shm_.c_str(), &shm) != 0 || ::stat(scratch_.path().c_str(), &here) != 0
             || shm.st_dev == here.st_dev)
             GTEST_SKIP() << "no second file system at /dev/shm";
@@ -141,11 +142,12 @@ protected:
 TEST_P(FileAttributesTest, AclEntriesAndExtendedAttributesAreKept)
 {
     fs::permissions(gpx_path(), static_cast<fs::perms>(0640));
-    if (!Tool(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:4321:rw-"),
-                                          QString::fromStdString(gpx_path())}))
+    if (!Tool(QStringLiteral("setfacl"),
+            {QStringLiteral("-m"), QStringLiteral("u:4321:rw-"), QString::fromStdString(gpx_path())}))
         GTEST_SKIP() << "the scratch folder's file system takes no ACL entries";
-    if (!Tool(QStringLiteral("setfattr"), {QStringLiteral("-n"), QStringLiteral("user.origin"), QStringLiteral("-v"),
-                                           QStringLiteral("Garmin export"), QString::fromStdString(gpx_path())}))
+    if (!Tool(QStringLiteral("setfattr"),
+            {QStringLiteral("-n"), QStringLiteral("user.origin"), QStringLiteral("-v"), QStringLiteral("Garmin export"),
+                QString::fromStdString(gpx_path())}))
         GTEST_SKIP() << "the scratch folder's file system takes no extended attributes";
     const TCarried before = CarriedBy(gpx_path());
     ASSERT_EQ(before.attributes.count("system.posix_acl_access"), 1u);
@@ -187,6 +189,6 @@ TEST_P(FileAttributesTest, GroupIsKeptInASetgidFolder)
 const TCopyRoute kCopyRoutes[] = {{"SameFileSystem", false}, {"OtherFileSystem", true}};
 
 INSTANTIATE_TEST_SUITE_P(Routes, FileAttributesTest, testing::ValuesIn(kCopyRoutes),
-                         [](const testing::TestParamInfo<TCopyRoute>& info) { return std::string(info.param.title); });
+    [](const testing::TestParamInfo<TCopyRoute>& info) { return std::string(info.param.title); });
 
 } // namespace

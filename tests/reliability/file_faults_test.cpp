@@ -64,7 +64,8 @@ struct TShmFolder {
 
 bool OtherFileSystemAtShm(const fs::path& here)
 {
-    struct stat shm {}, own {};
+    struct stat shm {
+    }, own{};
     return ::stat("/dev/shm", &shm) == 0 && ::stat(here.c_str(), &own) == 0 && shm.st_dev != own.st_dev;
 }
 
@@ -223,8 +224,9 @@ TEST_F(FileFaultsTest, FolderWithoutWritePermission)
         };
         std::cout << "running the check as the user \"nobody\"" << std::endl;
     }
-    fs::permissions(gpx_folder(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
-                                      | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(gpx_folder(),
+        fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec
+            | fs::perms::others_read | fs::perms::others_exec);
     const TCliOutcome outcome = RunCli(run);
     if (outcome.exitCode == 125 || !outcome.started)
         GTEST_SKIP() << "tavorine-cli cannot run as the user \"nobody\" here";
@@ -311,35 +313,35 @@ void PrintTo(const TUnopenablePath& c, std::ostream* out)
 
 const TUnopenablePath kUnopenablePaths[] = {
     {"Folder",
-     [](const fs::path& folder) {
-         fs::create_directory(folder / "folder.gpx");
-         return folder / "folder.gpx";
-     }},
+        [](const fs::path& folder) {
+            fs::create_directory(folder / "folder.gpx");
+            return folder / "folder.gpx";
+        }},
     {"Pipe",
-     [](const fs::path& folder) {
-         ::mkfifo((folder / "pipe.gpx").c_str(), 0600);
-         return folder / "pipe.gpx";
-     }},
+        [](const fs::path& folder) {
+            ::mkfifo((folder / "pipe.gpx").c_str(), 0600);
+            return folder / "pipe.gpx";
+        }},
     {"LinkToAPipe",
-     [](const fs::path& folder) {
-         ::mkfifo((folder / "pipe").c_str(), 0600);
-         fs::create_symlink(folder / "pipe", folder / "link.gpx");
-         return folder / "link.gpx";
-     }},
+        [](const fs::path& folder) {
+            ::mkfifo((folder / "pipe").c_str(), 0600);
+            fs::create_symlink(folder / "pipe", folder / "link.gpx");
+            return folder / "link.gpx";
+        }},
     {"DanglingLink",
-     [](const fs::path& folder) {
-         fs::create_symlink(folder / "nothing", folder / "dangling.gpx");
-         return folder / "dangling.gpx";
-     }},
+        [](const fs::path& folder) {
+            fs::create_symlink(folder / "nothing", folder / "dangling.gpx");
+            return folder / "dangling.gpx";
+        }},
     {"LinkLoop",
-     [](const fs::path& folder) {
-         fs::create_symlink(folder / "loop.gpx", folder / "loop.gpx");
-         return folder / "loop.gpx";
-     }},
+        [](const fs::path& folder) {
+            fs::create_symlink(folder / "loop.gpx", folder / "loop.gpx");
+            return folder / "loop.gpx";
+        }},
     {"EndlessDevice", [](const fs::path&) { return fs::path("/dev/zero"); }},
 };
 
-class UnopenablePathTest : public FileFaultsTest, public testing::WithParamInterface<TUnopenablePath> {};
+class UnopenablePathTest : public FileFaultsTest, public testing::WithParamInterface<TUnopenablePath> { };
 
 TEST_P(UnopenablePathTest, EndsWithTheMessageAtOnce)
 {
@@ -356,7 +358,7 @@ TEST_P(UnopenablePathTest, EndsWithTheMessageAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, UnopenablePathTest, testing::ValuesIn(kUnopenablePaths),
-                         [](const testing::TestParamInfo<TUnopenablePath>& info) { return std::string(info.param.title); });
+    [](const testing::TestParamInfo<TUnopenablePath>& info) { return std::string(info.param.title); });
 
 // The path is a link in a folder that someone else may change, and while the service is asked
 // the link is pointed at another file of the user: the file that was read gets the ratings,
@@ -479,17 +481,17 @@ void PrintTo(const THostileFolder& c, std::ostream* out)
 
 const THostileFolder kHostileFolders[] = {
     {"FolderOfAnotherUser", true,
-     [](const fs::path& folder, const fs::path&) {
-         fs::create_directory(folder);
-         fs::permissions(folder, fs::perms::all);
-         ASSERT_EQ(::chown(folder.c_str(), 12345, 12345), 0);
-     }},
+        [](const fs::path& folder, const fs::path&) {
+            fs::create_directory(folder);
+            fs::permissions(folder, fs::perms::all);
+            ASSERT_EQ(::chown(folder.c_str(), 12345, 12345), 0);
+        }},
     {"LinkToAnotherFolder", false,
-     [](const fs::path& folder, const fs::path& elsewhere) { fs::create_directory_symlink(elsewhere, folder); }},
+        [](const fs::path& folder, const fs::path& elsewhere) { fs::create_directory_symlink(elsewhere, folder); }},
     {"PlainFile", false, [](const fs::path& folder, const fs::path&) { WriteBytes(folder.string(), "planted"); }},
 };
 
-class HostilePrivateFolderTest : public FileFaultsTest, public testing::WithParamInterface<THostileFolder> {};
+class HostilePrivateFolderTest : public FileFaultsTest, public testing::WithParamInterface<THostileFolder> { };
 
 TEST_P(HostilePrivateFolderTest, RunUsesAPrivateFolderOfAnotherName)
 {
@@ -523,7 +525,7 @@ TEST_P(HostilePrivateFolderTest, RunUsesAPrivateFolderOfAnotherName)
         ASSERT_EQ(entries.size(), 2u) << "one private folder of another name besides the planted entry";
         const fs::path own = temporary_folder() / (entries[0] == name ? entries[1] : entries[0]);
         EXPECT_EQ(own.filename().string().rfind(name + "-", 0), 0u) << own;
-        struct stat info {};
+        struct stat info { };
         ASSERT_EQ(::lstat(own.c_str(), &info), 0);
         EXPECT_TRUE(S_ISDIR(info.st_mode));
         EXPECT_EQ(info.st_uid, ::geteuid());
@@ -536,6 +538,6 @@ TEST_P(HostilePrivateFolderTest, RunUsesAPrivateFolderOfAnotherName)
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, HostilePrivateFolderTest, testing::ValuesIn(kHostileFolders),
-                         [](const testing::TestParamInfo<THostileFolder>& info) { return std::string(info.param.title); });
+    [](const testing::TestParamInfo<THostileFolder>& info) { return std::string(info.param.title); });
 
 } // namespace

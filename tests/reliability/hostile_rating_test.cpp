@@ -60,9 +60,9 @@ std::size_t Occurrences(const std::string& text, const std::string& part)
 
 struct THostileRatingCase {
     const char* title;
-    QByteArray rating;     // as the service sends it
-    std::string encoding;  // as the file declares it
-    std::string written;   // what the file must hold of it
+    QByteArray rating;    // as the service sends it
+    std::string encoding; // as the file declares it
+    std::string written;  // what the file must hold of it
 };
 
 void PrintTo(const THostileRatingCase& c, std::ostream* out)
@@ -77,19 +77,39 @@ const THostileRatingCase kCases[] = {
     {"Decimal", "4.5", "utf-8", "4.5"},
     {"Stars", "★★★", "utf-8", "★★★"},
     // Control characters.
-    {"StartOfHeading", "\x01" "4", "utf-8", "4"},
+    {"StartOfHeading",
+        "\x01"
+        "4",
+        "utf-8", "4"},
     {"EscapeSequence", "4\x1b[1m5", "utf-8", "4[1m5"},
     {"NothingButControls", "\x01\x02\x1b", "utf-8", ""},
     // Not UTF-8.
     {"ByteFF", "4\xff", "utf-8", "4"},
-    {"LeadByteAlone", "\xc3" "5", "utf-8", "5"},
-    {"OverlongSlash", "\xc0\xaf" "2", "utf-8", "2"},
-    {"Surrogate", "\xed\xa0\x80" "3", "utf-8", "3"},
-    {"NotACharacter", "\xef\xbf\xbe" "1", "UTF-8", "1"},
+    {"LeadByteAlone",
+        "\xc3"
+        "5",
+        "utf-8", "5"},
+    {"OverlongSlash",
+        "\xc0\xaf"
+        "2",
+        "utf-8", "2"},
+    {"Surrogate",
+        "\xed\xa0\x80"
+        "3",
+        "utf-8", "3"},
+    {"NotACharacter",
+        "\xef\xbf\xbe"
+        "1",
+        "UTF-8", "1"},
     // Cut at 20 bytes in the middle of the seventh star.
     {"CutStar", QByteArray::fromStdString(kSevenStars), "utf-8", "★★★★★★"},
     // A file in a single-byte code page keeps its high bytes and the byte cut, but no control.
-    {"Windows1252Accent", "\xe9\x01" "4", "windows-1252", "\xe9" "4"},
+    {"Windows1252Accent",
+        "\xe9\x01"
+        "4",
+        "windows-1252",
+        "\xe9"
+        "4"},
     {"Windows1252CutStar", QByteArray::fromStdString(kSevenStars), "windows-1252", kSevenStars.substr(0, 20)},
 };
 
@@ -119,7 +139,8 @@ protected:
     // The file as an XML parser sees it: nothing when it is well-formed, else the parser's words.
     std::string XmlErrors() const
     {
-        const TToolOutcome lint = RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QString::fromStdString(gpx_path())});
+        const TToolOutcome lint
+            = RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QString::fromStdString(gpx_path())});
         if (!lint.started)
             return std::string("xmllint (libxml2-utils) did not start") + kSetupHint;
         if (lint.exitCode != 0 || !lint.err.isEmpty())
@@ -130,10 +151,9 @@ protected:
     // The waypoints GPSBabel reads from the file, one line each; -1 when it refuses the file.
     int GpsBabelWaypoints() const
     {
-        const TToolOutcome babel = RunTool(
-            QStringLiteral("gpsbabel"),
+        const TToolOutcome babel = RunTool(QStringLiteral("gpsbabel"),
             {QStringLiteral("-i"), QStringLiteral("gpx"), QStringLiteral("-f"), QString::fromStdString(gpx_path()),
-             QStringLiteral("-o"), QStringLiteral("csv"), QStringLiteral("-F"), QStringLiteral("-")});
+                QStringLiteral("-o"), QStringLiteral("csv"), QStringLiteral("-F"), QStringLiteral("-")});
         EXPECT_TRUE(babel.started) << "gpsbabel did not start" << kSetupHint;
         if (babel.exitCode != 0)
             return -1;
@@ -169,8 +189,6 @@ TEST_P(HostileRatingTest, FileStaysWellFormedWithEveryWaypoint)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratings, HostileRatingTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<THostileRatingCase>& info) {
-                             return std::string(info.param.title);
-                         });
+    [](const testing::TestParamInfo<THostileRatingCase>& info) { return std::string(info.param.title); });
 
 } // namespace

@@ -74,13 +74,13 @@ class TTestWindow : public TAddRatingsWindow {
 public:
     explicit TTestWindow(int timeoutMs) { timeouttimer.setInterval(timeoutMs); }
 
-    void SetWaypointsText(const std::string&) override {}
-    void SetRatingsText(const std::string&) override {}
-    void SetPcentText(const std::string&) override {}
-    void SetStatusText(const std::string&) override {}
-    void ResetInfo() override {}
-    void EnableAddRatings(bool) override {}
-    void EnableCancel(bool) override {}
+    void SetWaypointsText(const std::string&) override { }
+    void SetRatingsText(const std::string&) override { }
+    void SetPcentText(const std::string&) override { }
+    void SetStatusText(const std::string&) override { }
+    void ResetInfo() override { }
+    void EnableAddRatings(bool) override { }
+    void EnableCancel(bool) override { }
     void StartTimeoutTimer() override { timeouttimer.start(); }
     void StopTimeoutTimer() override { timeouttimer.stop(); }
     bool IsOptionBeginningChecked() const override { return false; }
@@ -94,7 +94,7 @@ public:
 // How the service answers one request. `last_post` holds the latest POST, so that a GET after
 // a relocation can still rate its codes.
 using TAnswer = std::function<void(const TRatingRequest& request, QTcpSocket* socket, const TRatingRequest& last_post,
-                                   TScriptedRatingService& service)>;
+    TScriptedRatingService& service)>;
 
 struct THostileCase {
     const char* title;
@@ -124,8 +124,8 @@ TAnswer Send(const QByteArray& bytes)
 // A relocation on the POST, and the ratings on the GET that follows it.
 TAnswer RelocateTo(const QByteArray& location)
 {
-    return [location](const TRatingRequest& request, QTcpSocket* socket, const TRatingRequest& post,
-                      TScriptedRatingService&) {
+    return [location](
+               const TRatingRequest& request, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
         if (request.method == "POST")
             SendAndClose(socket, "HTTP/1.0 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n");
         else
@@ -148,82 +148,85 @@ QByteArray BinaryGarbage(int size)
 
 const THostileCase kCases[] = {
     {"GarbageLines", Send("<html><body>Service unavailable</body></html>\r\n\r\n"), TAddRatingsOutcome::NoRatings,
-     {kFailed, kNoRatings}},
+        {kFailed, kNoRatings}},
     // A connection that closes before a whole status line is a reply without a body.
     {"ShortGarbageWithoutLineEnd", Send(BinaryGarbage(2000)), TAddRatingsOutcome::NoRatings, {kNoRatings}},
-    {"LongGarbageWithoutLineEnd", Send(BinaryGarbage(200000)), TAddRatingsOutcome::NoRatings,
-     {kFailed, kNoRatings}},
+    {"LongGarbageWithoutLineEnd", Send(BinaryGarbage(200000)), TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"StatusLineCutShort", Send("HTTP/1.0 20"), TAddRatingsOutcome::NoRatings, {kNoRatings}},
     {"HeaderCutShortAndHeld",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest&, TScriptedRatingService&) {
-         SendAndHold(socket, "HTTP/1.0 200 OK\r\nContent-Type: text/pl");
-     },
-     TAddRatingsOutcome::Cancelled, {kTimedOut}, kShortTimeoutMs},
+        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest&, TScriptedRatingService&) {
+            SendAndHold(socket, "HTTP/1.0 200 OK\r\nContent-Type: text/pl");
+        },
+        TAddRatingsOutcome::Cancelled, {kTimedOut}, kShortTimeoutMs},
     {"HeaderCutShortAndClosed", Send("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n"), TAddRatingsOutcome::Cancelled,
-     {kTimedOut}, kShortTimeoutMs},
+        {kTimedOut}, kShortTimeoutMs},
     {"HeadersThatNeverEnd",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest&, TScriptedRatingService&) {
-         SendStream(socket, "HTTP/1.0 200 OK\r\n", kHundredMegabytes, "X-Filler: more and more\r\n");
-     },
-     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
+        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest&, TScriptedRatingService&) {
+            SendStream(socket, "HTTP/1.0 200 OK\r\n", kHundredMegabytes, "X-Filler: more and more\r\n");
+        },
+        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"HeaderLineOfOneMegabyte",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
-         SendAndClose(socket, "HTTP/1.0 200 OK\r\nX-Big: " + QByteArray(1024 * 1024, 'a') + "\r\n\r\n" + RatingsBody(post));
-     },
-     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
+        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
+            SendAndClose(
+                socket, "HTTP/1.0 200 OK\r\nX-Big: " + QByteArray(1024 * 1024, 'a') + "\r\n\r\n" + RatingsBody(post));
+        },
+        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"NegativeContentLength",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
-         SendAndClose(socket, "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n" + RatingsBody(post));
-     },
-     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
+        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
+            SendAndClose(socket, "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n" + RatingsBody(post));
+        },
+        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"ContentLengthBeyondAnyNumber",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
-         SendAndClose(socket, "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n" + RatingsBody(post));
-     },
-     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
+        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
+            SendAndClose(
+                socket, "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n" + RatingsBody(post));
+        },
+        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     // A terabyte is announced and a line arrives: the body ends with the connection, and the
     // client never sets memory aside for what was announced.
     {"HugeContentLength",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
-         SendAndClose(socket, "HTTP/1.0 200 OK\r\nContent-Length: 1099511627776\r\n\r\n" + RatingsBody(post));
-     },
-     TAddRatingsOutcome::Rewritten, {kUpdated}},
+        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
+            SendAndClose(socket, "HTTP/1.0 200 OK\r\nContent-Length: 1099511627776\r\n\r\n" + RatingsBody(post));
+        },
+        TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"BrokenChunkedBody",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
-         const QByteArray body = RatingsBody(post);
-         SendAndClose(socket, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                                  + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\nzz\r\n");
-     },
-     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
+        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
+            const QByteArray body = RatingsBody(post);
+            SendAndClose(socket,
+                "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(body.size(), 16) + "\r\n"
+                    + body + "\r\nzz\r\n");
+        },
+        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     // Only the first line is read, and a reply past the bound of what is kept is no reply of
     // the rating service: storing it would only fill the disk. Its batch fails.
     {"HundredMegabyteBody",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
-         const QByteArray line = RatingsBody(post);
-         SendStream(socket, "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(line.size() + kHundredMegabytes)
-                                + "\r\n\r\n" + line,
-                    kHundredMegabytes, "more of the reply that nobody reads\r\n");
-     },
-     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
+        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
+            const QByteArray line = RatingsBody(post);
+            SendStream(socket,
+                "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(line.size() + kHundredMegabytes) + "\r\n\r\n"
+                    + line,
+                kHundredMegabytes, "more of the reply that nobody reads\r\n");
+        },
+        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"HundredMegabyteFirstLine",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
-         SendStream(socket, "HTTP/1.0 200 OK\r\n\r\n" + TScriptedRatingService::RatingsLine(post, "3.5") + ":",
-                    kHundredMegabytes, "noequalssign:");
-     },
-     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
+        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
+            SendStream(socket, "HTTP/1.0 200 OK\r\n\r\n" + TScriptedRatingService::RatingsLine(post, "3.5") + ":",
+                kHundredMegabytes, "noequalssign:");
+        },
+        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     // A body without end (a gibibyte here) stops at the bound instead of filling the disk.
     {"BodyWithoutEnd",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
-         SendStream(socket, "HTTP/1.0 200 OK\r\n\r\n" + RatingsBody(post), kGibibyte, "and on and on\r\n");
-     },
-     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
+        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
+            SendStream(socket, "HTTP/1.0 200 OK\r\n\r\n" + RatingsBody(post), kGibibyte, "and on and on\r\n");
+        },
+        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"OneBytePerSecond",
-     [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
-         SendSlowly(socket, HttpReply("200 OK", RatingsBody(post)), 1000);
-     },
-     TAddRatingsOutcome::Cancelled, {kTimedOut}, kShortTimeoutMs},
+        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
+            SendSlowly(socket, HttpReply("200 OK", RatingsBody(post)), 1000);
+        },
+        TAddRatingsOutcome::Cancelled, {kTimedOut}, kShortTimeoutMs},
     {"EndlessRelocation", Send("HTTP/1.0 302 Found\r\nLocation: /api.php?again\r\nContent-Length: 0\r\n\r\n"),
-     TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
+        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"RelocationUpTwoFolders", RelocateTo("../../x"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationWithBackslashes", RelocateTo("..\\x"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationToEncodedDots", RelocateTo("/..%2F..%2Fx"), TAddRatingsOutcome::Rewritten, {kUpdated}},
@@ -276,9 +279,9 @@ protected:
     // run's folder went with the run, and the private folder holds nothing.
     void ExpectEverythingButTheGpxFileAsItWas() const
     {
-        EXPECT_EQ(FilesEverywhere(), (std::set<std::string>{"a/b/work/.bashrc", "a/b/work/api.php",
-                                                            "a/b/work/caches.gpx", "a/b/work/notes.txt",
-                                                            "outside.txt"}));
+        EXPECT_EQ(FilesEverywhere(),
+            (std::set<std::string>{
+                "a/b/work/.bashrc", "a/b/work/api.php", "a/b/work/caches.gpx", "a/b/work/notes.txt", "outside.txt"}));
         EXPECT_EQ(ReadBytes((current_folder() / ".bashrc").string()), kBashrc);
         EXPECT_EQ(ReadBytes((root() / "outside.txt").string()), kOutside);
         EXPECT_TRUE(fs::is_symlink(current_folder() / "api.php"));
@@ -344,7 +347,7 @@ TEST_P(HostileServiceTest, EndsAsPromisedWithBoundedMemoryAndTouchesNoOtherFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, HostileServiceTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<THostileCase>& info) { return std::string(info.param.title); });
+    [](const testing::TestParamInfo<THostileCase>& info) { return std::string(info.param.title); });
 
 // A relocation loop is cut at the same number of hops on every batch.
 TEST(HostileServiceRelocationTest, EachBatchFollowsTenRelocationsThenFails)

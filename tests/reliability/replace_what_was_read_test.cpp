@@ -45,9 +45,15 @@ protected:
     std::string gpx_path() const { return (gpx_folder() / "caches.gpx").string(); }
 #ifdef _WIN32
     // The user's temporary folder is private already: the copy goes straight into it.
-    fs::path private_folder() const { return scratch_.path() / "tmp"; }
+    fs::path private_folder() const
+    {
+        return scratch_.path() / "tmp";
+    }
 #else
-    fs::path private_folder() const { return scratch_.path() / "tmp" / ("tavorine-" + std::to_string(::geteuid())); }
+    fs::path private_folder() const
+    {
+        return scratch_.path() / "tmp" / ("tavorine-" + std::to_string(::geteuid()));
+    }
 #endif
 
     // The rewrite up to its last step: the file opened and read, the copy written whole; then
@@ -86,38 +92,36 @@ void PrintTo(const TChange& c, std::ostream* out)
 
 const TChange kChanges[] = {
     {"NewVersionSavedUnderTheName",
-     [](const std::string& path) {
-         WriteBytes(path + ".new", "<gpx>a new version</gpx>\n");
-         fs::rename(path + ".new", path);
-     },
-     "<gpx>a new version</gpx>\n"},
+        [](const std::string& path) {
+            WriteBytes(path + ".new", "<gpx>a new version</gpx>\n");
+            fs::rename(path + ".new", path);
+        },
+        "<gpx>a new version</gpx>\n"},
     {"EditedInPlace",
-     [](const std::string& path) {
-         std::ofstream(path, std::ios::app | std::ios::binary) << "<!-- more -->\n";
-     },
-     "<gpx>the version that was read</gpx>\n<!-- more -->\n"},
+        [](const std::string& path) { std::ofstream(path, std::ios::app | std::ios::binary) << "<!-- more -->\n"; },
+        "<gpx>the version that was read</gpx>\n<!-- more -->\n"},
     // Same size, and a time that a coarse clock could give the read version too: only the
     // time of the edit differs.
     {"EditedInPlaceToTheSameSize",
-     [](const std::string& path) {
-         const auto modified = fs::last_write_time(path);
-         WriteBytes(path, "<gpx>the version that was EDIT</gpx>\n");
-         fs::last_write_time(path, modified + std::chrono::seconds(1));
-     },
-     "<gpx>the version that was EDIT</gpx>\n"},
+        [](const std::string& path) {
+            const auto modified = fs::last_write_time(path);
+            WriteBytes(path, "<gpx>the version that was EDIT</gpx>\n");
+            fs::last_write_time(path, modified + std::chrono::seconds(1));
+        },
+        "<gpx>the version that was EDIT</gpx>\n"},
 #ifndef _WIN32
     // Making a link takes a privilege on Windows, which a user's programs seldom have.
     {"NameNowALinkToAnotherFile",
-     [](const std::string& path) {
-         WriteBytes(path + ".other", "<gpx>another file</gpx>\n");
-         fs::remove(path);
-         fs::create_symlink(path + ".other", path);
-     },
-     "<gpx>another file</gpx>\n"},
+        [](const std::string& path) {
+            WriteBytes(path + ".other", "<gpx>another file</gpx>\n");
+            fs::remove(path);
+            fs::create_symlink(path + ".other", path);
+        },
+        "<gpx>another file</gpx>\n"},
 #endif
 };
 
-class ChangedBeforeTheReplaceTest : public ReplaceWhatWasReadTest, public testing::WithParamInterface<TChange> {};
+class ChangedBeforeTheReplaceTest : public ReplaceWhatWasReadTest, public testing::WithParamInterface<TChange> { };
 
 TEST_P(ChangedBeforeTheReplaceTest, FileIsLeftAlone)
 {
@@ -130,7 +134,7 @@ TEST_P(ChangedBeforeTheReplaceTest, FileIsLeftAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ChangedBeforeTheReplaceTest, testing::ValuesIn(kChanges),
-                         [](const testing::TestParamInfo<TChange>& info) { return std::string(info.param.title); });
+    [](const testing::TestParamInfo<TChange>& info) { return std::string(info.param.title); });
 
 TEST_F(ReplaceWhatWasReadTest, FileDeletedBeforeTheReplaceIsNotBroughtBack)
 {

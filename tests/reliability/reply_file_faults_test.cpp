@@ -104,8 +104,9 @@ protected:
                     ::_exit(125);
             };
         }
-        fs::permissions(work_folder(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
-                                           | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(work_folder(),
+            fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec
+                | fs::perms::others_read | fs::perms::others_exec);
         return true;
     }
 

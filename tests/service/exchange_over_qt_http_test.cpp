@@ -24,7 +24,10 @@ namespace fs = std::filesystem;
 
 const std::string kFailed = "Failed to get ratings data from the web site. Please try again.";
 
-QByteArray Ok(const QByteArray& body) { return "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body; }
+QByteArray Ok(const QByteArray& body)
+{
+    return "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body;
+}
 
 // GC0001, GC0002, ...: the n-th waypoint of the file.
 std::string Code(int n)
@@ -50,7 +53,7 @@ std::vector<std::string> ExpectedBodies(int count)
 // Counts the requests that go through it.
 class TCountingClient final : public THttpCli {
 public:
-    TCountingClient(THttpCli& client, int& posts) : client_(client), posts_(posts) {}
+    TCountingClient(THttpCli& client, int& posts) : client_(client), posts_(posts) { }
     bool Post(const std::string& url, const std::string& body) override
     {
         ++posts_;
@@ -123,7 +126,7 @@ TEST_F(ExchangeTest, AppliesTheRatingsOfTheReplysFirstLine)
     EXPECT_EQ(Kept("api.php"), ":GC0001=4.5:GC0003=" + std::string(30, '9') + ":GC9999=1\r\n:GC0002=5");
 }
 
-class BatchTest : public ExchangeTest, public testing::WithParamInterface<int> {};
+class BatchTest : public ExchangeTest, public testing::WithParamInterface<int> { };
 
 TEST_P(BatchTest, SendsTheNamesNewestFirstIn250s)
 {
@@ -164,7 +167,7 @@ TEST_F(ExchangeTest, AFailedBatchWarnsOnceAndTheOthersAreStillSent)
     EXPECT_EQ(waypoints.FindRating("GC0001"), "2");
 }
 
-class ClientErrorTest : public ExchangeTest, public testing::WithParamInterface<int> {};
+class ClientErrorTest : public ExchangeTest, public testing::WithParamInterface<int> { };
 
 TEST_P(ClientErrorTest, IsReadLikeAnyOtherReply)
 {
@@ -222,7 +225,8 @@ TEST_F(ExchangeTest, OnlyTheFirstLineCountsEvenWhenItIsEmpty)
 TEST_F(ExchangeTest, AChunkedReplyGivesItsRatings)
 {
     AddWaypoints(2);
-    server.Add("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n:GC00\r\n8\r\n02=1:GC0\r\n7\r\n001=2.5\r\n0\r\n\r\n");
+    server.Add("HTTP/1.1 200 OK\r\nTransfer-Encoding: "
+               "chunked\r\n\r\n5\r\n:GC00\r\n8\r\n02=1:GC0\r\n7\r\n001=2.5\r\n0\r\n\r\n");
     Fetch();
     EXPECT_EQ(waypoints.FindRating("GC0002"), "1");
     EXPECT_EQ(waypoints.FindRating("GC0001"), "2.5");

@@ -10,14 +10,14 @@ TEST(HttpRequest, PostCarriesItsHeadersInOrderAndTheBodyAsItIs)
 {
     const QByteArray body = "waypoints=:GC&1:GC 2:GC%3:GC+4";
     EXPECT_EQ(HttpRequestBytes("POST", QUrl("http://ratings.tavorine.example/api.php"), body, kHeaders),
-              QByteArray("POST /api.php HTTP/1.0\r\n"
-                         "Accept: */*\r\n"
-                         "Content-Type: application/x-www-form-urlencoded\r\n"
-                         "User-Agent: Mozilla/3.0 (compatible)\r\n"
-                         "Host: ratings.tavorine.example\r\n"
-                         "Content-Length: 30\r\n"
-                         "\r\n"
-                         "waypoints=:GC&1:GC 2:GC%3:GC+4"));
+        QByteArray("POST /api.php HTTP/1.0\r\n"
+                   "Accept: */*\r\n"
+                   "Content-Type: application/x-www-form-urlencoded\r\n"
+                   "User-Agent: Mozilla/3.0 (compatible)\r\n"
+                   "Host: ratings.tavorine.example\r\n"
+                   "Content-Length: 30\r\n"
+                   "\r\n"
+                   "waypoints=:GC&1:GC 2:GC%3:GC+4"));
 }
 
 TEST(HttpRequest, HostNamesThePortOnlyWhenItIsNot80)
@@ -30,11 +30,11 @@ TEST(HttpRequest, HostNamesThePortOnlyWhenItIsNot80)
 TEST(HttpRequest, GetHasNoBodyNoContentTypeAndKeepsTheQuery)
 {
     EXPECT_EQ(HttpRequestBytes("GET", QUrl("http://h/a/b.txt?x=1"), "ignored", kHeaders),
-              QByteArray("GET /a/b.txt?x=1 HTTP/1.0\r\n"
-                         "Accept: */*\r\n"
-                         "User-Agent: Mozilla/3.0 (compatible)\r\n"
-                         "Host: h\r\n"
-                         "\r\n"));
+        QByteArray("GET /a/b.txt?x=1 HTTP/1.0\r\n"
+                   "Accept: */*\r\n"
+                   "User-Agent: Mozilla/3.0 (compatible)\r\n"
+                   "Host: h\r\n"
+                   "\r\n"));
     EXPECT_TRUE(HttpRequestBytes("GET", QUrl("http://h"), {}, kHeaders).startsWith("GET / HTTP/1.0\r\n"));
 }
 

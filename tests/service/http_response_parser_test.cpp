@@ -10,8 +10,8 @@ namespace {
 using TStage = THttpResponseParser::TStage;
 
 // Feeds `bytes` in pieces of `piece` bytes.
-THttpResponse ParseInPieces(std::string_view bytes, std::size_t piece, bool closed,
-                            THttpResponseParser::TLimits limits = {})
+THttpResponse ParseInPieces(
+    std::string_view bytes, std::size_t piece, bool closed, THttpResponseParser::TLimits limits = {})
 {
     THttpResponseParser parser(limits);
     THttpResponse response;
@@ -37,27 +37,31 @@ struct TResponseCase {
 const std::vector<TResponseCase> kResponses = {
     {"length", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\n:A=12extra", false, TStage::Complete, 200, ":A=12"},
     {"until close", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n:A=1\r\n:B=2", true, TStage::Complete, 200,
-     ":A=1\r\n:B=2"},
+        ":A=1\r\n:B=2"},
     {"until close, still open", "HTTP/1.0 200 OK\r\n\r\n:A=1", false, TStage::Body, 200, ":A=1"},
-    {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n:A=\r\nA;ext=1\r\n4.5:B=2/5x\r\n0\r\nX-T: 1\r\n\r\n",
-     false, TStage::Complete, 200, ":A=4.5:B=2/5x"},
-    {"chunked beats length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: gzip, Chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n",
-     false, TStage::Complete, 200, "ab"},
+    {"chunked",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n:A=\r\nA;ext=1\r\n4.5:B=2/5x\r\n0\r\nX-T: 1\r\n\r\n",
+        false, TStage::Complete, 200, ":A=4.5:B=2/5x"},
+    {"chunked beats length",
+        "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: gzip, Chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n", false,
+        TStage::Complete, 200, "ab"},
     {"bare LF lines", "HTTP/1.0 401 Unauthorized\nContent-Length: 2\n\nno", false, TStage::Complete, 401, "no"},
     {"zero length", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\nignored", true, TStage::Complete, 200, ""},
     {"204 has no body", "HTTP/1.0 204 No Content\r\n\r\nignored", true, TStage::Complete, 204, ""},
     {"304 has no body", "HTTP/1.0 304 Not Modified\r\n\r\n", false, TStage::Complete, 304, ""},
     {"100 has no body", "HTTP/1.1 100 Continue\r\n\r\n", false, TStage::Complete, 100, ""},
-    {"204 with a length", "HTTP/1.0 204 No Content\r\nContent-Length: 3\r\n\r\nabc", false, TStage::Complete, 204, "abc"},
+    {"204 with a length", "HTTP/1.0 204 No Content\r\nContent-Length: 3\r\n\r\nabc", false, TStage::Complete, 204,
+        "abc"},
     {"no reason phrase", "HTTP/1.0 500\r\n\r\n", true, TStage::Complete, 500, ""},
     {"length cut short", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabc", true, TStage::Body, 200, "abc"},
     {"header cut short", "HTTP/1.0 200 OK\r\nContent-Le", true, TStage::Headers, 200, ""},
     {"status line cut short", "HTTP/1.0 20", true, TStage::StatusLine, 0, ""},
     {"nothing at all", "", true, TStage::StatusLine, 0, ""},
-    {"folded and nameless lines", "HTTP/1.0 200 OK\r\n continued\r\nnonsense\r\n\r\nx", true, TStage::Complete, 200, "x"},
+    {"folded and nameless lines", "HTTP/1.0 200 OK\r\n continued\r\nnonsense\r\n\r\nx", true, TStage::Complete, 200,
+        "x"},
 };
 
-class ResponseTest : public testing::TestWithParam<TResponseCase> {};
+class ResponseTest : public testing::TestWithParam<TResponseCase> { };
 
 TEST_P(ResponseTest, GivesTheSameResultWholeByteByByteAndCutAnywhere)
 {
@@ -82,14 +86,13 @@ TEST_P(ResponseTest, GivesTheSameResultWholeByteByByteAndCutAnywhere)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Responses, ResponseTest, testing::ValuesIn(kResponses),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Responses, ResponseTest, testing::ValuesIn(kResponses), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+});
 
 TEST(HttpResponseParser, EveryPrefixOfAResponseIsIncompleteUntilItsLastByte)
 {
@@ -127,18 +130,18 @@ const std::vector<TBrokenCase> kBroken = {
     {"four digit status", "HTTP/1.0 2000 OK\r\n", THttpParseError::BadStatusLine},
     {"negative length", "HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\n", THttpParseError::BadContentLength},
     {"huge length", "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n",
-     THttpParseError::BadContentLength},
+        THttpParseError::BadContentLength},
     {"two lengths", "HTTP/1.0 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n",
-     THttpParseError::BadContentLength},
+        THttpParseError::BadContentLength},
     {"length with text", "HTTP/1.0 200 OK\r\nContent-Length: 12abc\r\n\r\n", THttpParseError::BadContentLength},
     {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", THttpParseError::BadChunk},
     {"chunk without its line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nabc\r\n",
-     THttpParseError::BadChunk},
+        THttpParseError::BadChunk},
     {"chunk size too large", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n11111111111111111\r\n",
-     THttpParseError::BadChunk},
+        THttpParseError::BadChunk},
 };
 
-class BrokenResponseTest : public testing::TestWithParam<TBrokenCase> {};
+class BrokenResponseTest : public testing::TestWithParam<TBrokenCase> { };
 
 TEST_P(BrokenResponseTest, FailsWholeAndByteByByte)
 {
@@ -168,20 +171,20 @@ TEST(HttpResponseParser, FailsOnALineLongerThanItsLimitWithoutHoldingIt)
     EXPECT_EQ(ParseHttpResponse(atLimit, true, limits).stage, TStage::Complete);
     // The status line and chunk-size lines are lines too.
     EXPECT_EQ(ParseHttpResponse("HTTP/1.0 200 " + std::string(100, 'a'), false, limits).error,
-              THttpParseError::HeaderLineTooLong);
-    EXPECT_EQ(ParseHttpResponse("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(100, '0'),
-                                false, limits)
+        THttpParseError::HeaderLineTooLong);
+    EXPECT_EQ(ParseHttpResponse(
+                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(100, '0'), false, limits)
                   .error,
-              THttpParseError::HeaderLineTooLong);
+        THttpParseError::HeaderLineTooLong);
 }
 
 TEST(HttpResponseParser, FailsPastTheHeaderCountLimit)
 {
     const THttpResponseParser::TLimits limits{8192, 3};
-    EXPECT_EQ(ParseHttpResponse("HTTP/1.0 200 OK\r\nA: 1\r\nB: 2\r\nC: 3\r\n\r\n", true, limits).stage,
-              TStage::Complete);
+    EXPECT_EQ(
+        ParseHttpResponse("HTTP/1.0 200 OK\r\nA: 1\r\nB: 2\r\nC: 3\r\n\r\n", true, limits).stage, TStage::Complete);
     EXPECT_EQ(ParseHttpResponse("HTTP/1.0 200 OK\r\nA: 1\r\nB: 2\r\nC: 3\r\nD: 4\r\n", false, limits).error,
-              THttpParseError::TooManyHeaders);
+        THttpParseError::TooManyHeaders);
 }
 
 TEST(HttpResponseParser, IgnoresBytesAfterTheEndOrAfterAFailure)

@@ -50,10 +50,7 @@ protected:
         };
     }
 
-    bool Post(const std::string& body = "waypoints=:GC1")
-    {
-        return http.Post(server.Url().toStdString(), body);
-    }
+    bool Post(const std::string& body = "waypoints=:GC1") { return http.Post(server.Url().toStdString(), body); }
     std::string Reply(const std::string& name = "api.php") const
     {
         const auto body = replies.bodies.find(name);
@@ -75,11 +72,13 @@ TEST_F(QtHttpCliTest, SendsTheRequestExactlyAndNothingElse)
     ASSERT_TRUE(Post("waypoints=:GC&1:GC 2"));
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].bytes.toStdString(),
-              "POST /api.php HTTP/1.0\r\n"
-              "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-              "Content-Type: application/x-www-form-urlencoded\r\n"
-              "User-Agent: Mozilla/3.0 (compatible)\r\n"
-              "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n"
+        "POST /api.php HTTP/1.0\r\n"
+        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\n"
+        "User-Agent: Mozilla/3.0 (compatible)\r\n"
+        "Host: 127.0.0.1:"
+            + std::to_string(server.Port())
+            + "\r\n"
               "Content-Length: 20\r\n"
               "\r\n"
               "waypoints=:GC&1:GC 2");
@@ -125,7 +124,7 @@ struct TStatusCase {
     bool succeeds;
 };
 
-class StatusTest : public QtHttpCliTest, public testing::WithParamInterface<TStatusCase> {};
+class StatusTest : public QtHttpCliTest, public testing::WithParamInterface<TStatusCase> { };
 
 TEST_P(StatusTest, FailsAboveStatus401)
 {
@@ -136,10 +135,9 @@ TEST_P(StatusTest, FailsAboveStatus401)
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, StatusTest,
-                         testing::Values(TStatusCase{200, true}, TStatusCase{203, true}, TStatusCase{399, true},
-                                         TStatusCase{400, true}, TStatusCase{401, true}, TStatusCase{402, false},
-                                         TStatusCase{404, false}, TStatusCase{500, false},
-                                         TStatusCase{503, false}));
+    testing::Values(TStatusCase{200, true}, TStatusCase{203, true}, TStatusCase{399, true}, TStatusCase{400, true},
+        TStatusCase{401, true}, TStatusCase{402, false}, TStatusCase{404, false}, TStatusCase{500, false},
+        TStatusCase{503, false}));
 
 TEST_F(QtHttpCliTest, ErrorStatusEndsTheReplyWithTheBodyThatCameWithItsHeader)
 {
@@ -147,8 +145,8 @@ TEST_F(QtHttpCliTest, ErrorStatusEndsTheReplyWithTheBodyThatCameWithItsHeader)
         // The service promises 100 bytes and keeps the connection open: only what came with
         // the header is kept, and Post does not wait for the rest.
         TScriptedRatingService server;
-        server.Add(TScript{"HTTP/1.0 " + QByteArray::number(status) + " Bad\r\nContent-Length: 100\r\n\r\n:A=1", 4096,
-                           false});
+        server.Add(
+            TScript{"HTTP/1.0 " + QByteArray::number(status) + " Bad\r\nContent-Length: 100\r\n\r\n:A=1", 4096, false});
         events.clear();
         EXPECT_EQ(http.Post(server.Url().toStdString(), "waypoints=:A"), status == 400) << status;
         EXPECT_EQ(Reply(), ":A=1") << status;
@@ -162,7 +160,7 @@ TEST_F(QtHttpCliTest, AReplyWithoutBodyWritesNothing)
         "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n",
         "HTTP/1.0 204 No Content\r\n\r\n",
         "HTTP/1.0 200 OK\r\n\r\n",
-        "HTTP/1.0 20",  // closed before a complete status line
+        "HTTP/1.0 20", // closed before a complete status line
         "",
     };
     for (const QByteArray& reply : bodyless) {
@@ -183,10 +181,12 @@ TEST_F(QtHttpCliTest, FollowsANewLocationWithGetAndNamesTheReplyAfterIt)
     ASSERT_TRUE(Post());
     ASSERT_EQ(server.Requests().size(), 2u);
     EXPECT_EQ(server.Requests()[1].bytes.toStdString(),
-              "GET /next/ratings.txt?x=1 HTTP/1.0\r\n"
-              "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-              "User-Agent: Mozilla/3.0 (compatible)\r\n"
-              "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n"
+        "GET /next/ratings.txt?x=1 HTTP/1.0\r\n"
+        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+        "User-Agent: Mozilla/3.0 (compatible)\r\n"
+        "Host: 127.0.0.1:"
+            + std::to_string(server.Port())
+            + "\r\n"
               "\r\n");
     EXPECT_EQ(http.DocName(), "ratings.txt");
     EXPECT_EQ(Reply("api.php"), "moved");
@@ -218,7 +218,7 @@ struct TLocationCase {
     const char* name;
 };
 
-class HostileLocationTest : public QtHttpCliTest, public testing::WithParamInterface<TLocationCase> {};
+class HostileLocationTest : public QtHttpCliTest, public testing::WithParamInterface<TLocationCase> { };
 
 TEST_P(HostileLocationTest, NamesTheReplyWithAPlainFileName)
 {
@@ -232,12 +232,10 @@ TEST_P(HostileLocationTest, NamesTheReplyWithAPlainFileName)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locations, HostileLocationTest,
-                         testing::Values(TLocationCase{"../../x", "x"}, TLocationCase{"/a/..", "document.htm"},
-                                         TLocationCase{"/..%2F..%2Fx", "..%2F..%2Fx"},
-                                         TLocationCase{"..\\..\\x", "..%5C..%5Cx"},
-                                         TLocationCase{"/etc/passwd", "passwd"},
-                                         TLocationCase{"/%2e%2e", "document.htm"},
-                                         TLocationCase{"/a%00b%0A", "a%00b%0A"}));
+    testing::Values(TLocationCase{"../../x", "x"}, TLocationCase{"/a/..", "document.htm"},
+        TLocationCase{"/..%2F..%2Fx", "..%2F..%2Fx"}, TLocationCase{"..\\..\\x", "..%5C..%5Cx"},
+        TLocationCase{"/etc/passwd", "passwd"}, TLocationCase{"/%2e%2e", "document.htm"},
+        TLocationCase{"/a%00b%0A", "a%00b%0A"}));
 
 TEST_F(QtHttpCliTest, AbortEndsARequestWhoseBodyBegan)
 {
@@ -263,7 +261,7 @@ TEST_F(QtHttpCliTest, AbortEndsTheWaitForAServiceThatNeverAnswers)
     EXPECT_FALSE(Post());
     EXPECT_EQ(http.StatusCode(), 404);
     EXPECT_EQ(events, TEvents{});
-    http.Abort();  // idle: nothing happens
+    http.Abort(); // idle: nothing happens
     EXPECT_FALSE(http.Busy());
 }
 
@@ -330,7 +328,7 @@ TEST_F(QtHttpCliTest, DocEndRunsTheDocumentEndHandlerOnDemand)
     http.DocEnd();
     EXPECT_EQ(events, TEvents{"end"});
     http.OnDocEnd = nullptr;
-    http.DocEnd();  // nothing bound: nothing happens
+    http.DocEnd(); // nothing bound: nothing happens
     EXPECT_EQ(events, TEvents{"end"});
 }
 

@@ -19,8 +19,8 @@ namespace {
 // Starts the service and gives its port, or 0.
 quint16 Start(QProcess& service, const std::string& ratings)
 {
-    service.start(QStringLiteral(TAVORINE_RATING_SERVICE),
-                  {"--port", "0", "--ratings", QString::fromStdString(ratings)});
+    service.start(
+        QStringLiteral(TAVORINE_RATING_SERVICE), {"--port", "0", "--ratings", QString::fromStdString(ratings)});
     if (!service.waitForStarted())
         return 0;
     while (!service.canReadLine())

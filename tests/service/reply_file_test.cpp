@@ -51,7 +51,7 @@ public:
         }
         return succeeds;
     }
-    void Abort() override {}
+    void Abort() override { }
     std::string DocName() const override { return docName_; }
 
     static constexpr std::size_t kPiece = 64 * 1024;
@@ -85,9 +85,15 @@ protected:
     }
 #ifdef _WIN32
     // The user's temporary folder is private already.
-    fs::path PrivateFolder() const { return temporary.path(); }
+    fs::path PrivateFolder() const
+    {
+        return temporary.path();
+    }
 #else
-    fs::path PrivateFolder() const { return temporary.path() / ("tavorine-" + std::to_string(::geteuid())); }
+    fs::path PrivateFolder() const
+    {
+        return temporary.path() / ("tavorine-" + std::to_string(::geteuid()));
+    }
 #endif
     std::vector<fs::path> Everything() const
     {
@@ -194,7 +200,7 @@ TEST_F(ReplyFileTest, ReplacesTheRunsEarlierReplyOfTheSameName)
     ASSERT_TRUE(PostWith({{"api.php", "an earlier and longer reply"}}));
     ASSERT_TRUE(PostWith({{"api.php", ":A=1"}}));
     EXPECT_EQ(Read(), ":A=1");
-    replyFile.DocEnd();  // harmless once the file is closed
+    replyFile.DocEnd(); // harmless once the file is closed
     replyFile.DocEnd();
     EXPECT_EQ(http.RcvdStream(), nullptr);
 }
@@ -233,7 +239,7 @@ void PrintTo(const TBoundCase& c, std::ostream* out)
     *out << c.title;
 }
 
-class ReplyBoundTest : public ReplyFileTest, public testing::WithParamInterface<TBoundCase> {};
+class ReplyBoundTest : public ReplyFileTest, public testing::WithParamInterface<TBoundCase> { };
 
 TEST_P(ReplyBoundTest, KeepsAReplyUpToTheBoundAndFailsOneBeyond)
 {
@@ -248,10 +254,10 @@ TEST_P(ReplyBoundTest, KeepsAReplyUpToTheBoundAndFailsOneBeyond)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ReplyBoundTest,
-                         testing::Values(TBoundCase{"AtTheBound", TReplyFile::kMaxReplyBytes, true},
-                                         TBoundCase{"OneByteBeyond", TReplyFile::kMaxReplyBytes + 1, false},
-                                         TBoundCase{"FarBeyond", 3 * TReplyFile::kMaxReplyBytes, false}),
-                         [](const testing::TestParamInfo<TBoundCase>& info) { return std::string(info.param.title); });
+    testing::Values(TBoundCase{"AtTheBound", TReplyFile::kMaxReplyBytes, true},
+        TBoundCase{"OneByteBeyond", TReplyFile::kMaxReplyBytes + 1, false},
+        TBoundCase{"FarBeyond", 3 * TReplyFile::kMaxReplyBytes, false}),
+    [](const testing::TestParamInfo<TBoundCase>& info) { return std::string(info.param.title); });
 
 // A reply kept in part fails its request even when a relocation brings a whole one after it;
 // the next request starts afresh.
@@ -348,7 +354,7 @@ TEST_F(ReplyFileTest, RefusesWhatWindowsTakesForSomethingElse)
 {
     ASSERT_TRUE(PostWith({{"api.php", ":A=1"}}));
     const std::vector<std::string> names = {"CON", "nul.txt", "Com1.php", "LPT9", "CONIN$", "api.php:stream",
-                                            "trailing.", "trailing ", "a*b", "a?b", "a<b", "a|b", "a\"b"};
+        "trailing.", "trailing ", "a*b", "a?b", "a<b", "a|b", "a\"b"};
     for (const std::string& name : names) {
         EXPECT_FALSE(PostWith({{name, ":A=2"}})) << name;
         EXPECT_EQ(Read(), std::nullopt) << name;

@@ -14,7 +14,7 @@ using TLog = std::vector<std::string>;
 // call to the log; the options are the test's to set, messages are recorded instead of shown.
 class TRecordingWindow : public TAddRatingsWindow {
 public:
-    explicit TRecordingWindow(TLog& log) : log_(log) {}
+    explicit TRecordingWindow(TLog& log) : log_(log) { }
 
     void SetWaypointsText(const std::string& text) override { Set(waypoints, "waypoints", text); }
     void SetRatingsText(const std::string& text) override { Set(ratings, "ratings", text); }

@@ -185,12 +185,14 @@ void SendAndHold(QTcpSocket* socket, const QByteArray& bytes)
     socket->write(bytes);
 }
 
-void SayNothing(const TRatingRequest&, QTcpSocket*) {}
+void SayNothing(const TRatingRequest&, QTcpSocket*)
+{
+}
 
 QByteArray HttpReply(const QByteArray& status, const QByteArray& body, const QByteArray& extraHeaders)
 {
-    return "HTTP/1.0 " + status + "\r\nContent-Type: text/plain\r\n" + extraHeaders + "Content-Length: "
-           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return "HTTP/1.0 " + status + "\r\nContent-Type: text/plain\r\n" + extraHeaders
+        + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
 quint16 UnusedPort()

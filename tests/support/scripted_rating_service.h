@@ -13,7 +13,7 @@
 
 // One request as the service received it.
 struct TRatingRequest {
-    int index = 0; // from 0, in the order of arrival
+    int index = 0;    // from 0, in the order of arrival
     QByteArray bytes; // all of it: request line, header and body
     QByteArray method;
     QByteArray path;

@@ -15,22 +15,22 @@ std::string Request(std::string_view method, std::string_view url, std::string_v
 TEST(HttpRequestBytes, PostCarriesTheProgramsHeadersInOrderAndTheBodyAsItIs)
 {
     EXPECT_EQ(Request("POST", "http://ratings.tavorine.example/api.php", "waypoints=:GC&1:GC 2:GC%3:GC+4"),
-              "POST /api.php HTTP/1.0\r\n"
-              "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-              "Content-Type: application/x-www-form-urlencoded\r\n"
-              "User-Agent: Mozilla/3.0 (compatible)\r\n"
-              "Host: ratings.tavorine.example\r\n"
-              "Content-Length: 30\r\n"
-              "\r\n"
-              "waypoints=:GC&1:GC 2:GC%3:GC+4");
+        "POST /api.php HTTP/1.0\r\n"
+        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\n"
+        "User-Agent: Mozilla/3.0 (compatible)\r\n"
+        "Host: ratings.tavorine.example\r\n"
+        "Content-Length: 30\r\n"
+        "\r\n"
+        "waypoints=:GC&1:GC 2:GC%3:GC+4");
 }
 
 TEST(HttpRequestBytes, SendsTheHeaderValuesItIsGiven)
 {
     const THttpHeaderValues headers{"*/*", "text/plain", "Test"};
     EXPECT_EQ(HttpRequestBytes("POST", *ParseHttpUrl("http://h/x"), "", headers),
-              "POST /x HTTP/1.0\r\nAccept: */*\r\nContent-Type: text/plain\r\nUser-Agent: Test\r\nHost: h\r\n"
-              "Content-Length: 0\r\n\r\n");
+        "POST /x HTTP/1.0\r\nAccept: */*\r\nContent-Type: text/plain\r\nUser-Agent: Test\r\nHost: h\r\n"
+        "Content-Length: 0\r\n\r\n");
 }
 
 TEST(HttpRequestBytes, HostNamesThePortOnlyWhenItIsNot80)
@@ -43,11 +43,11 @@ TEST(HttpRequestBytes, HostNamesThePortOnlyWhenItIsNot80)
 TEST(HttpRequestBytes, GetHasNoBodyNoContentTypeAndKeepsTheQuery)
 {
     EXPECT_EQ(Request("GET", "http://h/a/b.txt?x=1", "ignored"),
-              "GET /a/b.txt?x=1 HTTP/1.0\r\n"
-              "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-              "User-Agent: Mozilla/3.0 (compatible)\r\n"
-              "Host: h\r\n"
-              "\r\n");
+        "GET /a/b.txt?x=1 HTTP/1.0\r\n"
+        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+        "User-Agent: Mozilla/3.0 (compatible)\r\n"
+        "Host: h\r\n"
+        "\r\n");
     EXPECT_EQ(Request("GET", "http://h").substr(0, 16), "GET / HTTP/1.0\r\n");
     EXPECT_EQ(Request("GET", "http://h?q").substr(0, 18), "GET /?q HTTP/1.0\r\n");
 }

@@ -56,8 +56,8 @@ TScriptedWinsockServer::TScriptedWinsockServer()
     port_ = ntohs(address.sin_port);
 
     RegisterWindowClass(&TScriptedWinsockServer::WindowProc);
-    window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
-                              nullptr);
+    window_ = CreateWindowExW(
+        0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
     requestHandled_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (window_ == nullptr || requestHandled_ == nullptr)
         throw std::runtime_error("the scripted server has no window");
@@ -197,8 +197,8 @@ std::uint16_t UnusedPort()
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int size = sizeof address;
     const bool bound = probe != INVALID_SOCKET
-                       && bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-                       && getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+        && bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) == 0;
     closesocket(probe);
     WSACleanup();
     if (!bound)

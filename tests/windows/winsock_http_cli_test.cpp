@@ -107,11 +107,13 @@ TEST_F(WinsockHttpCliTest, SendsTheRequestExactlyAndNothingElse)
     ASSERT_TRUE(Post("waypoints=:GC&1:GC 2"));
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0],
-              "POST /api.php HTTP/1.0\r\n"
-              "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-              "Content-Type: application/x-www-form-urlencoded\r\n"
-              "User-Agent: Mozilla/3.0 (compatible)\r\n"
-              "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
+        "POST /api.php HTTP/1.0\r\n"
+        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\n"
+        "User-Agent: Mozilla/3.0 (compatible)\r\n"
+        "Host: 127.0.0.1:"
+            + std::to_string(server.port())
+            + "\r\n"
               "Content-Length: 20\r\n"
               "\r\n"
               "waypoints=:GC&1:GC 2");
@@ -133,7 +135,7 @@ struct TBodyCase {
     const char* document;
 };
 
-class BodyTest : public WinsockHttpCliTest, public testing::WithParamInterface<TBodyCase> {};
+class BodyTest : public WinsockHttpCliTest, public testing::WithParamInterface<TBodyCase> { };
 
 TEST_P(BodyTest, HandsTheBodyArrivingByteByByteToTheDocumentEvents)
 {
@@ -145,15 +147,13 @@ TEST_P(BodyTest, HandsTheBodyArrivingByteByByteToTheDocumentEvents)
     EXPECT_EQ(events, (TEvents{"begin api.php", "end"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bodies, BodyTest,
-    testing::Values(
-        TBodyCase{"DeclaredLength",
-                  "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 14\r\n\r\n:GC1=4.5\r\n:GC2=",
-                  ":GC1=4.5\r\n:GC2"},
+INSTANTIATE_TEST_SUITE_P(Bodies, BodyTest,
+    testing::Values(TBodyCase{"DeclaredLength",
+                        "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 14\r\n\r\n:GC1=4.5\r\n:GC2=",
+                        ":GC1=4.5\r\n:GC2"},
         TBodyCase{"UpToTheClose", "HTTP/1.0 200 OK\r\n\r\n:GC1=4.5\n", ":GC1=4.5\n"},
         TBodyCase{"Chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\n:GC1\r\n4\r\n=4.5\r\n0\r\n\r\n",
-                  ":GC1=4.5"}),
+            ":GC1=4.5"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WinsockHttpCliTest, TakesTheWholeReplyInOnePiece)
@@ -191,7 +191,7 @@ struct TStatusCase {
     bool succeeds;
 };
 
-class StatusTest : public WinsockHttpCliTest, public testing::WithParamInterface<TStatusCase> {};
+class StatusTest : public WinsockHttpCliTest, public testing::WithParamInterface<TStatusCase> { };
 
 TEST_P(StatusTest, FailsAboveStatus401)
 {
@@ -203,10 +203,9 @@ TEST_P(StatusTest, FailsAboveStatus401)
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, StatusTest,
-                         testing::Values(TStatusCase{200, true}, TStatusCase{203, true}, TStatusCase{399, true},
-                                         TStatusCase{400, true}, TStatusCase{401, true}, TStatusCase{402, false},
-                                         TStatusCase{404, false}, TStatusCase{500, false},
-                                         TStatusCase{503, false}));
+    testing::Values(TStatusCase{200, true}, TStatusCase{203, true}, TStatusCase{399, true}, TStatusCase{400, true},
+        TStatusCase{401, true}, TStatusCase{402, false}, TStatusCase{404, false}, TStatusCase{500, false},
+        TStatusCase{503, false}));
 
 TEST_F(WinsockHttpCliTest, ErrorStatusEndsTheReplyWithTheBodyThatCameWithItsHeader)
 {
@@ -214,8 +213,8 @@ TEST_F(WinsockHttpCliTest, ErrorStatusEndsTheReplyWithTheBodyThatCameWithItsHead
         // The service promises 100 bytes and keeps the connection open: only what came with
         // the header is kept, and Post does not wait for the rest.
         TScriptedWinsockServer server;
-        server.Add(TScript{"HTTP/1.0 " + std::to_string(status) + " Bad\r\nContent-Length: 100\r\n\r\n:A=1", 4096,
-                           false});
+        server.Add(
+            TScript{"HTTP/1.0 " + std::to_string(status) + " Bad\r\nContent-Length: 100\r\n\r\n:A=1", 4096, false});
         events.clear();
         EXPECT_EQ(http.Post(server.url(), "waypoints=:A"), status == 400) << status;
         EXPECT_EQ(Document(), ":A=1") << status;
@@ -247,10 +246,12 @@ TEST_F(WinsockHttpCliTest, FollowsANewLocationWithGetAndNamesTheReplyAfterIt)
     ASSERT_TRUE(Post());
     ASSERT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(server.requests()[1],
-              "GET /next/ratings.txt?x=1 HTTP/1.0\r\n"
-              "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-              "User-Agent: Mozilla/3.0 (compatible)\r\n"
-              "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
+        "GET /next/ratings.txt?x=1 HTTP/1.0\r\n"
+        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+        "User-Agent: Mozilla/3.0 (compatible)\r\n"
+        "Host: 127.0.0.1:"
+            + std::to_string(server.port())
+            + "\r\n"
               "\r\n");
     EXPECT_EQ(http.DocName(), "ratings.txt");
     EXPECT_EQ(Document("api.php"), "moved");
@@ -290,7 +291,7 @@ struct TLocationCase {
     const char* name;
 };
 
-class HostileLocationTest : public WinsockHttpCliTest, public testing::WithParamInterface<TLocationCase> {};
+class HostileLocationTest : public WinsockHttpCliTest, public testing::WithParamInterface<TLocationCase> { };
 
 TEST_P(HostileLocationTest, KeepsTheDocumentNameAPlainFileName)
 {
@@ -303,12 +304,10 @@ TEST_P(HostileLocationTest, KeepsTheDocumentNameAPlainFileName)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locations, HostileLocationTest,
-                         testing::Values(TLocationCase{"../../x", "x"}, TLocationCase{"/a/..", "document.htm"},
-                                         TLocationCase{"/..%2F..%2Fx", "..%2F..%2Fx"},
-                                         TLocationCase{"..\\..\\x", "..%5C..%5Cx"},
-                                         TLocationCase{"/etc/passwd", "passwd"},
-                                         TLocationCase{"/%2e%2e", "document.htm"},
-                                         TLocationCase{"/a%00b%0A", "a%00b%0A"}));
+    testing::Values(TLocationCase{"../../x", "x"}, TLocationCase{"/a/..", "document.htm"},
+        TLocationCase{"/..%2F..%2Fx", "..%2F..%2Fx"}, TLocationCase{"..\\..\\x", "..%5C..%5Cx"},
+        TLocationCase{"/etc/passwd", "passwd"}, TLocationCase{"/%2e%2e", "document.htm"},
+        TLocationCase{"/a%00b%0A", "a%00b%0A"}));
 
 TEST_F(WinsockHttpCliTest, AbortFromATimerEndsARequestWhoseBodyBegan)
 {
@@ -419,12 +418,14 @@ TEST_F(WinsockHttpCliTest, FailsAsStatus404OnAReplyItCannotRead)
         "HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\n",
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
         "HTTP/1.0 200 OK\r\nX-Long: " + std::string(1 << 20, 'a') + "\r\n\r\n",
-        "HTTP/1.0 200 OK\r\n" + [] {
-            std::string lines;
-            for (int i = 0; i < 1000; ++i)
-                lines += "X: 1\r\n";
-            return lines;
-        }() + "\r\n",
+        "HTTP/1.0 200 OK\r\n" +
+            [] {
+                std::string lines;
+                for (int i = 0; i < 1000; ++i)
+                    lines += "X: 1\r\n";
+                return lines;
+            }()
+            + "\r\n",
     };
     for (const std::string& reply : replies) {
         TScriptedWinsockServer server;
