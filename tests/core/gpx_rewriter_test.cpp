@@ -51,22 +51,8 @@ protected:
 
     fs::path gpx_folder() const { return scratch_.path() / "gpx"; }
     std::string gpx_path() const { return (gpx_folder() / "caches.gpx").string(); }
-#ifdef _WIN32
-    // The user's temporary folder is private already: the copy goes straight into it.
-    fs::path private_folder() const
-    {
-        return scratch_.path() / "tmp";
-    }
-#else
-    fs::path private_folder() const
-    {
-        return scratch_.path() / "tmp" / ("tavorine-" + std::to_string(::geteuid()));
-    }
-#endif
-    std::string temporary_path() const
-    {
-        return (private_folder() / "tav1.TMP").string();
-    }
+    fs::path private_folder() const { return PrivateFolderUnder(scratch_.path() / "tmp"); }
+    std::string temporary_path() const { return (private_folder() / "tav1.TMP").string(); }
 
     // Scans the GPX file and rates the waypoints as the service would.
     void LoadAndRate(const TRatings& ratings)

@@ -43,18 +43,7 @@ protected:
 
     fs::path gpx_folder() const { return scratch_.path() / "gpx"; }
     std::string gpx_path() const { return (gpx_folder() / "caches.gpx").string(); }
-#ifdef _WIN32
-    // The user's temporary folder is private already: the copy goes straight into it.
-    fs::path private_folder() const
-    {
-        return scratch_.path() / "tmp";
-    }
-#else
-    fs::path private_folder() const
-    {
-        return scratch_.path() / "tmp" / ("tavorine-" + std::to_string(::geteuid()));
-    }
-#endif
+    fs::path private_folder() const { return PrivateFolderUnder(scratch_.path() / "tmp"); }
 
     // The rewrite up to its last step: the file opened and read, the copy written whole; then
     // `meanwhile` happens, and then the replace.

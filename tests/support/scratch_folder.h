@@ -7,6 +7,9 @@
 #include <system_error>
 
 #include <stdlib.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #ifdef _WIN32
 #include <cstring>
@@ -71,3 +74,15 @@ private:
     // The current folder before this one took its place; empty when it did not.
     std::filesystem::path previous_;
 };
+
+// Where the rewrite keeps its temporary copy when it is handed the temporary folder
+// `temporary`: this user's private folder inside it; on Windows the folder itself, which is the
+// user's own already.
+inline std::filesystem::path PrivateFolderUnder(const std::filesystem::path& temporary)
+{
+#ifdef _WIN32
+    return temporary;
+#else
+    return temporary / ("tavorine-" + std::to_string(::geteuid()));
+#endif
+}
