@@ -44,25 +44,20 @@ std::string ResolvedOnce(const std::string& path)
 // measures one request and not the whole sending: a large file whose requests all answer in
 // time is never cut off, a service that stops answering still is, and a failure message left
 // open between two requests stops nothing.
-class TPerRequestTimeout final : public THttpCli {
+class TPerRequestTimeout final : public TForwardingHttpCli {
 public:
-    TPerRequestTimeout(THttpCli& client, TAddRatingsWindow& window) : client_(client), window_(window) { }
+    TPerRequestTimeout(THttpCli& client, TAddRatingsWindow& window) : TForwardingHttpCli(client), window_(window) { }
 
     bool Post(const std::string& url, const std::string& body) override
     {
         window_.StopTimeoutTimer();
         window_.StartTimeoutTimer();
-        const bool posted = client_.Post(url, body);
+        const bool posted = TForwardingHttpCli::Post(url, body);
         window_.StopTimeoutTimer();
         return posted;
     }
-    void Abort() override { client_.Abort(); }
-    std::string DocName() const override { return client_.DocName(); }
-    void DocEnd() override { client_.DocEnd(); }
-    bool ReadReply(const TReplyPiece& take) override { return client_.ReadReply(take); }
 
 private:
-    THttpCli& client_;
     TAddRatingsWindow& window_;
 };
 

@@ -37,6 +37,22 @@ public:
     virtual bool ReadReply(const TReplyPiece& take) = 0;
 };
 
+// A client that hands every call to another one: the base of decorators that change one call
+// (the workflow's time-out around Post, a test's request counter).
+class TForwardingHttpCli : public THttpCli {
+public:
+    explicit TForwardingHttpCli(THttpCli& client) : client_(client) { }
+
+    bool Post(const std::string& url, const std::string& body) override { return client_.Post(url, body); }
+    void Abort() override { client_.Abort(); }
+    std::string DocName() const override { return client_.DocName(); }
+    void DocEnd() override { client_.DocEnd(); }
+    bool ReadReply(const TReplyPiece& take) override { return client_.ReadReply(take); }
+
+private:
+    THttpCli& client_;
+};
+
 // Where a transport writes the body of a reply as it arrives (its receive stream).
 class TRcvdStream {
 public:

@@ -51,21 +51,16 @@ std::vector<std::string> ExpectedBodies(int count)
 }
 
 // Counts the requests that go through it.
-class TCountingClient final : public THttpCli {
+class TCountingClient final : public TForwardingHttpCli {
 public:
-    TCountingClient(THttpCli& client, int& posts) : client_(client), posts_(posts) { }
+    TCountingClient(THttpCli& client, int& posts) : TForwardingHttpCli(client), posts_(posts) { }
     bool Post(const std::string& url, const std::string& body) override
     {
         ++posts_;
-        return client_.Post(url, body);
+        return TForwardingHttpCli::Post(url, body);
     }
-    void Abort() override { client_.Abort(); }
-    std::string DocName() const override { return client_.DocName(); }
-    void DocEnd() override { client_.DocEnd(); }
-    bool ReadReply(const TReplyPiece& take) override { return client_.ReadReply(take); }
 
 private:
-    THttpCli& client_;
     int& posts_;
 };
 
