@@ -1,0 +1,5 @@
+#include "app/win32/program_windows.h"
+
+TWin_Main* Win_Main = nullptr;
+TWin_Splash* Win_Splash = nullptr;
+TWin_About* Win_About = nullptr;
