@@ -190,6 +190,8 @@ void TWinsockHttpCli::DispatchMessages()
             quitCode_ = static_cast<int>(message.wParam);
             return Fail(kOwnFailureStatus);
         }
+        if (MessageFilter && MessageFilter(message))
+            continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

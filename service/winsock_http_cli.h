@@ -6,6 +6,7 @@
 #include "service/http_url.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 #include <vector>
 
 struct addrinfo;
+struct tagMSG;
+using MSG = tagMSG;
 
 // The HTTP/1.0 client on Winsock: the same requests, results and document events as the Qt
 // client (service/qt_http_cli.h), one request at a time, each on a connection of its own.
@@ -44,6 +47,9 @@ public:
 
     // The request headers' values; the defaults are the program's own.
     THttpHeaderValues Headers;
+    // Sees each message that Post dispatches before it is translated, as the program's own
+    // message loop would: true when it handled the message (a dialog's keyboard, a shortcut).
+    std::function<bool(MSG& message)> MessageFilter;
     TLimits Limits{};
 
     static constexpr int kMaxRelocations = 10;

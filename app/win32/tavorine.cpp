@@ -1,6 +1,95 @@
+// The entry point: the one waypoint list, the three windows in their order, the message loop.
+// The program takes no command line.
+
 #include <windows.h>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "app/common/job_settings.h"
+#include "app/win32/about.h"
+#include "app/win32/main.h"
+#include "app/win32/message_boxes.h"
+#include "app/win32/program_windows.h"
+#include "app/win32/splash.h"
+#include "core/waypoints.h"
+
+namespace {
+
+// Forgets the windows when they go, so that nothing can reach a window that is gone.
+struct TForgetWindows {
+    ~TForgetWindows()
+    {
+        Win_About = nullptr;
+        Win_Splash = nullptr;
+        Win_Main = nullptr;
+    }
+};
+
+// The apartment that the shell's functions (the file dialog, opening the home page) and the
+// picture decoder need, for as long as the windows live.
+class TComApartment {
+public:
+    TComApartment() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) { }
+    ~TComApartment()
+    {
+        if (initialised_)
+            CoUninitialize();
+    }
+    TComApartment(const TComApartment&) = delete;
+    TComApartment& operator=(const TComApartment&) = delete;
+
+private:
+    bool initialised_;
+};
+
+// Until the main window closes. Each message passes the main window's keyboard first.
+void RunMessageLoop(TWin_Main& main)
 {
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (main.TranslateMessageForWindow(message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void ShowTheWindows(HINSTANCE instance, TWaypoints& waypoints)
+{
+    const TComApartment apartment;
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    const TForgetWindows forget;
+    TWin_Main main(instance, waypoints, JobSettingsFromEnvironment());
+    Win_Main = &main;
+    main.SetOnClosed([] { PostQuitMessage(0); });
+
+    // The splash is shown for its three seconds before anything else of the program.
+    TWin_Splash splash(instance, main.Handle());
+    Win_Splash = &splash;
+    TWin_About about(instance, main.Handle());
+    Win_About = &about;
+
+    ShowWindow(main.Handle(), SW_SHOW);
+    SetForegroundWindow(main.Handle());
+    RunMessageLoop(main);
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+{
+    const auto waypoints = std::make_unique<TWaypoints>();
+    try {
+        ShowTheWindows(instance, *waypoints);
+    } catch (const std::exception& error) {
+        ShowErrorReport(nullptr, WideProgramText(error.what()));
+    }
     return 0;
 }

@@ -1,0 +1,453 @@
+#include "app/win32/main.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "app/win32/about.h"
+#include "app/win32/main_resource.h"
+#include "app/win32/message_boxes.h"
+#include "app/win32/program_windows.h"
+#include "app/win32/window_position.h"
+#include "core/win32_file.h"
+
+#ifndef TAVORINE_HOME_PAGE
+#define TAVORINE_HOME_PAGE "http://www.tavorine.example/"
+#endif
+
+namespace {
+
+constexpr UINT_PTR kTimeoutTimerId = 1;
+constexpr wchar_t kHomePage[] = L"" TAVORINE_HOME_PAGE;
+
+// The white band at the foot of the window that holds Add Ratings and Cancel, in the dialog
+// units of the window's resource: from just above the buttons to the bottom edge.
+constexpr RECT kButtonBandUnits{0, 104, 303, 129};
+
+struct THint {
+    int control;
+    const wchar_t* text;
+};
+constexpr THint kHints[] = {
+    {IDC_GPXPATH, L"Enter the path to a GPX file"},
+    {IDC_BROWSE, L"Click to select a GPX file"},
+    {IDC_ADD, L"Click to add ratings to the selected GPX file"},
+    {IDC_CANCEL, L"Click to Cancel fetching ratings from the internet"},
+};
+
+} // namespace
+
+TWin_Main::TWin_Main(HINSTANCE instance, TWaypoints& waypoints, TAddRatingsSettings settings,
+    int timeoutMilliseconds, TErrorReport errorReport)
+    : timeoutMilliseconds_(static_cast<UINT>(timeoutMilliseconds)), errorReport_(std::move(errorReport))
+{
+    CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, &TWin_Main::DialogProc,
+        reinterpret_cast<LPARAM>(this));
+    if (window_ == nullptr)
+        throw std::runtime_error("The main window could not be created.");
+    messageBoxes_ = std::make_unique<TMessageBoxMessenger>(window_);
+    messenger_ = messageBoxes_.get();
+    keys_ = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_MAINKEYS));
+    if (HICON icon = LoadIconW(instance, L"MAINICON")) {
+        SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    }
+    CheckRadioButton(window_, IDC_OPTION_BEGINNING, IDC_OPTION_END, IDC_OPTION_END);
+    CreateHints(instance);
+
+    TAddRatingsWindow& window = *this;
+    job_ = std::make_unique<TRatingsJob>(waypoints, window, http, std::move(settings));
+    http.OnDocBegin = [this] { return httpDocBegin(); };
+    http.OnDocEnd = [this] { httpDocEnd(); };
+    // While the names are out the client turns the message loop: the window's keyboard and
+    // shortcuts go on working there as they do in the program's own loop.
+    http.MessageFilter = [this](MSG& message) { return TranslateMessageForWindow(message); };
+
+    SetWindowTextW(window_, L"Tavorine");
+    CentreOnPrimaryScreen();
+    LoadSettings();
+    ResetInfo();
+}
+
+TWin_Main::~TWin_Main()
+{
+    onClosed_ = nullptr;
+    if (window_ != nullptr)
+        DestroyWindow(window_);
+}
+
+INT_PTR CALLBACK TWin_Main::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        auto* self = reinterpret_cast<TWin_Main*>(lParam);
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
+        self->window_ = window;
+        return TRUE;
+    }
+    auto* self = reinterpret_cast<TWin_Main*>(GetWindowLongPtrW(window, DWLP_USER));
+    if (self == nullptr)
+        return FALSE;
+    // An error must not unwind through the system's code that called this: it is reported
+    // here, and the window goes on.
+    try {
+        return self->HandleMessage(message, wParam, lParam);
+    } catch (const std::exception& error) {
+        self->ReportError(WideProgramText(error.what()));
+        return TRUE;
+    }
+}
+
+INT_PTR TWin_Main::HandleMessage(UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return TRUE;
+    case WM_TIMER:
+        if (wParam != kTimeoutTimerId)
+            return FALSE;
+        timeouttimerTimer();
+        return TRUE;
+    case WM_CLOSE: FormClose(); return TRUE;
+    case WM_ERASEBKGND:
+        PaintBackground(reinterpret_cast<HDC>(wParam));
+        SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+    case WM_PRINTCLIENT: PaintBackground(reinterpret_cast<HDC>(wParam)); return TRUE;
+    case WM_CTLCOLORBTN:
+        // The buttons stand on the white band.
+        return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+    case WM_NCDESTROY: {
+        KillTimer(window_, kTimeoutTimerId);
+        window_ = nullptr;
+        if (std::function<void()> onClosed = std::move(onClosed_))
+            onClosed();
+        return FALSE;
+    }
+    default: return FALSE;
+    }
+}
+
+void TWin_Main::OnCommand(int id, int notification)
+{
+    switch (id) {
+    case IDC_BROWSE: browseClick(); break;
+    case IDC_ADD: addClick(); break;
+    case IDC_CANCEL: cancelClick(); break;
+    case IDC_GPXPATH:
+        if (notification == EN_CHANGE)
+            gpxpathChange();
+        break;
+    case IDM_OPEN: openClick(); break;
+    case IDM_EXIT: exitClick(); break;
+    case IDM_ADDRATINGS: addratingsClick(); break;
+    case IDM_HOMEPAGE: homepageClick(); break;
+    case IDM_ABOUT: aboutClick(); break;
+    // Esc: the same as Cancel while the names are out, and nothing otherwise.
+    case IDCANCEL:
+        if (job_->IsSending())
+            cancelClick();
+        break;
+    default: break;
+    }
+}
+
+bool TWin_Main::TranslateMessageForWindow(MSG& message)
+{
+    if (window_ == nullptr)
+        return false;
+    if (keys_ != nullptr && IsWindowEnabled(window_) && TranslateAcceleratorW(window_, keys_, &message))
+        return true;
+    return IsDialogMessageW(window_, &message) != FALSE;
+}
+
+void TWin_Main::CentreOnPrimaryScreen()
+{
+    RECT frame{};
+    GetWindowRect(window_, &frame);
+    const POINT place = CentredOnPrimaryScreen({frame.right - frame.left, frame.bottom - frame.top});
+    SetWindowPos(window_, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TWin_Main::CreateHints(HINSTANCE instance)
+{
+    hints_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
+    if (hints_ == nullptr)
+        return;
+    for (const THint& hint : kHints) {
+        TTTOOLINFOW tool{};
+        // The size that every version of the common controls takes.
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = window_;
+        tool.uId = reinterpret_cast<UINT_PTR>(Control(hint.control));
+        tool.lpszText = const_cast<wchar_t*>(hint.text);
+        SendMessageW(hints_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+// The face of a dialog, and at its foot the white band of the buttons under a black rule.
+void TWin_Main::PaintBackground(HDC dc)
+{
+    RECT client{};
+    GetClientRect(window_, &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+
+    RECT band = kButtonBandUnits;
+    MapDialogRect(window_, &band);
+    band.left = client.left;
+    band.right = client.right;
+    band.bottom = client.bottom;
+    FillRect(dc, &band, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+
+    // One pixel at 96 DPI, more on denser displays.
+    RECT unit{0, 0, 0, 8};
+    MapDialogRect(window_, &unit);
+    const int thickness = std::max(1, static_cast<int>(unit.bottom / 13));
+    const RECT rule{client.left, band.top - thickness, client.right, band.top};
+    FillRect(dc, &rule, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+
+void TWin_Main::ReportError(const std::wstring& text)
+{
+    if (errorReport_)
+        errorReport_(text);
+    else
+        ShowErrorReport(window_, text);
+}
+
+std::wstring TWin_Main::PathText() const
+{
+    const HWND box = Control(IDC_GPXPATH);
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(box, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+void TWin_Main::SetLabelText(int id, const std::string& text)
+{
+    SetDlgItemTextW(window_, id, WideProgramText(text).c_str());
+}
+
+void TWin_Main::ResetInfo()
+{
+    SetLabelText(IDC_WAYPOINTS, "0");
+    SetLabelText(IDC_RATINGS, "0");
+    SetLabelText(IDC_PCENT, "0");
+    SetLabelText(IDC_STATUS, "");
+}
+
+void TWin_Main::BrowseGpx()
+{
+    // Room for the longest path Windows allows.
+    std::vector<wchar_t> file(32768, L'\0');
+    if (lastChosenGpx_.size() < file.size())
+        std::copy(lastChosenGpx_.begin(), lastChosenGpx_.end(), file.begin());
+
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = window_;
+    dialog.lpstrFilter = L"GPX Files (*.gpx)\0*.gpx\0All Files (*.*)\0*.*\0";
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrTitle = L"Select GPX File";
+    dialog.lpstrDefExt = L"gpx";
+    // The program's current folder stays where it was: nothing of the run is kept there.
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING
+        | OFN_NOCHANGEDIR;
+    if (!GetOpenFileNameW(&dialog))
+        return;
+    lastChosenGpx_ = file.data();
+    // The same file again is no change: the Information fields stay.
+    if (PathText() != lastChosenGpx_)
+        SetDlgItemTextW(window_, IDC_GPXPATH, lastChosenGpx_.c_str());
+}
+
+void TWin_Main::AddRatings(const std::wstring& path)
+{
+    if (job_->IsSending())
+        return;
+    running_ = true;
+    job_->AddRatings(FromWide(path));
+    running_ = false;
+    if (closeWhenRunEnds_ && window_ != nullptr)
+        DestroyWindow(window_);
+}
+
+void TWin_Main::browseClick()
+{
+    BrowseGpx();
+}
+
+void TWin_Main::openClick()
+{
+    BrowseGpx();
+}
+
+void TWin_Main::exitClick()
+{
+    SendMessageW(window_, WM_CLOSE, 0, 0);
+}
+
+void TWin_Main::addClick()
+{
+    AddRatings(PathText());
+}
+
+void TWin_Main::addratingsClick()
+{
+    AddRatings(PathText());
+}
+
+void TWin_Main::cancelClick()
+{
+    job_->Cancel();
+}
+
+void TWin_Main::timeouttimerTimer()
+{
+    job_->TimeOut();
+}
+
+void TWin_Main::gpxpathChange()
+{
+    ResetInfo();
+}
+
+void TWin_Main::homepageClick()
+{
+    ShellExecuteW(nullptr, L"open", kHomePage, nullptr, nullptr, SW_SHOWDEFAULT);
+}
+
+void TWin_Main::aboutClick()
+{
+    if (Win_About != nullptr)
+        Win_About->ShowModal();
+}
+
+bool TWin_Main::httpDocBegin()
+{
+    return job_->BeginReply();
+}
+
+void TWin_Main::httpDocEnd()
+{
+    job_->EndReply();
+}
+
+void TWin_Main::FormClose()
+{
+    if (closeWhenRunEnds_)
+        return;
+    // Closing while the names are out stops the run as Cancel does: the request ends at once,
+    // the GPX file is left alone, and the window goes as soon as the run has returned.
+    if (job_->IsSending())
+        job_->Cancel();
+    SaveSettings();
+    if (running_) {
+        closeWhenRunEnds_ = true;
+        ShowWindow(window_, SW_HIDE);
+        return;
+    }
+    DestroyWindow(window_);
+}
+
+void TWin_Main::MoveFocusTo(HWND control)
+{
+    SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+}
+
+// A button about to be disabled hands the keyboard on to its partner, Add Ratings to Cancel
+// and Cancel to Add Ratings, or, while the partner is still disabled, to the path box until
+// the partner is enabled. A disabled button that kept the focus would leave the keyboard dead.
+void TWin_Main::HandOnFocus(int leaving, int partner)
+{
+    if (GetFocus() != Control(leaving))
+        return;
+    if (IsWindowEnabled(Control(partner))) {
+        MoveFocusTo(Control(partner));
+        return;
+    }
+    MoveFocusTo(Control(IDC_GPXPATH));
+    focusWaitsFor_ = partner;
+}
+
+void TWin_Main::TakeWaitingFocus(int enabled)
+{
+    if (focusWaitsFor_ != enabled)
+        return;
+    focusWaitsFor_ = 0;
+    if (GetFocus() == Control(IDC_GPXPATH))
+        MoveFocusTo(Control(enabled));
+}
+
+void TWin_Main::SetWaypointsText(const std::string& text)
+{
+    SetLabelText(IDC_WAYPOINTS, text);
+}
+
+void TWin_Main::SetRatingsText(const std::string& text)
+{
+    SetLabelText(IDC_RATINGS, text);
+}
+
+void TWin_Main::SetPcentText(const std::string& text)
+{
+    SetLabelText(IDC_PCENT, text);
+}
+
+void TWin_Main::SetStatusText(const std::string& text)
+{
+    SetLabelText(IDC_STATUS, text);
+}
+
+void TWin_Main::EnableAddRatings(bool enabled)
+{
+    if (!enabled)
+        HandOnFocus(IDC_ADD, IDC_CANCEL);
+    EnableWindow(Control(IDC_ADD), enabled);
+    EnableMenuItem(GetMenu(window_), IDM_ADDRATINGS, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    if (enabled)
+        TakeWaitingFocus(IDC_ADD);
+}
+
+void TWin_Main::EnableCancel(bool enabled)
+{
+    if (!enabled)
+        HandOnFocus(IDC_CANCEL, IDC_ADD);
+    EnableWindow(Control(IDC_CANCEL), enabled);
+    if (enabled)
+        TakeWaitingFocus(IDC_CANCEL);
+}
+
+void TWin_Main::StartTimeoutTimer()
+{
+    // Setting a running timer again starts its interval anew.
+    SetTimer(window_, kTimeoutTimerId, timeoutMilliseconds_, nullptr);
+}
+
+void TWin_Main::StopTimeoutTimer()
+{
+    KillTimer(window_, kTimeoutTimerId);
+}
+
+bool TWin_Main::IsOptionBeginningChecked() const
+{
+    return IsDlgButtonChecked(window_, IDC_OPTION_BEGINNING) == BST_CHECKED;
+}
+
+bool TWin_Main::IsOptionEndChecked() const
+{
+    return IsDlgButtonChecked(window_, IDC_OPTION_END) == BST_CHECKED;
+}
+
+void TWin_Main::ShowMessage(const std::string& text, TMessageIcon icon)
+{
+    messenger_->ShowMessage(text, icon);
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/add_ratings.h"
+#include "core/messenger.h"
+#include "service/ratings_job.h"
+#include "service/winsock_http_cli.h"
+
+class TWaypoints;
+
+// The program's one working window: the GPX file path, where the rating goes, the counters
+// and status line, Add Ratings and Cancel. A dialog from the program's resources, driven by
+// the dialog manager for its keyboard (Tab, Enter on the focused button, Esc while sending).
+// Add Ratings runs the ratings job, which reaches the window only through the operations of
+// TAddRatingsWindow.
+class TWin_Main final : private TAddRatingsWindow {
+public:
+    // Shows a report of the program's errors: the error box, unless a test stands in for it.
+    using TErrorReport = std::function<void(const std::wstring& text)>;
+
+    // Builds the window hidden, centred on the primary screen, with the stored settings
+    // applied and the Information fields reset. `settings` is what the ratings job is handed.
+    // Errors of the stored settings go to `errorReport`, the program's error box when empty.
+    TWin_Main(HINSTANCE instance, TWaypoints& waypoints, TAddRatingsSettings settings,
+        int timeoutMilliseconds = kRequestTimeoutMilliseconds, TErrorReport errorReport = {});
+    ~TWin_Main() override;
+    TWin_Main(const TWin_Main&) = delete;
+    TWin_Main& operator=(const TWin_Main&) = delete;
+
+    HWND Handle() const { return window_; }
+
+    void ResetInfo() override;
+    void BrowseGpx();
+    void AddRatings(const std::wstring& path);
+
+    // The four settings kept between runs, in the user's registry.
+    void LoadSettings();
+    void SaveSettings();
+
+    // Where the program's messages go: modal boxes unless a test puts a recorder here.
+    void SetMessenger(TMessenger& messenger) { messenger_ = &messenger; }
+    // Runs once the window has closed and is gone: the program ends its message loop here.
+    void SetOnClosed(std::function<void()> onClosed) { onClosed_ = std::move(onClosed); }
+
+    // The window's part of the thread's message loop: its shortcuts and its dialog keyboard.
+    // True when the message was handled and must not be dispatched again.
+    bool TranslateMessageForWindow(MSG& message);
+
+    // The event handlers, each doing what its control or menu command asks.
+    void browseClick();
+    void openClick();
+    void exitClick();
+    void addClick();
+    void addratingsClick();
+    void cancelClick();
+    void timeouttimerTimer();
+    void gpxpathChange();
+    void homepageClick();
+    void aboutClick();
+    // The document events of `http`: each reply body goes to the reply file.
+    bool httpDocBegin();
+    void httpDocEnd();
+
+private:
+    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnCommand(int id, int notification);
+    void FormClose();
+    void CentreOnPrimaryScreen();
+    POINT RestingPlace() const;
+    void CreateHints(HINSTANCE instance);
+    void PaintBackground(HDC dc);
+    void ReportError(const std::wstring& text);
+    std::wstring PathText() const;
+    HWND Control(int id) const { return GetDlgItem(window_, id); }
+    void SetLabelText(int id, const std::string& text);
+    void MoveFocusTo(HWND control);
+    void HandOnFocus(int leaving, int partner);
+    void TakeWaitingFocus(int enabled);
+
+    // TAddRatingsWindow
+    void SetWaypointsText(const std::string& text) override;
+    void SetRatingsText(const std::string& text) override;
+    void SetPcentText(const std::string& text) override;
+    void SetStatusText(const std::string& text) override;
+    void EnableAddRatings(bool enabled) override;
+    void EnableCancel(bool enabled) override;
+    void StartTimeoutTimer() override;
+    void StopTimeoutTimer() override;
+    bool IsOptionBeginningChecked() const override;
+    bool IsOptionEndChecked() const override;
+    void ShowMessage(const std::string& text, TMessageIcon icon) override;
+
+    HWND window_ = nullptr;
+    HWND hints_ = nullptr;
+    HACCEL keys_ = nullptr;
+    const UINT timeoutMilliseconds_;
+    TWinsockHttpCli http;
+    std::unique_ptr<TRatingsJob> job_;
+    TMessenger* messenger_ = nullptr;
+    std::unique_ptr<TMessenger> messageBoxes_;
+    TErrorReport errorReport_;
+    std::function<void()> onClosed_;
+    // The file last chosen in the dialog, where the dialog opens next time.
+    std::wstring lastChosenGpx_;
+    // The button that gets the focus as soon as it is enabled (see HandOnFocus).
+    int focusWaitsFor_ = 0;
+    // Closing while the names are out waits for the run to return before the window goes.
+    bool closeWhenRunEnds_ = false;
+    bool running_ = false;
+};
