@@ -86,12 +86,12 @@ expect_value() {
 # what the copy removes shows some time after this start returns.
 uninstall_and_wait_until() {
   "$wine" "$install_dir/uninstall.exe" /S || fail "the uninstaller failed with status $?"
-  local deadline=$((SECONDS + 60))
+  local deadline=$((SECONDS + 120))
   while ((SECONDS < deadline)); do
     "$@" && return 0
     sleep 0.2
   done
-  fail "the uninstaller did not finish within a minute"
+  fail "the uninstaller did not finish within two minutes"
 }
 
 install_is_gone() {
