@@ -1,0 +1,96 @@
+; The Windows installer of Tavorine: tavorine.exe and tavorine-cli.exe for the current user
+; only, under %LOCALAPPDATA%\Programs\Tavorine, so that no administrator rights are asked for,
+; with a Start menu shortcut and an entry in the user's list of installed programs.
+;
+; packaging/windows/CMakeLists.txt builds it and hands in, with -D:
+;   VERSION          the version as the program shows it (1.01)
+;   NUMERIC_VERSION  the same in four numbers (1.1.0.0), for the installer's version information
+;   PROGRAM CLI      the built tavorine.exe and tavorine-cli.exe
+;   ICON             the program's icon
+;   OUTFILE          where the installer goes
+Unicode true
+; A 64-bit installer for the 64-bit programs: nothing of it runs in WOW64, so $LOCALAPPDATA and
+; the registry are those the programs themselves see.
+Target amd64-unicode
+RequestExecutionLevel user
+SetCompressor /SOLID lzma
+ManifestSupportedOS all
+ManifestDPIAware true
+
+!include MUI2.nsh
+!include FileFunc.nsh
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavorine"
+
+Name "Tavorine"
+Caption "Tavorine ${VERSION} Setup"
+UninstallCaption "Tavorine ${VERSION} Uninstall"
+BrandingText "Tavorine ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\Tavorine"
+; A second install goes where the first one went.
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_RUN "$INSTDIR\tavorine.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Start Tavorine"
+
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+VIProductVersion "${NUMERIC_VERSION}"
+VIFileVersion "${NUMERIC_VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "Tavorine"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "Brackenfell"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "Tavorine ${VERSION} Setup"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright (C) 2026 Brackenfell"
+
+; The Start menu, the shortcut's folder, is the user's own, as the install is.
+Function .onInit
+  SetShellVarContext current
+FunctionEnd
+
+Function un.onInit
+  SetShellVarContext current
+FunctionEnd
+
+Section "Tavorine"
+  SetOutPath "$INSTDIR"
+  File "/oname=tavorine.exe" "${PROGRAM}"
+  File "/oname=tavorine-cli.exe" "${CLI}"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  CreateShortcut "$SMPROGRAMS\Tavorine.lnk" "$INSTDIR\tavorine.exe"
+
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Tavorine"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Brackenfell"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tavorine.exe,0"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ; In KiB, as the list of installed programs reads it.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+; Removes what the installer put there and nothing else: the folder goes only if it is empty
+; then, and the user's settings (HKCU\Software\Brackenfell\Tavorine) stay for a later install.
+Section "Uninstall"
+  Delete "$SMPROGRAMS\Tavorine.lnk"
+  Delete "$INSTDIR\tavorine.exe"
+  Delete "$INSTDIR\tavorine-cli.exe"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd

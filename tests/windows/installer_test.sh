@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# The two ways Tavorine reaches Windows users, tried under Wine as a user would:
+#
+#   installer_test.sh setup WINE SETUP.EXE VERSION TAVORINE.EXE TAVORINE-CLI.EXE
+#     installs silently (/S) for the current user and checks the programs, the Start menu
+#     shortcut and the entry in the list of installed programs, runs the installed
+#     tavorine-cli.exe, then uninstalls silently and checks that nothing of the install is
+#     left, while the user's settings and a file of the user's own in the folder stay.
+#   installer_test.sh zip WINE ZIP VERSION TAVORINE.EXE TAVORINE-CLI.EXE
+#     checks that the portable zip holds the two programs as built, and that the unpacked
+#     tavorine-cli.exe runs on its own.
+#
+# TAVORINE.EXE and TAVORINE-CLI.EXE are the built programs, to compare with. Wine's prefix comes
+# from the environment (WINEPREFIX), as CTest sets it; the install goes into that prefix.
+set -euo pipefail
+
+mode=$1 wine=$2 package=$3 version=$4 program=$5 cli=$6
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+same_file() {
+  cmp -s "$1" "$2" || fail "$2 is not the built $(basename "$1")"
+}
+
+cli_version_is_right() {
+  local output
+  output=$("$wine" "$1" --version | tr -d '\r') || fail "$1 --version failed"
+  [[ $output == "tavorine-cli $version" ]] || fail "$1 --version printed '$output'"
+}
+
+test_zip() {
+  command -v unzip >/dev/null || exit 77
+  local folder
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  folder=$(basename "$package" .zip)
+
+  local expected listing
+  expected=$(printf '%s\n' "$folder/" "$folder/README.txt" "$folder/tavorine-cli.exe" "$folder/tavorine.exe")
+  listing=$(unzip -Z1 "$package" | LC_ALL=C sort)
+  [[ $listing == "$expected" ]] || fail "the zip holds"$'\n'"$listing"$'\n'"instead of"$'\n'"$expected"
+
+  unzip -q "$package" -d "$scratch"
+  same_file "$program" "$scratch/$folder/tavorine.exe"
+  same_file "$cli" "$scratch/$folder/tavorine-cli.exe"
+  grep -q "^Tavorine $version for Windows" "$scratch/$folder/README.txt" || fail "README.txt names no version $version"
+  cli_version_is_right "$scratch/$folder/tavorine-cli.exe"
+}
+
+# --- the installer -------------------------------------------------------------------------
+
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavorine'
+settings_key='HKCU\Software\Brackenfell\Tavorine'
+# Beside the window's own settings (the key's "main"), so that it disturbs none of them.
+marker_key="$settings_key\\installer_test"
+
+windows_variable() {
+  "$wine" cmd /c echo "%$1%" | tr -d '\r'
+}
+
+unix_path() {
+  "$wine" winepath -u "$1" | tr -d '\r'
+}
+
+key_exists() {
+  "$wine" reg query "$1" >/dev/null 2>&1
+}
+
+# A value as reg shows it, its type and its data: `reg_value KEY NAME` prints "REG_SZ text".
+reg_value() {
+  "$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+    sed -n "s/^    $2    \(REG_[A-Z_]*\)    \(.*\)\$/\1 \2/p"
+}
+
+expect_value() {
+  local actual
+  actual=$(reg_value "$uninstall_key" "$1")
+  [[ $actual == "$2" ]] || fail "$uninstall_key\\$1 is '$actual', not '$2'"
+}
+
+# Runs `uninstall.exe /S` and waits until CONDITION holds. The uninstaller copies itself to the
+# temporary folder, starts the copy and ends at once, so that the copy can delete the original;
+# what the copy removes shows some time after this start returns.
+uninstall_and_wait_until() {
+  "$wine" "$install_dir/uninstall.exe" /S || fail "the uninstaller failed with status $?"
+  local deadline=$((SECONDS + 120))
+  while ((SECONDS < deadline)); do
+    "$@" && return 0
+    sleep 0.2
+  done
+  fail "the uninstaller did not finish within two minutes"
+}
+
+install_is_gone() {
+  [[ ! -e $install_dir && ! -e $shortcut ]] && ! key_exists "$uninstall_key"
+}
+
+uninstaller_is_gone() {
+  [[ ! -e $install_dir/uninstall.exe ]] && ! key_exists "$uninstall_key"
+}
+
+remove_install() {
+  rm -rf "$install_dir"
+  rm -f "$shortcut"
+  "$wine" reg delete "$uninstall_key" /f >/dev/null 2>&1 || true
+}
+
+install() {
+  "$wine" "$package" /S || fail "the installer failed with status $?"
+}
+
+test_setup() {
+  local_appdata=$(windows_variable LOCALAPPDATA)
+  install_dir_windows="$local_appdata\\Programs\\Tavorine"
+  install_dir=$(unix_path "$install_dir_windows")
+  shortcut=$(unix_path "$(windows_variable APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs\\Tavorine.lnk")
+  [[ -n $local_appdata && -n $install_dir && -n $shortcut ]] || fail "Wine told no user folders"
+
+  settings_existed=0
+  if key_exists "$settings_key"; then settings_existed=1; fi
+  cleanup() {
+    remove_install
+    "$wine" reg delete "$marker_key" /f >/dev/null 2>&1 || true
+    if ((!settings_existed)); then "$wine" reg delete "$settings_key" /f >/dev/null 2>&1 || true; fi
+  }
+  trap cleanup EXIT
+  # What an earlier run that failed half-way may have left.
+  remove_install
+  "$wine" reg add "$marker_key" /v kept /d yes /f >/dev/null
+
+  install
+  same_file "$program" "$install_dir/tavorine.exe"
+  same_file "$cli" "$install_dir/tavorine-cli.exe"
+  [[ -f $install_dir/uninstall.exe ]] || fail "no uninstall.exe in $install_dir"
+  [[ -f $shortcut ]] || fail "no Start menu shortcut $shortcut"
+  strings -a "$shortcut" | grep -qxF "$install_dir_windows\\tavorine.exe" ||
+    fail "the shortcut does not lead to $install_dir_windows\\tavorine.exe"
+
+  expect_value DisplayName "REG_SZ Tavorine"
+  expect_value DisplayVersion "REG_SZ $version"
+  expect_value Publisher "REG_SZ Brackenfell"
+  expect_value DisplayIcon "REG_SZ $install_dir_windows\\tavorine.exe,0"
+  expect_value InstallLocation "REG_SZ $install_dir_windows"
+  expect_value UninstallString "REG_SZ \"$install_dir_windows\\uninstall.exe\""
+  expect_value QuietUninstallString "REG_SZ \"$install_dir_windows\\uninstall.exe\" /S"
+  expect_value NoModify "REG_DWORD 0x1"
+  expect_value NoRepair "REG_DWORD 0x1"
+  local size programs_size
+  size=$(reg_value "$uninstall_key" EstimatedSize)
+  [[ $size =~ ^REG_DWORD\ 0x([0-9a-f]+)$ ]] || fail "EstimatedSize is '$size'"
+  programs_size=$((($(stat -c %s "$program") + $(stat -c %s "$cli")) / 1024))
+  ((16#${BASH_REMATCH[1]} >= programs_size)) || fail "EstimatedSize $size KiB is less than the programs' $programs_size KiB"
+
+  cli_version_is_right "$install_dir/tavorine-cli.exe"
+
+  uninstall_and_wait_until install_is_gone
+  [[ $(reg_value "$marker_key" kept) == "REG_SZ yes" ]] || fail "the uninstaller touched the settings in $settings_key"
+
+  # A file the user put into the folder is not the uninstaller's to delete, so the folder stays.
+  install
+  echo "my notes" >"$install_dir/notes.txt"
+  uninstall_and_wait_until uninstaller_is_gone
+  [[ -d $install_dir ]] || fail "the uninstaller removed $install_dir with the user's notes.txt in it"
+  local left
+  left=$(ls -A "$install_dir")
+  [[ $left == notes.txt ]] || fail "after uninstalling, $install_dir holds: $left"
+  [[ ! -e $shortcut ]] || fail "the uninstaller left the shortcut"
+}
+
+case $mode in
+  setup) test_setup ;;
+  zip) test_zip ;;
+  *) fail "unknown mode $mode" ;;
+esac
