@@ -518,6 +518,33 @@ TEST_F(AboutTest, ClosesByEveryWayOutAndByNoOtherKey)
     }
 }
 
+// A quit that comes while the window is open (the session ends) closes it and still reaches
+// the program's own message loop afterwards.
+TEST_F(AboutTest, AQuitWhileOpenClosesItAndIsPassedOn)
+{
+    TWin_About about(Instance(), main.Handle());
+    main.Post([] { PostQuitMessage(7); });
+    about.ShowModal();
+
+    EXPECT_FALSE(IsWindowVisible(about.Handle()));
+    EXPECT_TRUE(IsWindowEnabled(main.Handle()));
+    MSG message{};
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(message.wParam, 7u);
+}
+
+// Opened from under another modal window, it leaves the owner as that window keeps it.
+TEST_F(AboutTest, AnOwnerDisabledBeforeStaysDisabled)
+{
+    TWin_About about(Instance(), main.Handle());
+    EnableWindow(main.Handle(), FALSE);
+    main.Post([&] { about.closeClick(); });
+    about.ShowModal();
+
+    EXPECT_EQ(main.StepsRun(), 1);
+    EXPECT_FALSE(IsWindowEnabled(main.Handle()));
+}
+
 TEST_F(AboutTest, SnapshotIsAPictureOfTheWindowAsShown)
 {
     const TScratchFolder scratch;
