@@ -90,6 +90,7 @@ protected:
             [this](const std::wstring& text) { errors_.push_back(text); });
         window_->SetMessenger(messages_);
         window_->SetOnClosed([this] { ++closed_; });
+        ShowWindow(window_->Handle(), SW_SHOW);
         return *window_;
     }
 
@@ -103,11 +104,15 @@ protected:
     }
     bool Checked(int id) const { return IsDlgButtonChecked(Window(), id) == BST_CHECKED; }
 
-    // A click reaches only an enabled button, as the mouse's would.
+    // A click reaches only an enabled button, as the mouse's would. An option button checks
+    // itself on a click of its own.
     void Click(int id)
     {
         ASSERT_TRUE(Enabled(id)) << "control " << id << " is disabled";
-        SendMessageW(Window(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Control(id)));
+        if ((GetWindowLongPtrW(Control(id), GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+            SendMessageW(Control(id), BM_CLICK, 0, 0);
+        else
+            SendMessageW(Window(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Control(id)));
     }
     void Choose(int menuCommand)
     {
@@ -322,7 +327,8 @@ TEST_F(MainWindowTest, SettingsGoToTheRegistryAndComeBack)
 TEST_F(MainWindowTest, ABadStoredValueIsReportedAndTheRestApplied)
 {
     StoreText(L"gpxpath", L"C:\\caches\\pq.gpx");
-    StoreText(L"left", L"123");
+    // Two bytes of text and its zero: small enough to fetch, but no number.
+    StoreText(L"left", L"7");
     StoreNumber(L"option_beginning", -1);
     StoreNumber(L"top", 40);
     Open();
