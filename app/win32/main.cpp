@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -59,6 +60,7 @@ TWin_Main::TWin_Main(HINSTANCE instance, TWaypoints& waypoints, TAddRatingsSetti
         SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     }
     CheckRadioButton(window_, IDC_OPTION_BEGINNING, IDC_OPTION_END, IDC_OPTION_END);
+    FitLabelsToText();
     CreateHints(instance);
 
     TAddRatingsWindow& window = *this;
@@ -229,9 +231,80 @@ std::wstring TWin_Main::PathText() const
     return text;
 }
 
+namespace {
+
+// How wide `label`'s text is in the label's own font.
+int TextWidth(HWND label)
+{
+    const std::wstring text = [label] {
+        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(label)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(GetWindowTextW(label, text.data(), static_cast<int>(text.size()))));
+        return text;
+    }();
+    const HDC dc = GetDC(label);
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, previous);
+    ReleaseDC(label, dc);
+    return extent.cx;
+}
+
+// Where a control stands and how large it is, in the window's client coordinates.
+RECT PlaceOf(HWND control)
+{
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+} // namespace
+
+// The labels size themselves to their text, so that neither a caption nor a count is ever
+// cut off, whatever font the system has. A count stands after its caption: where the font
+// makes the captions wider than the form has room for, the counts move right to make way.
+void TWin_Main::FitLabelsToText()
+{
+    for (const int id : {IDC_LABEL1, IDC_LABEL2, IDC_LABEL3, IDC_LABEL4, IDC_LABEL5})
+        FitLabel(id);
+    RECT space{0, 0, 2, 0};
+    MapDialogRect(window_, &space);
+    const auto after = [this, &space](std::initializer_list<int> captions) {
+        LONG right = 0;
+        for (const int id : captions)
+            right = std::max(right, PlaceOf(Control(id)).right);
+        return right + space.right;
+    };
+    const LONG countColumn = after({IDC_LABEL2, IDC_LABEL3});
+    MoveRightOf(IDC_WAYPOINTS, countColumn);
+    MoveRightOf(IDC_RATINGS, countColumn);
+    MoveRightOf(IDC_PCENT, after({IDC_LABEL4}));
+    MoveRightOf(IDC_STATUS, after({IDC_LABEL5}));
+}
+
+void TWin_Main::FitLabel(int id)
+{
+    const HWND label = Control(id);
+    const RECT place = PlaceOf(label);
+    SetWindowPos(label, nullptr, 0, 0, std::max(TextWidth(label) + 1, 1), place.bottom - place.top,
+        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(label, nullptr, TRUE);
+}
+
+void TWin_Main::MoveRightOf(int id, LONG left)
+{
+    const HWND label = Control(id);
+    const RECT place = PlaceOf(label);
+    if (place.left >= left)
+        return;
+    SetWindowPos(label, nullptr, left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void TWin_Main::SetLabelText(int id, const std::string& text)
 {
     SetDlgItemTextW(window_, id, WideProgramText(text).c_str());
+    FitLabel(id);
 }
 
 void TWin_Main::ResetInfo()

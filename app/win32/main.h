@@ -79,6 +79,9 @@ private:
     std::wstring PathText() const;
     HWND Control(int id) const { return GetDlgItem(window_, id); }
     void SetLabelText(int id, const std::string& text);
+    void FitLabelsToText();
+    void FitLabel(int id);
+    void MoveRightOf(int id, LONG left);
     void MoveFocusTo(HWND control);
     void HandOnFocus(int leaving, int partner);
     void TakeWaitingFocus(int enabled);

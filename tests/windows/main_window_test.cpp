@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -193,6 +194,47 @@ TEST_F(MainWindowTest, ARunRatesTheFileAndShowsWhileSending)
     // Typing in the path box resets the fields.
     Type(Text(IDC_GPXPATH) + L" ");
     EXPECT_EQ(Information(), (std::vector<std::wstring>{L"0", L"0", L"0", L""}));
+}
+
+RECT PlaceIn(HWND window, HWND control)
+{
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+// Whatever the font, every caption shows whole, and no count runs into its caption or out of
+// its group.
+TEST_F(MainWindowTest, CaptionsAndCountsShowWholeSideBySide)
+{
+    server_.Add("HTTP/1.0 200 OK\r\n\r\n:GCG1=4.5\r\n");
+    Open();
+    Type(Gpx({"GCG1", "GCG2", "GCG3"}));
+    Click(IDC_ADD);
+    ASSERT_EQ(Text(IDC_PCENT), L"33.33%");
+
+    const RECT group = PlaceIn(Window(), Control(IDC_GROUPBOX2));
+    const std::pair<int, int> pairs[] = {{IDC_LABEL2, IDC_WAYPOINTS}, {IDC_LABEL3, IDC_RATINGS},
+        {IDC_LABEL4, IDC_PCENT}, {IDC_LABEL5, IDC_STATUS}};
+    for (const auto& [caption, count] : pairs) {
+        SCOPED_TRACE(caption);
+        const HWND label = Control(caption);
+        const HDC dc = GetDC(label);
+        const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+        for (const int id : {caption, count}) {
+            const std::wstring text = Text(id);
+            SIZE extent{};
+            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+            const RECT place = PlaceIn(Window(), Control(id));
+            EXPECT_GE(place.right - place.left, extent.cx) << "cut off: " << id;
+            EXPECT_LE(place.right, group.right) << "out of its group: " << id;
+        }
+        SelectObject(dc, previous);
+        ReleaseDC(label, dc);
+        EXPECT_LE(PlaceIn(Window(), label).right, PlaceIn(Window(), Control(count)).left);
+    }
+    EXPECT_EQ(PlaceIn(Window(), Control(IDC_WAYPOINTS)).left, PlaceIn(Window(), Control(IDC_RATINGS)).left);
 }
 
 TEST_F(MainWindowTest, TheMenuCommandRunsWithTheChosenPlacement)
