@@ -56,7 +56,7 @@ TWin_About::TWin_About(HINSTANCE instance, HWND owner)
     : instance_(instance), owner_(owner), layout_(TPixelLayout::SystemDpi())
 {
     CreateDialogParamW(
-        instance, MAKEINTRESOURCEW(IDD_ABOUT), owner, &TWin_About::DialogProc, reinterpret_cast<LPARAM>(this));
+        instance, MAKEINTRESOURCEW(IDD_ABOUT), owner, &DialogProcedure<TWin_About>, reinterpret_cast<LPARAM>(this));
     if (window_ == nullptr)
         throw std::system_error(
             static_cast<int>(GetLastError()), std::system_category(), "The About window could not be made");
@@ -86,22 +86,6 @@ void TWin_About::ShowModal()
 void TWin_About::closeClick()
 {
     closed_ = true;
-}
-
-INT_PTR CALLBACK TWin_About::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_INITDIALOG) {
-        auto* self = reinterpret_cast<TWin_About*>(lParam);
-        SetWindowLongPtrW(window, DWLP_USER, lParam);
-        self->window_ = window;
-        return self->OnMessage(message, wParam, lParam);
-    }
-    auto* self = reinterpret_cast<TWin_About*>(GetWindowLongPtrW(window, DWLP_USER));
-    if (self == nullptr)
-        return FALSE;
-    if (message == WM_NCDESTROY)
-        self->window_ = nullptr;
-    return self->OnMessage(message, wParam, lParam);
 }
 
 INT_PTR TWin_About::OnMessage(UINT message, WPARAM wParam, [[maybe_unused]] LPARAM lParam)

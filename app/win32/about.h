@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/win32/dialog_procedure.h"
 #include "app/win32/gdi_object.h"
 #include "app/win32/pixel_layout.h"
 
@@ -27,7 +28,7 @@ public:
     void closeClick();
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    friend INT_PTR CALLBACK DialogProcedure<TWin_About>(HWND, UINT, WPARAM, LPARAM);
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void LayOut();
     void AddHint();

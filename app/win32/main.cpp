@@ -48,7 +48,7 @@ TWin_Main::TWin_Main(HINSTANCE instance, TWaypoints& waypoints, TAddRatingsSetti
     int timeoutMilliseconds, TErrorReport errorReport)
     : timeoutMilliseconds_(static_cast<UINT>(timeoutMilliseconds)), errorReport_(std::move(errorReport))
 {
-    CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, &TWin_Main::DialogProc,
+    CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, &DialogProcedure<TWin_Main>,
         reinterpret_cast<LPARAM>(this));
     if (window_ == nullptr)
         throw std::runtime_error("The main window could not be created.");
@@ -84,30 +84,11 @@ TWin_Main::~TWin_Main()
         DestroyWindow(window_);
 }
 
-INT_PTR CALLBACK TWin_Main::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_INITDIALOG) {
-        auto* self = reinterpret_cast<TWin_Main*>(lParam);
-        SetWindowLongPtrW(window, DWLP_USER, lParam);
-        self->window_ = window;
-        return TRUE;
-    }
-    auto* self = reinterpret_cast<TWin_Main*>(GetWindowLongPtrW(window, DWLP_USER));
-    if (self == nullptr)
-        return FALSE;
-    // An error must not unwind through the system's code that called this: it is reported
-    // here, and the window goes on.
-    try {
-        return self->HandleMessage(message, wParam, lParam);
-    } catch (const std::exception& error) {
-        self->ReportError(WideProgramText(error.what()));
-        return TRUE;
-    }
-}
-
-INT_PTR TWin_Main::HandleMessage(UINT message, WPARAM wParam, LPARAM)
+INT_PTR TWin_Main::OnMessage(UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
+    // The dialog manager puts the focus on the first control that takes it: the path box.
+    case WM_INITDIALOG: return TRUE;
     case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return TRUE;
     case WM_TIMER:
         if (wParam != kTimeoutTimerId)
@@ -262,8 +243,9 @@ RECT PlaceOf(HWND control)
 } // namespace
 
 // The labels size themselves to their text, so that neither a caption nor a count is ever
-// cut off, whatever font the system has. A count stands after its caption: where the font
-// makes the captions wider than the form has room for, the counts move right to make way.
+// cut off, whatever font the system has. A count, and the path box, stand after their
+// captions: where the font makes a caption wider than the form has room for, what follows it
+// moves right to make way.
 void TWin_Main::FitLabelsToText()
 {
     for (const int id : {IDC_LABEL1, IDC_LABEL2, IDC_LABEL3, IDC_LABEL4, IDC_LABEL5})
@@ -276,11 +258,12 @@ void TWin_Main::FitLabelsToText()
             right = std::max(right, PlaceOf(Control(id)).right);
         return right + space.right;
     };
+    MakeWay(IDC_GPXPATH, after({IDC_LABEL1}), true);
     const LONG countColumn = after({IDC_LABEL2, IDC_LABEL3});
-    MoveRightOf(IDC_WAYPOINTS, countColumn);
-    MoveRightOf(IDC_RATINGS, countColumn);
-    MoveRightOf(IDC_PCENT, after({IDC_LABEL4}));
-    MoveRightOf(IDC_STATUS, after({IDC_LABEL5}));
+    MakeWay(IDC_WAYPOINTS, countColumn, false);
+    MakeWay(IDC_RATINGS, countColumn, false);
+    MakeWay(IDC_PCENT, after({IDC_LABEL4}), false);
+    MakeWay(IDC_STATUS, after({IDC_LABEL5}), false);
 }
 
 void TWin_Main::FitLabel(int id)
@@ -292,13 +275,16 @@ void TWin_Main::FitLabel(int id)
     InvalidateRect(label, nullptr, TRUE);
 }
 
-void TWin_Main::MoveRightOf(int id, LONG left)
+// Moves a control that starts before `left` to start there; the path box keeps its right edge
+// in line with the rest of the form and gives up the width.
+void TWin_Main::MakeWay(int id, LONG left, bool keepRightEdge)
 {
-    const HWND label = Control(id);
-    const RECT place = PlaceOf(label);
+    const HWND control = Control(id);
+    const RECT place = PlaceOf(control);
     if (place.left >= left)
         return;
-    SetWindowPos(label, nullptr, left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const LONG width = keepRightEdge ? place.right - left : place.right - place.left;
+    SetWindowPos(control, nullptr, left, place.top, width, place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TWin_Main::SetLabelText(int id, const std::string& text)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/win32/dialog_procedure.h"
 #include "core/add_ratings.h"
 #include "core/messenger.h"
 #include "service/ratings_job.h"
@@ -67,8 +68,8 @@ public:
     void httpDocEnd();
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    friend INT_PTR CALLBACK DialogProcedure<TWin_Main>(HWND, UINT, WPARAM, LPARAM);
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnCommand(int id, int notification);
     void FormClose();
     void CentreOnPrimaryScreen();
@@ -81,7 +82,7 @@ private:
     void SetLabelText(int id, const std::string& text);
     void FitLabelsToText();
     void FitLabel(int id);
-    void MoveRightOf(int id, LONG left);
+    void MakeWay(int id, LONG left, bool keepRightEdge);
     void MoveFocusTo(HWND control);
     void HandOnFocus(int leaving, int partner);
     void TakeWaitingFocus(int enabled);

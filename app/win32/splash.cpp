@@ -27,7 +27,7 @@ TWin_Splash::TWin_Splash(HINSTANCE instance, HWND owner, UINT showMilliseconds)
 {
     // The time on screen counts from here, when the window is made, not from when it shows.
     CreateDialogParamW(
-        instance, MAKEINTRESOURCEW(IDD_SPLASH), owner, &TWin_Splash::DialogProc, reinterpret_cast<LPARAM>(this));
+        instance, MAKEINTRESOURCEW(IDD_SPLASH), owner, &DialogProcedure<TWin_Splash>, reinterpret_cast<LPARAM>(this));
     if (window_ == nullptr)
         throw std::system_error(
             static_cast<int>(GetLastError()), std::system_category(), "The splash window could not be made");
@@ -47,22 +47,6 @@ void TWin_Splash::closetimerTimer()
 {
     KillTimer(window_, kCloseTimer);
     closed_ = true;
-}
-
-INT_PTR CALLBACK TWin_Splash::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_INITDIALOG) {
-        auto* self = reinterpret_cast<TWin_Splash*>(lParam);
-        SetWindowLongPtrW(window, DWLP_USER, lParam);
-        self->window_ = window;
-        return self->OnMessage(message, wParam, lParam);
-    }
-    auto* self = reinterpret_cast<TWin_Splash*>(GetWindowLongPtrW(window, DWLP_USER));
-    if (self == nullptr)
-        return FALSE;
-    if (message == WM_NCDESTROY)
-        self->window_ = nullptr;
-    return self->OnMessage(message, wParam, lParam);
 }
 
 INT_PTR TWin_Splash::OnMessage(UINT message, WPARAM wParam, [[maybe_unused]] LPARAM lParam)

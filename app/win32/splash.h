@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/win32/dialog_procedure.h"
 #include "app/win32/gdi_object.h"
 #include "app/win32/pixel_layout.h"
 
@@ -28,7 +29,7 @@ public:
     void closetimerTimer();
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    friend INT_PTR CALLBACK DialogProcedure<TWin_Splash>(HWND, UINT, WPARAM, LPARAM);
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void LayOut();
     void Paint(HDC dc) const;

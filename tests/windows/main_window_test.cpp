@@ -204,8 +204,8 @@ RECT PlaceIn(HWND window, HWND control)
     return place;
 }
 
-// Whatever the font, every caption shows whole, and no count runs into its caption or out of
-// its group.
+// Whatever the font, every caption shows whole, and neither the path box nor a count runs
+// into its caption or out of its group.
 TEST_F(MainWindowTest, CaptionsAndCountsShowWholeSideBySide)
 {
     server_.Add("HTTP/1.0 200 OK\r\n\r\n:GCG1=4.5\r\n");
@@ -217,6 +217,10 @@ TEST_F(MainWindowTest, CaptionsAndCountsShowWholeSideBySide)
     const RECT group = PlaceIn(Window(), Control(IDC_GROUPBOX2));
     const std::pair<int, int> pairs[] = {{IDC_LABEL2, IDC_WAYPOINTS}, {IDC_LABEL3, IDC_RATINGS},
         {IDC_LABEL4, IDC_PCENT}, {IDC_LABEL5, IDC_STATUS}};
+    const RECT caption = PlaceIn(Window(), Control(IDC_LABEL1));
+    const RECT box = PlaceIn(Window(), Control(IDC_GPXPATH));
+    EXPECT_LE(caption.right, box.left);
+    EXPECT_LT(box.right, PlaceIn(Window(), Control(IDC_BROWSE)).left);
     for (const auto& [caption, count] : pairs) {
         SCOPED_TRACE(caption);
         const HWND label = Control(caption);
