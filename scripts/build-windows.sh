@@ -16,7 +16,7 @@ for arg in "$@"; do
   esac
 done
 
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest nsis zip unzip xvfb xauth)
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest nsis zip unzip xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
