@@ -241,6 +241,33 @@ TEST_F(MainWindowTest, CaptionsAndCountsShowWholeSideBySide)
     EXPECT_EQ(PlaceIn(Window(), Control(IDC_WAYPOINTS)).left, PlaceIn(Window(), Control(IDC_RATINGS)).left);
 }
 
+// Tab goes from the path to Browse, Add Ratings, Cancel when it can be used, and the chosen
+// option, as a dialog's keyboard does.
+TEST_F(MainWindowTest, TabVisitsTheControlsInTheirOrder)
+{
+    Open();
+    const auto tabOrder = [this] {
+        std::vector<int> order;
+        HWND control = Control(IDC_GPXPATH);
+        do {
+            order.push_back(GetDlgCtrlID(control));
+            control = GetNextDlgTabItem(Window(), control, FALSE);
+        } while (control != nullptr && control != Control(IDC_GPXPATH) && order.size() < 20);
+        return order;
+    };
+    EXPECT_EQ(tabOrder(), (std::vector<int>{IDC_GPXPATH, IDC_BROWSE, IDC_ADD, IDC_OPTION_END}));
+
+    Click(IDC_OPTION_BEGINNING);
+    std::vector<int> whileSending;
+    server_.onRequest = [&](int) {
+        whileSending = tabOrder();
+        Click(IDC_CANCEL);
+    };
+    Type(Gpx({"GCH1"}));
+    Click(IDC_ADD);
+    EXPECT_EQ(whileSending, (std::vector<int>{IDC_GPXPATH, IDC_BROWSE, IDC_CANCEL, IDC_OPTION_BEGINNING}));
+}
+
 TEST_F(MainWindowTest, TheMenuCommandRunsWithTheChosenPlacement)
 {
     server_.Add("HTTP/1.0 200 OK\r\n\r\n:GCB1=2.5\r\n");
