@@ -44,12 +44,12 @@ constexpr THint kHints[] = {
 
 } // namespace
 
-TWin_Main::TWin_Main(HINSTANCE instance, TWaypoints& waypoints, TAddRatingsSettings settings,
-    int timeoutMilliseconds, TErrorReport errorReport)
+TWin_Main::TWin_Main(HINSTANCE instance, TWaypoints& waypoints, TAddRatingsSettings settings, int timeoutMilliseconds,
+    TErrorReport errorReport)
     : timeoutMilliseconds_(static_cast<UINT>(timeoutMilliseconds)), errorReport_(std::move(errorReport))
 {
-    CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, &DialogProcedure<TWin_Main>,
-        reinterpret_cast<LPARAM>(this));
+    CreateDialogParamW(
+        instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, &DialogProcedure<TWin_Main>, reinterpret_cast<LPARAM>(this));
     if (window_ == nullptr)
         throw std::runtime_error("The main window could not be created.");
     messageBoxes_ = std::make_unique<TMessageBoxMessenger>(window_);
@@ -318,8 +318,8 @@ void TWin_Main::BrowseGpx()
     dialog.lpstrTitle = L"Select GPX File";
     dialog.lpstrDefExt = L"gpx";
     // The program's current folder stays where it was: nothing of the run is kept there.
-    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING
-        | OFN_NOCHANGEDIR;
+    dialog.Flags
+        = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
     if (!GetOpenFileNameW(&dialog))
         return;
     lastChosenGpx_ = file.data();

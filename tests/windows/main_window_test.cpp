@@ -68,8 +68,7 @@ std::optional<std::int32_t> StoredNumber(const wchar_t* name)
 {
     DWORD number = 0;
     DWORD size = sizeof(number);
-    if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name, RRF_RT_REG_DWORD, nullptr, &number, &size)
-        != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name, RRF_RT_REG_DWORD, nullptr, &number, &size) != ERROR_SUCCESS)
         return std::nullopt;
     return static_cast<std::int32_t>(number);
 }
@@ -176,8 +175,8 @@ TEST_F(MainWindowTest, ARunRatesTheFileAndShowsWhileSending)
     Type(Gpx({"GCA1", "GCA2", "GCA3"}));
     std::vector<std::wstring> whileSending;
     server_.onRequest = [&](int) {
-        whileSending = {Text(IDC_STATUS), Enabled(IDC_ADD) ? L"add" : L"-", MenuEnabled(IDM_ADDRATINGS) ? L"menu" : L"-",
-            Enabled(IDC_CANCEL) ? L"cancel" : L"-"};
+        whileSending = {Text(IDC_STATUS), Enabled(IDC_ADD) ? L"add" : L"-",
+            MenuEnabled(IDM_ADDRATINGS) ? L"menu" : L"-", Enabled(IDC_CANCEL) ? L"cancel" : L"-"};
     };
     Click(IDC_ADD);
 
@@ -215,8 +214,8 @@ TEST_F(MainWindowTest, CaptionsAndCountsShowWholeSideBySide)
     ASSERT_EQ(Text(IDC_PCENT), L"33.33%");
 
     const RECT group = PlaceIn(Window(), Control(IDC_GROUPBOX2));
-    const std::pair<int, int> pairs[] = {{IDC_LABEL2, IDC_WAYPOINTS}, {IDC_LABEL3, IDC_RATINGS},
-        {IDC_LABEL4, IDC_PCENT}, {IDC_LABEL5, IDC_STATUS}};
+    const std::pair<int, int> pairs[]
+        = {{IDC_LABEL2, IDC_WAYPOINTS}, {IDC_LABEL3, IDC_RATINGS}, {IDC_LABEL4, IDC_PCENT}, {IDC_LABEL5, IDC_STATUS}};
     const RECT caption = PlaceIn(Window(), Control(IDC_LABEL1));
     const RECT box = PlaceIn(Window(), Control(IDC_GPXPATH));
     EXPECT_LE(caption.right, box.left);
@@ -279,8 +278,8 @@ TEST_F(MainWindowTest, TheMenuCommandRunsWithTheChosenPlacement)
     Choose(IDM_ADDRATINGS);
 
     EXPECT_EQ(Information(), (std::vector<std::wstring>{L"1", L"1", L"100.00%", L"Finished..."}));
-    EXPECT_NE(ReadBytes(folder_ / "pq.gpx").find("<groundspeak:name>(2.5) Cache GCB1</groundspeak:name>"),
-        std::string::npos);
+    EXPECT_NE(
+        ReadBytes(folder_ / "pq.gpx").find("<groundspeak:name>(2.5) Cache GCB1</groundspeak:name>"), std::string::npos);
 }
 
 // Each way to stop a run while it sends: the button, Esc on the keyboard (through the
@@ -325,7 +324,8 @@ TEST_F(MainWindowTest, TheTimeOutStopsASilentServiceWithItsMessage)
 
     EXPECT_EQ(Text(IDC_STATUS), L"Cancelled...");
     ASSERT_EQ(messages_.messages.size(), 1u);
-    EXPECT_EQ(messages_.messages[0], TRecordingMessenger::TMessage("Failed to connect to site.", TMessageIcon::Warning));
+    EXPECT_EQ(
+        messages_.messages[0], TRecordingMessenger::TMessage("Failed to connect to site.", TMessageIcon::Warning));
 }
 
 TEST_F(MainWindowTest, FailuresAreShownAsWarnings)

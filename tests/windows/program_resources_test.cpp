@@ -22,8 +22,8 @@
 namespace {
 
 // The resource names in their wide form, which windows.h gives only when UNICODE is defined.
-const LPCWSTR kManifestName = MAKEINTRESOURCEW(1); // CREATEPROCESS_MANIFEST_RESOURCE_ID
-const LPCWSTR kManifestType = MAKEINTRESOURCEW(24); // RT_MANIFEST
+const LPCWSTR kManifestName = MAKEINTRESOURCEW(1);   // CREATEPROCESS_MANIFEST_RESOURCE_ID
+const LPCWSTR kManifestType = MAKEINTRESOURCEW(24);  // RT_MANIFEST
 const LPCWSTR kGroupIconType = MAKEINTRESOURCEW(14); // RT_GROUP_ICON
 
 std::wstring g_version;
