@@ -17,7 +17,61 @@ namespace {
 // Enough to keep the wire busy while bounding what one read hands to the handlers.
 constexpr std::size_t kReadBufferSize = 64 * 1024;
 
+// The notices of the client's window: a lookup is done; the network events of a connection.
+// Each connection has a message number of its own among kConnectionMessages, so that a notice
+// still queued for a closed socket never reaches a later one that got the same handle.
+constexpr UINT kLookupMessage = WM_APP + 0x100;
+constexpr UINT kFirstConnectionMessage = WM_APP + 0x101;
+constexpr UINT kConnectionMessages = 0x100;
+
+constexpr wchar_t kWindowClass[] = L"TavorineWinsockHttpCli";
+
 } // namespace
+
+// A message-only window that takes the client's network notices, so that they arrive as
+// window messages: whatever loop turns the thread's messages (Post's own, a message box's, a
+// modal window's) moves the request on.
+struct TWinsockHttpCli::TNotifier {
+    explicit TNotifier(TWinsockHttpCli& client)
+    {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = &TNotifier::WindowProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = kWindowClass;
+        // Registered once per program; a second registration fails harmlessly.
+        RegisterClassExW(&windowClass);
+        window = CreateWindowExW(
+            0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (window != nullptr)
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&client));
+    }
+    ~TNotifier()
+    {
+        if (window != nullptr)
+            DestroyWindow(window);
+    }
+    TNotifier(const TNotifier&) = delete;
+    TNotifier& operator=(const TNotifier&) = delete;
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* client = reinterpret_cast<TWinsockHttpCli*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (client == nullptr)
+            return DefWindowProcW(window, message, wParam, lParam);
+        if (message == kLookupMessage) {
+            client->OnLookupNotice();
+            return 0;
+        }
+        if (message >= kFirstConnectionMessage && message < kFirstConnectionMessage + kConnectionMessages) {
+            client->OnSocketNotice(message, WSAGETSELECTEVENT(lParam), WSAGETSELECTERROR(lParam));
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    HWND window = nullptr;
+};
 
 // Winsock stays started for as long as a client or one of its lookups needs it.
 struct TWinsockHttpCli::TSession {
@@ -63,26 +117,27 @@ struct TWinsockHttpCli::TLookup {
     addrinfo* addresses = nullptr;
 };
 
-// One connection: a non-blocking socket whose network events set `event`, and what is left to
-// send of the request.
+// One connection: a non-blocking socket whose network events come to the client's window as
+// `message`, and what is left to send of the request.
 struct TWinsockHttpCli::TConnection {
     TConnection() = default;
     ~TConnection()
     {
         if (socket != INVALID_SOCKET)
             closesocket(socket);
-        if (event != WSA_INVALID_EVENT)
-            WSACloseEvent(event);
     }
     TConnection(const TConnection&) = delete;
     TConnection& operator=(const TConnection&) = delete;
 
     SOCKET socket = INVALID_SOCKET;
-    WSAEVENT event = WSA_INVALID_EVENT;
+    UINT message = 0;
     std::string unsent;
 };
 
-TWinsockHttpCli::TWinsockHttpCli() : session_(std::make_shared<TSession>()), readBuffer_(kReadBufferSize)
+TWinsockHttpCli::TWinsockHttpCli()
+    : session_(std::make_shared<TSession>()),
+      notifier_(std::make_unique<TNotifier>(*this)),
+      readBuffer_(kReadBufferSize)
 {
 }
 
@@ -134,7 +189,7 @@ void TWinsockHttpCli::StartRequest()
     parser_ = std::make_unique<THttpResponseParser>(Limits);
     docBegun_ = false;
     connected_ = false;
-    if (!url_ || !session_->started)
+    if (!url_ || !session_->started || notifier_->window == nullptr)
         return Fail(kOwnFailureStatus);
 
     auto lookup = std::make_shared<TLookup>(session_);
@@ -142,8 +197,9 @@ void TWinsockHttpCli::StartRequest()
         return Fail(kOwnFailureStatus);
     lookup->host = url_->host;
     lookup->port = std::to_string(url_->port);
+    const HWND notify = notifier_->window;
     try {
-        std::thread([lookup] {
+        std::thread([lookup, notify] {
             addrinfo hints{};
             hints.ai_family = AF_UNSPEC;
             hints.ai_socktype = SOCK_STREAM;
@@ -152,6 +208,9 @@ void TWinsockHttpCli::StartRequest()
             if (getaddrinfo(lookup->host.c_str(), lookup->port.c_str(), &hints, &found) == 0)
                 lookup->addresses = found;
             SetEvent(lookup->done);
+            // For the loops other than Post's own, which wait on `done` itself. A client that
+            // has gone meanwhile took its window along, and the notice goes nowhere.
+            PostMessageW(notify, kLookupMessage, 0, 0);
         }).detach();
     } catch (const std::system_error&) {
         return Fail(kOwnFailureStatus);
@@ -159,26 +218,18 @@ void TWinsockHttpCli::StartRequest()
     lookup_ = std::move(lookup);
 }
 
+// The connection's events come as messages; only the lookup is waited for by its handle.
 void TWinsockHttpCli::WaitAndDispatch()
 {
-    HANDLE handles[2];
-    DWORD count = 0;
-    if (lookup_)
-        handles[count++] = lookup_->done;
-    if (connection_)
-        handles[count++] = connection_->event;
+    HANDLE done = lookup_ ? lookup_->done : nullptr;
+    const DWORD count = done != nullptr ? 1 : 0;
     // MWMO_INPUTAVAILABLE: messages that arrived before the wait, and were only looked at by
     // a handler, still wake it.
-    const DWORD woke = MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    const DWORD woke = MsgWaitForMultipleObjectsEx(count, &done, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woke == WAIT_FAILED)
         return Fail(kOwnFailureStatus);
-    if (woke < WAIT_OBJECT_0 + count) {
-        if (lookup_ && handles[woke - WAIT_OBJECT_0] == lookup_->done)
-            OnLookedUp();
-        else
-            OnSocketEvents();
-    }
-    // Messages go on even while the socket keeps the wait busy.
+    if (count == 1 && woke == WAIT_OBJECT_0)
+        OnLookupNotice();
     DispatchMessages();
 }
 
@@ -195,6 +246,14 @@ void TWinsockHttpCli::DispatchMessages()
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+void TWinsockHttpCli::OnLookupNotice()
+{
+    // The notice may come after Post's own wait has taken the lookup, or for a lookup of an
+    // earlier request.
+    if (lookup_ && WaitForSingleObject(lookup_->done, 0) == WAIT_OBJECT_0)
+        OnLookedUp();
 }
 
 void TWinsockHttpCli::OnLookedUp()
@@ -217,10 +276,11 @@ void TWinsockHttpCli::ConnectToNextAddress()
         connection->socket = socket(address->ai_family, address->ai_socktype, address->ai_protocol);
         if (connection->socket == INVALID_SOCKET)
             continue;
-        connection->event = WSACreateEvent();
-        // WSAEventSelect also makes the socket non-blocking.
-        if (connection->event == WSA_INVALID_EVENT
-            || WSAEventSelect(connection->socket, connection->event, FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE) != 0)
+        connection->message = kFirstConnectionMessage + (++connections_ % kConnectionMessages);
+        // WSAAsyncSelect also makes the socket non-blocking.
+        if (WSAAsyncSelect(
+                connection->socket, notifier_->window, connection->message, FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE)
+            != 0)
             continue;
         if (connect(connection->socket, address->ai_addr, static_cast<int>(address->ai_addrlen)) != 0
             && WSAGetLastError() != WSAEWOULDBLOCK)
@@ -232,26 +292,34 @@ void TWinsockHttpCli::ConnectToNextAddress()
     Fail(kOwnFailureStatus);
 }
 
-void TWinsockHttpCli::OnSocketEvents()
+void TWinsockHttpCli::OnSocketNotice(unsigned message, long event, int error)
 {
-    WSANETWORKEVENTS events{};
-    if (WSAEnumNetworkEvents(connection_->socket, connection_->event, &events) != 0)
-        return connected_ ? OnClosed() : ConnectToNextAddress();
-
-    const std::uint64_t request = requestId_;
-    const auto current = [&] { return !finished_ && request == requestId_ && connection_; };
-    if ((events.lNetworkEvents & FD_CONNECT) != 0 && !connected_) {
+    // A notice of a connection that has ended since.
+    if (finished_ || !connection_ || message != connection_->message)
+        return;
+    switch (event) {
+    case FD_CONNECT:
+        if (connected_)
+            return;
         // Before the request went out, a failure means this address cannot be reached.
-        if (events.iErrorCode[FD_CONNECT_BIT] != 0)
+        if (error != 0)
             return ConnectToNextAddress();
-        OnConnected();
+        return OnConnected();
+    case FD_WRITE:
+        if (connected_)
+            SendPending();
+        return;
+    // Winsock tells again while unread bytes remain.
+    case FD_READ:
+        if (connected_ && ReadOnce() == TRead::Closed)
+            OnClosed();
+        return;
+    case FD_CLOSE:
+        if (connected_)
+            OnClosed();
+        return;
+    default: return;
     }
-    if ((events.lNetworkEvents & FD_WRITE) != 0 && current())
-        SendPending();
-    if ((events.lNetworkEvents & FD_READ) != 0 && current() && ReadOnce() == TRead::Closed)
-        return OnClosed();
-    if ((events.lNetworkEvents & FD_CLOSE) != 0 && current())
-        OnClosed();
 }
 
 void TWinsockHttpCli::OnConnected()

@@ -19,10 +19,12 @@ using MSG = tagMSG;
 
 // The HTTP/1.0 client on Winsock: the same requests, results and document events as the Qt
 // client (service/qt_http_cli.h), one request at a time, each on a connection of its own.
-// Post waits for its socket while it dispatches the thread's window messages, so a window's
-// Cancel button and timers stay alive while the service answers and may call Abort. A WM_QUIT
-// that arrives meanwhile ends the request as the client's own failure and is posted again,
-// for the thread's own message loop to see.
+// Post dispatches the thread's window messages while the service answers, so a window's
+// Cancel button and timers stay alive and may call Abort. The socket's events come as
+// messages of a window of the client's own, so the request also goes on inside any other loop
+// that a handler runs meanwhile (a message box, a modal window). A WM_QUIT that arrives in
+// Post's own loop ends the request as the client's own failure and is posted again, for the
+// thread's own message loop to see.
 //
 // The document events and the receive stream follow the rules of THttpTransport
 // (core/http_cli.h); the owner of the reply file binds them once, most simply with
@@ -63,6 +65,7 @@ public:
 
 private:
     struct TSession;
+    struct TNotifier;
     struct TLookup;
     struct TConnection;
     // What one read from the connection came to.
@@ -71,9 +74,10 @@ private:
     void StartRequest();
     void WaitAndDispatch();
     void DispatchMessages();
+    void OnLookupNotice();
     void OnLookedUp();
     void ConnectToNextAddress();
-    void OnSocketEvents();
+    void OnSocketNotice(unsigned message, long event, int error);
     void OnConnected();
     void SendPending();
     TRead ReadOnce();
@@ -86,6 +90,9 @@ private:
     void CloseConnection();
 
     std::shared_ptr<TSession> session_;
+    std::unique_ptr<TNotifier> notifier_;
+    // Connections made so far, which number their notices.
+    unsigned connections_ = 0;
     bool busy_ = false;
     bool finished_ = false;
     bool failed_ = false;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -366,6 +367,75 @@ TEST_F(WinsockHttpCliTest, RunsTheThreadsWindowMessagesWhileItWaits)
     server.Add("HTTP/1.0 200 OK\r\n\r\n:A=1");
     ASSERT_TRUE(Post());
     EXPECT_EQ(handled, 0);
+}
+
+// A modal window (a message box, the About window) runs a message loop of its own inside a
+// handler that Post dispatched. The request goes on there: its reply arrives and ends while
+// that loop turns, not only once it has returned. The service here answers only once that loop
+// has begun.
+TEST_F(WinsockHttpCliTest, GoesOnInsideAnotherMessageLoop)
+{
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof(address);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const HANDLE loopBegun = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread service([&] {
+        const SOCKET connection = accept(listener, nullptr, nullptr);
+        std::string request;
+        char buffer[4096];
+        while (request.find("waypoints=:GC1") == std::string::npos) {
+            const int got = recv(connection, buffer, sizeof(buffer), 0);
+            if (got <= 0)
+                break;
+            request.append(buffer, static_cast<std::size_t>(got));
+        }
+        WaitForSingleObject(loopBegun, 10000);
+        const std::string reply = "HTTP/1.0 200 OK\r\n\r\n:A=1";
+        send(connection, reply.data(), static_cast<int>(reply.size()), 0);
+        closesocket(connection);
+    });
+
+    bool endedInsideTheLoop = false;
+    bool looping = false;
+    http.OnDocEnd = [&] {
+        events.push_back("end");
+        http.SetRcvdStream(nullptr);
+        kept.current = nullptr;
+        endedInsideTheLoop = looping;
+    };
+    bool loopRan = false;
+    const TThreadTimer opensAModalWindow(10, [&] {
+        if (loopRan)
+            return;
+        loopRan = looping = true;
+        SetEvent(loopBegun);
+        const UINT_PTR deadline = SetTimer(nullptr, 0, 10000, nullptr);
+        MSG message;
+        while (!endedInsideTheLoop && GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (message.message == WM_TIMER && message.wParam == deadline)
+                break;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        KillTimer(nullptr, deadline);
+        looping = false;
+    });
+    const bool posted
+        = http.Post("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/api.php", "waypoints=:GC1");
+    SetEvent(loopBegun);
+    service.join();
+    closesocket(listener);
+    CloseHandle(loopBegun);
+
+    EXPECT_TRUE(posted);
+    EXPECT_TRUE(loopRan);
+    EXPECT_TRUE(endedInsideTheLoop);
+    EXPECT_EQ(Document(), ":A=1");
 }
 
 TEST_F(WinsockHttpCliTest, APostWhileBusyFailsAtOnce)
