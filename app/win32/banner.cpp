@@ -1,29 +1,14 @@
 #include "app/win32/banner.h"
 
-#include <objbase.h>
 #include <wincodec.h>
 #include <wrl/client.h>
+
+#include "app/win32/com_apartment.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
 
-// COM for this thread, for as long as the object lives. A thread that already has COM in
-// another model keeps it: the imaging component works in both.
-class TComApartment {
-public:
-    TComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) { }
-    ~TComApartment()
-    {
-        if (SUCCEEDED(result_))
-            CoUninitialize();
-    }
-    TComApartment(const TComApartment&) = delete;
-    TComApartment& operator=(const TComApartment&) = delete;
-
-private:
-    HRESULT result_;
-};
 
 // A top-down 32-bit DIB section, and where its pixels are.
 TBitmap MakeDibSection(int width, int height, void*& bits)

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <exception>
 #include <memory>
@@ -12,6 +11,7 @@
 
 #include "app/common/job_settings.h"
 #include "app/win32/about.h"
+#include "app/win32/com_apartment.h"
 #include "app/win32/main.h"
 #include "app/win32/message_boxes.h"
 #include "app/win32/program_windows.h"
@@ -30,22 +30,6 @@ struct TForgetWindows {
     }
 };
 
-// The apartment that the shell's functions (the file dialog, opening the home page) and the
-// picture decoder need, for as long as the windows live.
-class TComApartment {
-public:
-    TComApartment() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) { }
-    ~TComApartment()
-    {
-        if (initialised_)
-            CoUninitialize();
-    }
-    TComApartment(const TComApartment&) = delete;
-    TComApartment& operator=(const TComApartment&) = delete;
-
-private:
-    bool initialised_;
-};
 
 // Until the main window closes. Each message passes the main window's keyboard first.
 void RunMessageLoop(TWin_Main& main)

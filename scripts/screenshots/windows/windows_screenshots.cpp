@@ -11,7 +11,6 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <cstdio>
 #include <exception>
@@ -19,6 +18,7 @@
 
 #include "app/common/job_settings.h"
 #include "app/win32/about.h"
+#include "app/win32/com_apartment.h"
 #include "app/win32/main.h"
 #include "app/win32/main_resource.h"
 #include "app/win32/program_windows.h"
@@ -117,21 +117,6 @@ struct TForgetWindows {
     }
 };
 
-// The apartment that the picture decoder of the banner needs, for as long as the windows live.
-class TComApartment {
-public:
-    TComApartment() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) { }
-    ~TComApartment()
-    {
-        if (initialised_)
-            CoUninitialize();
-    }
-    TComApartment(const TComApartment&) = delete;
-    TComApartment& operator=(const TComApartment&) = delete;
-
-private:
-    bool initialised_;
-};
 
 // Lets the windows paint what the last steps changed.
 void Settle()
