@@ -9,7 +9,6 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-
 // A top-down 32-bit DIB section, and where its pixels are.
 TBitmap MakeDibSection(int width, int height, void*& bits)
 {

@@ -30,7 +30,6 @@ struct TForgetWindows {
     }
 };
 
-
 // Until the main window closes. Each message passes the main window's keyboard first.
 void RunMessageLoop(TWin_Main& main)
 {

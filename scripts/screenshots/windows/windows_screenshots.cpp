@@ -117,7 +117,6 @@ struct TForgetWindows {
     }
 };
 
-
 // Lets the windows paint what the last steps changed.
 void Settle()
 {
