@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs and tests of Tavorine with MinGW-w64 into build-windows/,
-# then runs the tests under Wine. Installs what it needs, as scripts/setup.sh does.
+# then runs the tests under Wine. Installs what it needs through scripts/setup.sh.
 #   scripts/build-windows.sh            configure, build and test
 #   scripts/build-windows.sh --no-test  configure and build only
 # When build/ holds a Linux build of tavorine-cli and tavorine-rating-service (scripts/test.sh
@@ -17,18 +17,7 @@ for arg in "$@"; do
 done
 
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest nsis zip unzip xvfb xauth)
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
-done
-if ((${#missing[@]} > 0)); then
-  sudo=""
-  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-  echo "build-windows: installing ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/setup.sh "${packages[@]}"
 
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi

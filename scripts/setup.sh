@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and benchmarking Tavorine need.
+# Installs the Debian packages that building, testing and benchmarking Tavorine need, or, given
+# package names, those packages (the Windows and screenshot scripts name theirs).
 # Idempotent: it asks apt only for what is missing, and refreshes the package lists only then.
+#   scripts/setup.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -14,6 +16,7 @@ packages=(
   gpsbabel libxml2-utils python3 python3-matplotlib
   dosfstools fusefat acl attr
 )
+if (($# > 0)); then packages=("$@"); fi
 
 missing=()
 for p in "${packages[@]}"; do
