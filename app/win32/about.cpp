@@ -9,6 +9,7 @@
 #include "app/win32/about_resource.h"
 #include "app/win32/banner.h"
 #include "app/win32/modal_display.h"
+#include "app/win32/window_text.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ constexpr wchar_t kCloseHint[] = L"Click to close this window";
 // The height that `label` needs for its text, wrapped at its width, in its font.
 int WrappedTextHeight(HWND label)
 {
-    const int length = GetWindowTextLengthW(label);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(label, text.data(), length + 1)));
+    const std::wstring text = WindowText(label);
     RECT area{};
     GetClientRect(label, &area);
     const HDC dc = GetDC(label);

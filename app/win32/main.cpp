@@ -14,8 +14,10 @@
 #include "app/win32/about.h"
 #include "app/win32/main_resource.h"
 #include "app/win32/message_boxes.h"
+#include "app/win32/pixel_layout.h"
 #include "app/win32/program_windows.h"
 #include "app/win32/window_position.h"
+#include "app/win32/window_text.h"
 #include "core/win32_file.h"
 
 #ifndef TAVORINE_HOME_PAGE
@@ -206,30 +208,10 @@ void TWin_Main::ReportError(const std::wstring& text)
 
 std::wstring TWin_Main::PathText() const
 {
-    const HWND box = Control(IDC_GPXPATH);
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(box, text.data(), static_cast<int>(text.size()))));
-    return text;
+    return WindowText(Control(IDC_GPXPATH));
 }
 
 namespace {
-
-// How wide `label`'s text is in the label's own font.
-int TextWidth(HWND label)
-{
-    const std::wstring text = [label] {
-        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(label)) + 1, L'\0');
-        text.resize(static_cast<std::size_t>(GetWindowTextW(label, text.data(), static_cast<int>(text.size()))));
-        return text;
-    }();
-    const HDC dc = GetDC(label);
-    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    SelectObject(dc, previous);
-    ReleaseDC(label, dc);
-    return extent.cx;
-}
 
 // Where a control stands and how large it is, in the window's client coordinates.
 RECT PlaceOf(HWND control)
@@ -268,11 +250,8 @@ void TWin_Main::FitLabelsToText()
 
 void TWin_Main::FitLabel(int id)
 {
-    const HWND label = Control(id);
-    const RECT place = PlaceOf(label);
-    SetWindowPos(label, nullptr, 0, 0, std::max(TextWidth(label) + 1, 1), place.bottom - place.top,
-        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    InvalidateRect(label, nullptr, TRUE);
+    FitToText(Control(id));
+    InvalidateRect(Control(id), nullptr, TRUE);
 }
 
 // Moves a control that starts before `left` to start there; the path box keeps its right edge

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/win32/window_text.h"
+
 int TPixelLayout::SystemDpi()
 {
     const HDC screen = GetDC(nullptr);
@@ -39,10 +41,7 @@ TFont TPixelLayout::VersionFont(int height) const
 
 void FitToText(HWND label)
 {
-    const int length = GetWindowTextLengthW(label);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(label, text.data(), length + 1)));
-
+    const std::wstring text = WindowText(label);
     const HDC dc = GetDC(label);
     if (dc == nullptr)
         return;

@@ -24,6 +24,7 @@
 #include "app/win32/program_windows.h"
 #include "app/win32/splash.h"
 #include "app/win32/window_snapshot.h"
+#include "app/win32/window_text.h"
 #include "core/messenger.h"
 #include "core/waypoints.h"
 #include "core/win32_file.h"
@@ -131,13 +132,6 @@ void Settle()
     }
 }
 
-std::wstring TextOf(HWND window)
-{
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 int Photograph(const std::wstring& folder, const std::wstring& gpx, const std::wstring& serviceAddress)
 {
     const TComApartment apartment;
@@ -174,7 +168,7 @@ int Photograph(const std::wstring& folder, const std::wstring& gpx, const std::w
     SendMessageW(main.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(main.Handle(), IDC_ADD)), TRUE);
     SendMessageW(main.Handle(), WM_COMMAND, MAKEWPARAM(IDC_ADD, BN_CLICKED),
         reinterpret_cast<LPARAM>(GetDlgItem(main.Handle(), IDC_ADD)));
-    const std::wstring status = TextOf(GetDlgItem(main.Handle(), IDC_STATUS));
+    const std::wstring status = WindowText(GetDlgItem(main.Handle(), IDC_STATUS));
     const bool finished = !messenger.warned && status == L"Finished...";
     Settle();
     Snap(main.Handle(), L"windows-main-window.bmp");
