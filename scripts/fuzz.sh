@@ -3,7 +3,9 @@
 #
 #   scripts/fuzz.sh [SECONDS_EACH] [TARGET...]
 #
-# SECONDS_EACH defaults to 10; the targets default to all of them (gpx_scanner gpx_rewriter
+# SECONDS_EACH defaults to 10; 0 only replays the committed corpus and the working corpus, with
+# no new inputs, so that its outcome does not depend on luck (the test command does this). The
+# targets default to all of them (gpx_scanner gpx_rewriter
 # reply_line http_response_parser document_name waypoint_lookup). Each run starts from the committed corpus in
 # fuzz/corpus/TARGET, which holds every earlier finding as a regression case, and grows a working
 # corpus in build-fuzz/corpus/TARGET that later runs go on from. A finding stops with its input
@@ -43,14 +45,20 @@ scratch=$(mktemp -d "$scratch_base/tavorine-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export TAVORINE_FUZZ_SCRATCH=$scratch
 
+if ((seconds == 0)); then
+  budget=(-runs=0)
+else
+  budget=(-max_total_time="$seconds")
+fi
+
 status=0
 for target in "${targets[@]}"; do
   work=$build/corpus/$target
   findings=$build/findings/$target
   mkdir -p "$work" "$findings"
-  echo "fuzz: $target for ${seconds}s"
+  echo "fuzz: $target for ${seconds}s (0: the corpus only)"
   if ! "$build/fuzz/fuzz_$target" "$work" "fuzz/corpus/$target" \
-      -max_total_time="$seconds" -max_len="$(max_len_of "$target")" -timeout=20 -rss_limit_mb=2048 \
+      "${budget[@]}" -max_len="$(max_len_of "$target")" -timeout=20 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$findings/" >"$build/fuzz-$target.log" 2>&1; then
     echo "fuzz: $target FAILED; input kept in $findings/, log in $build/fuzz-$target.log" >&2
     grep -E 'property failed|ERROR|SUMMARY' "$build/fuzz-$target.log" | head -5 >&2 || true

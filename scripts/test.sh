@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds Tavorine and its Debian package and runs every
 # test: once as it ships, once for Windows under Wine, once more with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a few seconds of every fuzz target.
+# UndefinedBehaviorSanitizer, then every fuzz target over its committed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,5 +34,7 @@ TAVORINE_CRASH_KILLS=10 ctest --test-dir build-asan --output-on-failure --timeou
 # tests above, which run it in child processes.
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure --timeout 600 -R '^app\.'
 
-# Every fuzz target for a few seconds, starting from the committed corpus and its regression cases.
-scripts/fuzz.sh 5
+# Every fuzz target over its committed corpus and regression cases. Searching for new inputs is
+# left to the fuzz campaigns outside the test command (docs/reliability.md): a search of a few
+# seconds finds a new input by luck, and the test command must pass or fail the same every time.
+scripts/fuzz.sh 0
