@@ -28,6 +28,15 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lower_case)
     return true;
 }
 
+// US-ASCII by the names that the IANA registry gives it.
+bool IsAsciiName(std::string_view encoding)
+{
+    constexpr std::string_view kNames[] = {"us-ascii", "ascii", "ansi_x3.4-1968", "ansi_x3.4-1986", "iso646-us",
+        "iso_646.irv:1991", "iso-ir-6", "us", "ibm367", "cp367", "csascii"};
+    return std::any_of(std::begin(kNames), std::end(kNames),
+        [encoding](std::string_view name) { return EqualsIgnoringCase(encoding, name); });
+}
+
 std::string_view WithoutLeadingBlanks(std::string_view text)
 {
     return text.substr(std::min(text.find_first_not_of(kBlanks), text.size()));
@@ -186,6 +195,8 @@ std::optional<TTextEncoding> DeclaredEncoding(std::string_view start)
     const auto encoding = EncodingAttribute(head.substr(kDeclarationOpener.size(), closer - kDeclarationOpener.size()));
     if (!encoding || EqualsIgnoringCase(*encoding, "utf-8") || EqualsIgnoringCase(*encoding, "utf8"))
         return TTextEncoding::Utf8;
+    if (IsAsciiName(*encoding))
+        return TTextEncoding::Ascii;
     return TTextEncoding::SingleByte;
 }
 
@@ -213,7 +224,7 @@ std::string XmlSafeRating(std::string_view rating, TTextEncoding encoding)
                 continue;
             }
         }
-        if (IsRatingCharacter(next.character))
+        if (IsRatingCharacter(next.character) && (encoding != TTextEncoding::Ascii || next.character < 0x80))
             safe.append(rating.substr(0, next.length));
         rating.remove_prefix(next.length);
     }

@@ -32,7 +32,10 @@ enum class TTextEncoding {
     // only well-formed UTF-8.
     Utf8,
     // Another declared encoding, such as windows-1252 or ISO-8859-1: every byte is a character.
-    SingleByte
+    SingleByte,
+    // A declared "US-ASCII" (or one of its other names): bytes above 0x7F are no characters at
+    // all, and a parser refuses the whole file for one of them.
+    Ascii
 };
 
 // A declaration that has not closed within this many bytes of the file's start is taken for
@@ -59,7 +62,8 @@ private:
 };
 
 // `rating` without the bytes that a file of `encoding` may not hold: control characters other
-// than the tab (line ends included), and in UTF-8 every byte that is not part of a well-formed
+// than the tab (line ends included), in ASCII every byte above 0x7F, and in UTF-8 every byte
+// that is not part of a well-formed
 // sequence of a character that XML allows (so no surrogates, nothing beyond U+10FFFF, no
 // U+FFFE or U+FFFF). A character cut off at the rating's end is such a broken sequence, so it
 // is left out whole.

@@ -196,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // What a file may hold of the rating, and the encoding its start declares, as the plain
     // readings have them; the declaration at every piece the rewriter may have read so far.
-    for (const TTextEncoding encoding : {TTextEncoding::Utf8, TTextEncoding::SingleByte})
+    for (const TTextEncoding encoding : {TTextEncoding::Utf8, TTextEncoding::SingleByte, TTextEncoding::Ascii})
         FUZZ_REQUIRE(XmlSafeRating(rating, encoding) == fuzz::ReferenceSafeRating(rating, encoding));
     const std::vector<std::string> pieces = fuzz::ReferencePieces(file);
     std::string read;

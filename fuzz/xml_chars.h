@@ -59,7 +59,7 @@ inline bool IsXmlText(std::string_view text, TTextEncoding encoding)
         char32_t c = static_cast<unsigned char>(text[at]);
         if (encoding == TTextEncoding::Utf8)
             c = DecodeUtf8At(text, at, length);
-        if (length == 0 || !IsXmlChar(c))
+        if (length == 0 || !IsXmlChar(c) || (encoding == TTextEncoding::Ascii && c >= 0x80))
             return false;
         at += length;
     }
@@ -80,7 +80,7 @@ inline std::string ReferenceSafeRating(std::string_view rating, TTextEncoding en
             ++at;
             continue;
         }
-        if (IsXmlChar(c) && c != 0xA && c != 0xD)
+        if (IsXmlChar(c) && c != 0xA && c != 0xD && (encoding != TTextEncoding::Ascii || c < 0x80))
             kept.append(rating.substr(at, length));
         at += length;
     }
@@ -91,7 +91,8 @@ inline std::string ReferenceSafeRating(std::string_view rating, TTextEncoding en
 // and a blank at the very start open a declaration that runs to the first "?>" within the
 // first kDeclarationSearchLength bytes and holds blank-separated name="value" or name='value'
 // pairs; an "encoding" other than UTF-8 (any case, with or without the hyphen) means a
-// single-byte file, anything else UTF-8. Nothing while more bytes could still change that.
+// single-byte file (US-ASCII by any of its names an ASCII one), anything else UTF-8. Nothing while more bytes could
+// still change that.
 inline std::optional<TTextEncoding> ReferenceDeclaredEncoding(std::string_view start)
 {
     const bool more_may_come = start.size() < kDeclarationSearchLength;
@@ -162,7 +163,14 @@ inline std::optional<TTextEncoding> ReferenceDeclaredEncoding(std::string_view s
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
-    return *encoding == "utf-8" || *encoding == "utf8" ? TTextEncoding::Utf8 : TTextEncoding::SingleByte;
+    if (*encoding == "utf-8" || *encoding == "utf8")
+        return TTextEncoding::Utf8;
+    for (const char* ascii : {"us-ascii", "ascii", "ansi_x3.4-1968", "ansi_x3.4-1986", "iso646-us", "iso_646.irv:1991",
+             "iso-ir-6", "us", "ibm367", "cp367", "csascii"}) {
+        if (*encoding == ascii)
+            return TTextEncoding::Ascii;
+    }
+    return TTextEncoding::SingleByte;
 }
 
 } // namespace fuzz

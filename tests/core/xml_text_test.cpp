@@ -13,6 +13,7 @@ namespace {
 
 constexpr auto kUtf8 = TTextEncoding::Utf8;
 constexpr auto kSingleByte = TTextEncoding::SingleByte;
+constexpr auto kAscii = TTextEncoding::Ascii;
 
 struct TRatingCase {
     const char* title;
@@ -33,6 +34,22 @@ TEST_P(XmlSafeRatingTest, LeavesOutWhatTheFileMayNotHold)
     const TRatingCase& c = GetParam();
     EXPECT_EQ(XmlSafeRating(c.rating, kUtf8), c.in_utf8);
     EXPECT_EQ(XmlSafeRating(c.rating, kSingleByte), c.in_single_byte);
+}
+
+// In an ASCII file every byte above 0x7F goes, whatever it would have been in UTF-8.
+TEST(XmlSafeRatingInAsciiTest, KeepsOnlyAsciiCharacters)
+{
+    const std::pair<std::string, std::string> cases[] = {{"4.5", "4.5"}, {"3/5", "3/5"}, {"★★★", ""}, {"4 ★", "4 "},
+        {"\xe9"
+         "4",
+            "4"},
+        {"4\t5\x7f", "4\t5\x7f"},
+        {"4\x1b"
+         "5",
+            "45"},
+        {"\xff\xfe", ""}};
+    for (const auto& [rating, kept] : cases)
+        EXPECT_EQ(XmlSafeRating(rating, kAscii), kept) << rating;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratings, XmlSafeRatingTest,
@@ -137,6 +154,10 @@ INSTANTIATE_TEST_SUITE_P(Starts, DeclaredEncodingTest,
         TDeclarationCase{"Windows1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n", kSingleByte},
         TDeclarationCase{"Latin1SingleQuotes", "<?xml version='1.0' encoding='ISO-8859-1'?>\n", kSingleByte},
         TDeclarationCase{"BlanksAroundEquals", "<?xml version = \"1.0\"\tencoding\n=\n'ISO-8859-15' ?>\n", kSingleByte},
+        TDeclarationCase{"UsAscii", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n", kAscii},
+        TDeclarationCase{"AsciiOtherNames", "<?xml version='1.0' encoding='ANSI_X3.4-1968'?>\n", kAscii},
+        TDeclarationCase{"AsciiLowerCase", "<?xml version=\"1.0\" encoding=\"ascii\"?>\n", kAscii},
+        TDeclarationCase{"AsciiIsOnlyAPrefix", "<?xml version=\"1.0\" encoding=\"ascii-8\"?>\n", kSingleByte},
         TDeclarationCase{"NoEncoding", "<?xml version=\"1.0\"?>\n<gpx>", kUtf8},
         TDeclarationCase{"NoDeclaration", "<gpx version=\"1.0\" encoding=\"windows-1252\">\n", kUtf8},
         TDeclarationCase{"ByteOrderMark", "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n", kUtf8},

@@ -111,6 +111,12 @@ const THostileRatingCase kCases[] = {
         "\xe9"
         "4"},
     {"Windows1252CutStar", QByteArray::fromStdString(kSevenStars), "windows-1252", kSevenStars.substr(0, 20)},
+    // An ASCII file has no place for a byte above 0x7F: parsers refuse the whole file for one.
+    {"AsciiStars", "4 ★★★", "US-ASCII", "4 "},
+    {"AsciiAccent",
+        "\xe9\x01"
+        "4",
+        "ascii", "4"},
 };
 
 class HostileRatingTest : public testing::TestWithParam<THostileRatingCase> {
