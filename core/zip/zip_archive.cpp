@@ -11,9 +11,15 @@
 
 using namespace zip_format;
 
-bool TZipMember::utf8Name() const { return (flags & kFlagUtf8) != 0; }
+bool TZipMember::utf8Name() const
+{
+    return (flags & kFlagUtf8) != 0;
+}
 
-bool TZipMember::stored() const { return method == kMethodStored; }
+bool TZipMember::stored() const
+{
+    return method == kMethodStored;
+}
 
 namespace {
 
@@ -93,8 +99,8 @@ TZipError ReadZip64End(TZipSource& source, std::uint64_t end_offset, TZipEnd& en
     const std::uint64_t extensible_size = locator_offset - record_offset - kZip64EndSize;
     if (extensible_size > kMaxCommentSize)
         return TZipError::BadRecord;
-    if (const TZipError error = ReadBytes(source, record_offset + kZip64EndSize,
-                                          static_cast<std::size_t>(extensible_size), end.zip64Extensible);
+    if (const TZipError error = ReadBytes(
+            source, record_offset + kZip64EndSize, static_cast<std::size_t>(extensible_size), end.zip64Extensible);
         error != TZipError::None)
         return error;
     end.zip64 = true;
@@ -109,8 +115,8 @@ TZipError ReadZip64End(TZipSource& source, std::uint64_t end_offset, TZipEnd& en
 
 // Takes the values that the ZIP64 extra field holds in place of marked 32-bit fields, in the
 // order the format gives them.
-TZipError ReadZip64Extra(TZipMember& member, std::uint32_t uncompressed, std::uint32_t compressed,
-                         std::uint32_t offset, std::uint16_t disk)
+TZipError ReadZip64Extra(
+    TZipMember& member, std::uint32_t uncompressed, std::uint32_t compressed, std::uint32_t offset, std::uint16_t disk)
 {
     member.zip64Uncompressed = uncompressed == kZip64Marker32;
     member.zip64Compressed = compressed == kZip64Marker32;

@@ -65,13 +65,13 @@ struct TZipMember {
 
 // The end of the archive as it was written, so that a rewrite can write it the same way.
 struct TZipEnd {
-    bool zip64 = false;                // there is a ZIP64 end record and locator
+    bool zip64 = false; // there is a ZIP64 end record and locator
     std::uint16_t zip64VersionMadeBy = 0;
     std::uint16_t zip64VersionNeeded = 0;
-    std::string zip64Extensible;       // the ZIP64 end record's extensible data
-    bool entriesMarked = false;        // the end record's counts hold 0xffff
-    bool sizeMarked = false;           // its directory size holds 0xffffffff
-    bool offsetMarked = false;         // its directory offset holds 0xffffffff
+    std::string zip64Extensible; // the ZIP64 end record's extensible data
+    bool entriesMarked = false;  // the end record's counts hold 0xffff
+    bool sizeMarked = false;     // its directory size holds 0xffffffff
+    bool offsetMarked = false;   // its directory offset holds 0xffffffff
     std::uint64_t centralOffset = 0;
     std::uint64_t centralSize = 0;
 };

@@ -46,8 +46,8 @@ inline constexpr std::uint16_t kVersionZip64 = 45;
 
 inline std::uint16_t Get16(std::string_view bytes, std::size_t at)
 {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at])
-                                      | static_cast<unsigned char>(bytes[at + 1]) << 8);
+    return static_cast<std::uint16_t>(
+        static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
 }
 
 inline std::uint32_t Get32(std::string_view bytes, std::size_t at)

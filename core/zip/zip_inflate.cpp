@@ -48,8 +48,8 @@ TZipError CopyStored(TZipSource& source, const TZipMember& member, TZipSink& sin
     return TZipError::None;
 }
 
-TZipError InflateDeflated(TZipSource& source, const TZipMember& member, TZipSink& sink, char* in, char* out,
-                          std::uint32_t& crc)
+TZipError InflateDeflated(
+    TZipSource& source, const TZipMember& member, TZipSink& sink, char* in, char* out, std::uint32_t& crc)
 {
     TInflater inflater;
     if (!inflater.Ok())

@@ -142,7 +142,7 @@ bool IsZip64Descriptor(TZipDescriptor descriptor)
 // the data, so with a data descriptor the CRC and sizes are zero there, as the format asks, and
 // whether the descriptor's sizes take 8 bytes must be decided from the most the data can take.
 TZipError LocalHeader(TZipSource& source, const TZipMember& member, const TWritten& written, bool descriptor,
-                      bool zip64, std::string& header)
+    bool zip64, std::string& header)
 {
     std::string fixed(kLocalHeaderSize, '\0');
     if (!source.ReadAt(member.localHeaderOffset, fixed.data(), fixed.size()))
@@ -181,16 +181,16 @@ TZipError LocalHeader(TZipSource& source, const TZipMember& member, const TWritt
 
 bool HasZip64LocalExtra(TZipSource& source, const TZipMember& member)
 {
-    const std::size_t name_and_extra = static_cast<std::size_t>(member.dataOffset - member.localHeaderOffset)
-        - kLocalHeaderSize;
+    const std::size_t name_and_extra
+        = static_cast<std::size_t>(member.dataOffset - member.localHeaderOffset) - kLocalHeaderSize;
     std::string bytes(name_and_extra, '\0');
     if (!source.ReadAt(member.localHeaderOffset + kLocalHeaderSize, bytes.data(), bytes.size()))
         return false;
     return FindExtraField(std::string_view(bytes).substr(member.name.size()), kZip64ExtraId).has_value();
 }
 
-TZipError WriteReplacement(TZipSource& source, const TZipMember& member, TZipSource& content, TPlacedSink& out,
-                           TWritten& written)
+TZipError WriteReplacement(
+    TZipSource& source, const TZipMember& member, TZipSource& content, TPlacedSink& out, TWritten& written)
 {
     const bool descriptor = member.descriptor != TZipDescriptor::None;
     written.method = kMethodDeflated;
@@ -219,8 +219,7 @@ TZipError WriteReplacement(TZipSource& source, const TZipMember& member, TZipSou
 
     const std::uint32_t first_crc = written.crc32;
     const std::uint64_t first_size = written.compressedSize;
-    if (const TZipError error = Deflate(content, out, written.crc32, written.compressedSize);
-        error != TZipError::None)
+    if (const TZipError error = Deflate(content, out, written.crc32, written.compressedSize); error != TZipError::None)
         return error;
     // Content that changed between the passes would leave a header that lies.
     if (!descriptor && (written.crc32 != first_crc || written.compressedSize != first_size))
@@ -274,9 +273,8 @@ TZipError CentralRecord(const TZipMember& member, const TWritten& written, std::
         if (extra.size() > 0xffff)
             return TZipError::TooLarge;
     }
-    const auto field32 = [](bool marked, std::uint64_t value) {
-        return marked ? kZip64Marker32 : static_cast<std::uint32_t>(value);
-    };
+    const auto field32
+        = [](bool marked, std::uint64_t value) { return marked ? kZip64Marker32 : static_cast<std::uint32_t>(value); };
 
     record.clear();
     Put32(record, kCentralHeaderSignature);
@@ -305,7 +303,7 @@ TZipError CentralRecord(const TZipMember& member, const TWritten& written, std::
 // The end records: ZIP64 ones wherever the archive had them or a count, size or offset needs
 // them, and the end record with the archive comment.
 std::string EndRecords(const TZipArchive& archive, std::uint64_t entries, std::uint64_t central_offset,
-                       std::uint64_t central_size, std::uint64_t end_offset)
+    std::uint64_t central_size, std::uint64_t end_offset)
 {
     const TZipEnd& end = archive.End();
     const bool zip64
@@ -346,8 +344,7 @@ std::string EndRecords(const TZipArchive& archive, std::uint64_t entries, std::u
 
 } // namespace
 
-TZipError RewriteArchive(const TZipArchive& archive, const std::vector<TZipReplacement>& replacements,
-                         TZipSink& out)
+TZipError RewriteArchive(const TZipArchive& archive, const std::vector<TZipReplacement>& replacements, TZipSink& out)
 {
     const std::vector<TZipMember>& members = archive.Members();
     std::vector<TZipSource*> contents(members.size(), nullptr);

@@ -25,5 +25,4 @@ struct TZipReplacement {
 //
 // The content is only ever read; nothing checks it is GPX. On an error `out` holds part of an
 // archive and must be thrown away.
-TZipError RewriteArchive(const TZipArchive& archive, const std::vector<TZipReplacement>& replacements,
-                         TZipSink& out);
+TZipError RewriteArchive(const TZipArchive& archive, const std::vector<TZipReplacement>& replacements, TZipSink& out);
