@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -314,9 +316,9 @@ TEST(ZipArchive, ReadsFromAnOpenFile)
 {
     const std::string bytes = ZipFixture("python_comments.zip");
     const std::string path = std::string(TAVORINE_ZIP_TEST_DATA) + "/python_comments.zip";
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     ASSERT_NE(file, nullptr);
-    TZipFileSource source(file);
+    TZipFileSource source(file.get());
     ASSERT_TRUE(source.Valid());
     EXPECT_EQ(source.Size(), bytes.size());
     TZipArchive archive;
@@ -324,7 +326,6 @@ TEST(ZipArchive, ReadsFromAnOpenFile)
     TStringSink sink;
     EXPECT_EQ(archive.Inflate(0, sink), TZipError::None);
     EXPECT_TRUE(SameBytes(sink.bytes, ZipFixture("caches.gpx")));
-    std::fclose(file);
 }
 
 } // namespace
