@@ -6,14 +6,14 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config zlib1g-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   dpkg-dev lintian desktop-file-utils appstream x11-utils
   clang libclang-rt-14-dev
   imagemagick
-  gpsbabel libxml2-utils python3 python3-matplotlib
+  gpsbabel libxml2-utils python3 python3-matplotlib zip unzip
   dosfstools fusefat acl attr
 )
 if (($# > 0)); then packages=("$@"); fi

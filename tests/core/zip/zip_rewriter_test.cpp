@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/zip/zip_archive.h"
+#include "core/zip/zip_format.h"
+#include "core/zip/zip_rewriter.h"
+#include "core/zip/zip_stream.h"
+#include "tests/core/zip/zip_test_support.h"
+#include "tests/support/scratch_folder.h"
+
+using namespace zip_format;
+
+namespace {
+
+// Every archive that opens; each is rewritten whole, and with each of its members replaced.
+const std::vector<std::string> kArchives{
+    "pocket_query.zip",
+    "infozip_comment.zip",
+    "infozip_streamed.zip",
+    "infozip_zip64.zip",
+    "infozip_stored.zip",
+    "infozip_codepage_name.zip",
+    "python_comments.zip",
+    "python_streamed.zip",
+    "python_dotdot_name.zip",
+    "unsigned_descriptors.zip",
+};
+
+std::string Rewrite(const TZipArchive& archive, const std::vector<TZipReplacement>& replacements)
+{
+    TStringSink out;
+    EXPECT_EQ(RewriteArchive(archive, replacements, out), TZipError::None);
+    return out.bytes;
+}
+
+// Info-ZIP's own test of every member's data against its records.
+void ExpectUnzipPasses(const std::string& bytes)
+{
+#ifdef TAVORINE_UNZIP
+    TScratchFolder scratch;
+    const std::string path = scratch / "rewritten.zip";
+    WriteBytes(path, bytes);
+    const std::string command = std::string(TAVORINE_UNZIP) + " -tqq '" + path + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+#else
+    (void)bytes;
+#endif
+}
+
+class ZipRewrite : public testing::TestWithParam<std::string> { };
+
+TEST_P(ZipRewrite, NothingReplacedGivesTheSameBytes)
+{
+    const std::string bytes = ZipFixture(GetParam());
+    TZipMemorySource source(bytes);
+    TZipArchive archive;
+    ASSERT_EQ(archive.Open(source), TZipError::None);
+    EXPECT_TRUE(SameBytes(Rewrite(archive, {}), bytes));
+}
+
+TEST_P(ZipRewrite, ReplacedMemberInflatesToItsNewBytesAndTheOthersStayAsTheyLay)
+{
+    const std::string bytes = ZipFixture(GetParam());
+    TZipMemorySource source(bytes);
+    TZipArchive before;
+    ASSERT_EQ(before.Open(source), TZipError::None);
+
+    for (std::size_t replaced = 0; replaced < before.Members().size(); ++replaced) {
+        SCOPED_TRACE("member " + std::to_string(replaced));
+        TStringSink old_content;
+        ASSERT_EQ(before.Inflate(replaced, old_content), TZipError::None);
+        // A rating in every description, as a rewrite puts it: longer than before.
+        std::string new_content = old_content.bytes;
+        for (std::size_t at = new_content.find("<desc>"); at != std::string::npos;
+             at = new_content.find("<desc>", at + 1))
+            new_content.insert(at + 6, "(4.5) ");
+        new_content += "rated\n";
+        TZipMemorySource content(new_content);
+
+        const std::string written = Rewrite(before, {{replaced, &content}});
+        TZipMemorySource written_source(written);
+        TZipArchive after;
+        ASSERT_EQ(after.Open(written_source), TZipError::None);
+        EXPECT_EQ(after.Comment(), before.Comment());
+        ASSERT_EQ(after.Members().size(), before.Members().size());
+        for (std::size_t i = 0; i < before.Members().size(); ++i) {
+            const TZipMember& old_member = before.Members()[i];
+            const TZipMember& new_member = after.Members()[i];
+            EXPECT_EQ(new_member.name, old_member.name);
+            EXPECT_EQ(new_member.comment, old_member.comment);
+            EXPECT_EQ(new_member.modifiedTime, old_member.modifiedTime);
+            EXPECT_EQ(new_member.modifiedDate, old_member.modifiedDate);
+            EXPECT_EQ(new_member.externalAttributes, old_member.externalAttributes);
+            EXPECT_EQ(new_member.versionMadeBy, old_member.versionMadeBy);
+            EXPECT_EQ(new_member.descriptor, old_member.descriptor);
+            TStringSink inflated;
+            ASSERT_EQ(after.Inflate(i, inflated), TZipError::None);
+            if (i == replaced) {
+                EXPECT_TRUE(SameBytes(inflated.bytes, new_content));
+                EXPECT_EQ(new_member.method, kMethodDeflated);
+                EXPECT_EQ(new_member.centralExtra.size(), old_member.centralExtra.size());
+            } else {
+                EXPECT_TRUE(SameBytes(RawRecord(written, new_member), RawRecord(bytes, old_member)));
+                EXPECT_EQ(new_member.centralExtra, old_member.centralExtra);
+            }
+        }
+        ExpectUnzipPasses(written);
+    }
+}
+
+TEST_P(ZipRewrite, EveryMemberReplacedByNothing)
+{
+    const std::string bytes = ZipFixture(GetParam());
+    TZipMemorySource source(bytes);
+    TZipArchive before;
+    ASSERT_EQ(before.Open(source), TZipError::None);
+    TZipMemorySource empty("");
+    std::vector<TZipReplacement> replacements;
+    for (std::size_t i = 0; i < before.Members().size(); ++i)
+        replacements.push_back({i, &empty});
+
+    const std::string written = Rewrite(before, replacements);
+    TZipMemorySource written_source(written);
+    TZipArchive after;
+    ASSERT_EQ(after.Open(written_source), TZipError::None);
+    for (std::size_t i = 0; i < after.Members().size(); ++i) {
+        TStringSink inflated;
+        EXPECT_EQ(after.Inflate(i, inflated), TZipError::None);
+        EXPECT_TRUE(inflated.bytes.empty());
+    }
+    ExpectUnzipPasses(written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ZipRewrite, testing::ValuesIn(kArchives),
+    [](const testing::TestParamInfo<std::string>& info) { return info.param.substr(0, info.param.find('.')); });
+
+TEST(ZipRewriteFaults, OutputThatFillsUpFailsTheRewriteAtEveryPoint)
+{
+    const std::string bytes = ZipFixture("python_comments.zip");
+    TZipMemorySource source(bytes);
+    TZipArchive archive;
+    ASSERT_EQ(archive.Open(source), TZipError::None);
+    const std::string new_content = ZipFixture("waypoints.gpx");
+    TZipMemorySource content(new_content);
+    const std::string whole = Rewrite(archive, {{0, &content}});
+    for (std::size_t budget = 0; budget < whole.size(); budget += 7) {
+        TFullSink full(budget);
+        EXPECT_EQ(RewriteArchive(archive, {{0, &content}}, full), TZipError::WriteFailed) << budget;
+        EXPECT_LE(full.bytes.size(), budget);
+    }
+}
+
+TEST(ZipRewriteFaults, ReplacementThatCannotBeReadFailsTheRewrite)
+{
+    class TUnreadable : public TZipSource {
+    public:
+        std::uint64_t Size() const override { return 5000; }
+        bool ReadAt(std::uint64_t, char*, std::size_t) override { return false; }
+    } unreadable;
+    const std::string bytes = ZipFixture("pocket_query.zip");
+    TZipMemorySource source(bytes);
+    TZipArchive archive;
+    ASSERT_EQ(archive.Open(source), TZipError::None);
+    TStringSink out;
+    EXPECT_EQ(RewriteArchive(archive, {{1, &unreadable}}, out), TZipError::ReadFailed);
+}
+
+TEST(ZipRewriteFaults, ReplacementOfNoMemberIsRefused)
+{
+    const std::string bytes = ZipFixture("pocket_query.zip");
+    TZipMemorySource source(bytes);
+    TZipArchive archive;
+    ASSERT_EQ(archive.Open(source), TZipError::None);
+    TZipMemorySource content("x");
+    TStringSink out;
+    EXPECT_EQ(RewriteArchive(archive, {{2, &content}}, out), TZipError::BadRecord);
+    EXPECT_EQ(RewriteArchive(archive, {{0, &content}, {0, &content}}, out), TZipError::BadRecord);
+    EXPECT_TRUE(out.bytes.empty());
+}
+
+} // namespace
