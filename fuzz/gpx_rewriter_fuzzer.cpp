@@ -108,7 +108,7 @@ bool EditField(std::string& line, std::string_view opening, const std::string& r
         return false;
     const std::string before = line.substr(bracket + 1, end - bracket - 1);
     std::string after = before;
-    TWaypoints::AddRatingToText(after, rating, placement);
+    TWaypoints::AddRatingToText(after, rating, static_cast<TPlacement>(placement));
     if (placement == 0 || placement == 1)
         CheckEditedText(before, after, rating, placement);
     else
@@ -210,7 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string expected = fuzz::WithCrLf(ReferenceRewrite(pieces, list, placement));
 
-    FUZZ_REQUIRE(list.WriteRatings(path, placement, fuzz::TScratch::Get().TemporaryFolder(), messenger));
+    FUZZ_REQUIRE(list.WriteRatings(
+        path, static_cast<TPlacement>(placement), fuzz::TScratch::Get().TemporaryFolder(), messenger));
     FUZZ_REQUIRE(messenger.shown.empty());
     const std::string written = fuzz::ReadFile(path);
     // XML's Char rule: a file made only of characters stays so, whatever the rating was.

@@ -51,8 +51,7 @@ void TWin_Main::LoadSettings()
     if (const std::optional<std::wstring> path = key.ReadString(L"gpxpath"))
         SetDlgItemTextW(window_, IDC_GPXPATH, path->c_str());
     if (const std::optional<bool> beginning = key.ReadBool(L"option_beginning")) {
-        CheckDlgButton(window_, IDC_OPTION_BEGINNING, *beginning ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(window_, IDC_OPTION_END, IsOptionBeginningChecked() ? BST_UNCHECKED : BST_CHECKED);
+        ChoosePlacement(*beginning ? TPlacement::beginning : TPlacement::end);
     }
     // Stored positions are taken as they are, even partly off the screen: they are where the
     // user left the window. Only a place whose title bar is on no monitor at all (a monitor
@@ -79,7 +78,7 @@ void TWin_Main::SaveSettings()
     // closes all the same.
     if (!key.WriteString(L"gpxpath", PathText()))
         return;
-    if (!key.WriteBool(L"option_beginning", IsOptionBeginningChecked()))
+    if (!key.WriteBool(L"option_beginning", ChosenPlacement() == TPlacement::beginning))
         return;
     const POINT place = RestingPlace();
     if (!key.WriteInteger(L"left", place.x))

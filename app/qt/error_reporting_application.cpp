@@ -1,4 +1,4 @@
-#include "app/error_reporting_application.h"
+#include "app/qt/error_reporting_application.h"
 
 #include <QMessageBox>
 

@@ -24,9 +24,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/about.h"
-#include "app/main.h"
-#include "app/program_windows.h"
+#include "app/qt/about.h"
+#include "app/qt/main.h"
+#include "app/qt/program_windows.h"
 #include "core/waypoints.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"

@@ -4,9 +4,9 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "app/main.h"
-#include "app/settings_store.h"
-#include "app/window_placement.h"
+#include "app/qt/main.h"
+#include "app/qt/settings_store.h"
+#include "app/qt/window_placement.h"
 #include "ui_main.h"
 
 // The settings kept between runs: the path, where the rating goes and the window's place.
@@ -53,8 +53,7 @@ void TWin_Main::LoadSettings()
     if (const std::optional<QString> path = key.ReadString(QStringLiteral("gpxpath")))
         ui->gpxpath->setText(*path);
     if (const std::optional<bool> beginning = key.ReadBool(QStringLiteral("option_beginning"))) {
-        ui->option_beginning->setChecked(*beginning);
-        ui->option_end->setChecked(!ui->option_beginning->isChecked());
+        ChoosePlacement(*beginning ? TPlacement::beginning : TPlacement::end);
     }
     // Stored positions are taken as they are, even partly off the screen: they are where the
     // user left the window. Only a place whose title bar is on no screen at all (a monitor
@@ -75,7 +74,7 @@ void TWin_Main::SaveSettings()
     // closes all the same.
     if (!key.WriteString(QStringLiteral("gpxpath"), ui->gpxpath->text()))
         return;
-    if (!key.WriteBool(QStringLiteral("option_beginning"), ui->option_beginning->isChecked()))
+    if (!key.WriteBool(QStringLiteral("option_beginning"), ChosenPlacement() == TPlacement::beginning))
         return;
     const QScreen* own = screen();
     const QPoint place = own != nullptr ? ToDevicePixels(pos(), SpaceOf(*own)) : pos();

@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-#include "app/error_reporting_application.h"
+#include "app/qt/error_reporting_application.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/group_frame_style.h"
+#include "app/qt/group_frame_style.h"
 
 #include <QPainter>
 #include <QStyleOption>

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "app/window_placement.h"
+#include "app/qt/window_placement.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <functional>
 #include <memory>
 
-#include "app/about.h"
-#include "app/artwork.h"
-#include "app/main.h"
-#include "app/program_windows.h"
-#include "app/splash.h"
+#include "app/qt/about.h"
+#include "app/qt/artwork.h"
+#include "app/qt/main.h"
+#include "app/qt/program_windows.h"
+#include "app/qt/splash.h"
 #include "core/waypoints.h"
 
 namespace {

@@ -1,12 +1,13 @@
-#include "app/splash.h"
+#include "app/qt/splash.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
 
-#include "app/artwork.h"
+#include "app/qt/artwork.h"
 #include "ui_splash.h"
+#include "app/common/version.h"
 
 TWin_Splash::TWin_Splash(QWidget* parent, int showMilliseconds)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
@@ -24,7 +25,7 @@ TWin_Splash::TWin_Splash(QWidget* parent, int showMilliseconds)
     ui->setupUi(this);
     ui->Image1->setPixmap(BannerPicture(devicePixelRatioF()));
     setFixedSize(size());
-    ui->version->setText(QStringLiteral("Version 1.01"));
+    ui->version->setText(QStringLiteral("Version " TAVORINE_VERSION));
     ui->version->adjustSize();
 
     CentreOnDesktop();

@@ -4,12 +4,12 @@
 #include <QRadioButton>
 #include <QShortcut>
 
-#include "app/main.h"
+#include "app/qt/main.h"
 #include "ui_main.h"
 
 // The keyboard as people who come from Windows know it: Enter presses the focused button, Esc
 // stops the sending, Tab reaches the placement through its chosen option and the arrow keys
-// move between the two options, and the focus never falls on a control that Space would
+// move between the options, and the focus never falls on a control that Space would
 // change unasked. (Ctrl+O and Ctrl+Q are the menu commands' own, in the form.)
 
 void TWin_Main::SetUpKeyboard()
@@ -21,7 +21,7 @@ void TWin_Main::SetUpKeyboard()
     escape_->setEnabled(false);
     connect(escape_, &QShortcut::activated, ui->cancel, &QPushButton::click);
 
-    for (QRadioButton* option : {ui->option_beginning, ui->option_end}) {
+    for (QRadioButton* option : OptionButtons()) {
         option->installEventFilter(this);
         connect(option, &QRadioButton::toggled, this, &TWin_Main::KeepTabStopOnCheckedOption);
     }
@@ -34,20 +34,22 @@ void TWin_Main::SetUpKeyboard()
 // Tab never leaves the focus on the option that Space would then choose.
 void TWin_Main::KeepTabStopOnCheckedOption()
 {
-    for (QRadioButton* option : {ui->option_beginning, ui->option_end})
+    for (QRadioButton* option : OptionButtons())
         option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
-// The arrow keys choose the other option and take the focus there, in every direction and
-// round from either end, as they do in a group of two option buttons on Windows.
+// The arrow keys choose the next option (Right, Down) or the one before (Left, Up) and take the
+// focus there, round from either end, as they do in a group of option buttons on Windows.
 bool TWin_Main::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == ui->option_beginning || watched == ui->option_end)) {
+    const QList<QRadioButton*> options = OptionButtons();
+    const qsizetype at = options.indexOf(watched);
+    if (event->type() == QEvent::KeyPress && at >= 0) {
         const auto* key = static_cast<const QKeyEvent*>(event);
-        const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up
-            || key->key() == Qt::Key_Down;
-        if (arrow && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            QRadioButton* other = watched == ui->option_beginning ? ui->option_end : ui->option_beginning;
+        const bool forward = key->key() == Qt::Key_Right || key->key() == Qt::Key_Down;
+        const bool back = key->key() == Qt::Key_Left || key->key() == Qt::Key_Up;
+        if ((forward || back) && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            QRadioButton* other = options[(at + (forward ? 1 : options.size() - 1)) % options.size()];
             other->setFocus(Qt::TabFocusReason);
             other->click();
             return true;

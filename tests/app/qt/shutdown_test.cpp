@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/error_reporting_application.h"
-#include "app/main.h"
+#include "app/qt/error_reporting_application.h"
+#include "app/qt/main.h"
 #include "core/waypoints.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"

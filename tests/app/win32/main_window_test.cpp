@@ -4,7 +4,7 @@
 #include "app/win32/main.h"
 #include "app/win32/main_resource.h"
 #include "core/waypoints.h"
-#include "scripted_winsock_server.h"
+#include "tests/windows/scripted_winsock_server.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
 #include "tests/support/recording_messenger.h"

@@ -1,11 +1,12 @@
-#include "app/about.h"
+#include "app/qt/about.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 
-#include "app/artwork.h"
+#include "app/qt/artwork.h"
 #include "ui_about.h"
+#include "app/common/version.h"
 
 TWin_About::TWin_About(QWidget* owner)
     : QDialog(owner,
@@ -21,7 +22,7 @@ TWin_About::TWin_About(QWidget* owner)
     ui->Label1->setFixedHeight(std::max(ui->Label1->height(), ui->Label1->heightForWidth(ui->Label1->width())));
     setFixedSize(size());
     setWindowTitle(QStringLiteral("About Tavorine"));
-    ui->version->setText(QStringLiteral("Version 1.01"));
+    ui->version->setText(QStringLiteral("Version " TAVORINE_VERSION));
     ui->version->adjustSize();
     connect(ui->close, &QPushButton::clicked, this, &TWin_About::closeClick);
 }

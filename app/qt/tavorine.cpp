@@ -8,14 +8,15 @@
 #include <cstring>
 #include <exception>
 
-#include "app/about.h"
-#include "app/artwork.h"
+#include "app/qt/about.h"
+#include "app/qt/artwork.h"
 #include "app/common/job_settings.h"
-#include "app/error_reporting_application.h"
-#include "app/main.h"
-#include "app/program_windows.h"
-#include "app/splash.h"
+#include "app/qt/error_reporting_application.h"
+#include "app/qt/main.h"
+#include "app/qt/program_windows.h"
+#include "app/qt/splash.h"
 #include "core/waypoints.h"
+#include "app/common/version.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ bool AnsweredCommandLine(int argc, char** argv)
             return true;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts("tavorine 1.01");
+            std::puts("tavorine " TAVORINE_VERSION);
             return true;
         }
     }

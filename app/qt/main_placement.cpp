@@ -3,8 +3,8 @@
 #include <QLayout>
 #include <QScreen>
 
-#include "app/main.h"
-#include "app/window_placement.h"
+#include "app/qt/main.h"
+#include "app/qt/window_placement.h"
 
 // Where the main window stands: its fixed size, centred on the primary screen, and centred
 // again by its frame once the window system has put one around it. Its stored place is

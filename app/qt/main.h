@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QPoint>
 #include <QString>
@@ -8,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/message_box_messenger.h"
+#include "app/qt/message_box_messenger.h"
 #include "core/add_ratings.h"
 #include "service/ratings_job.h"
 
@@ -16,6 +17,7 @@ class QCloseEvent;
 class QFileDialog;
 class QLabel;
 class QPushButton;
+class QRadioButton;
 class QShortcut;
 class QTimer;
 class TQtHttpCli;
@@ -93,8 +95,11 @@ private:
     void EnableCancel(bool enabled) override;
     void StartTimeoutTimer() override;
     void StopTimeoutTimer() override;
-    bool IsOptionBeginningChecked() const override;
-    bool IsOptionEndChecked() const override;
+    std::optional<TPlacement> ChosenPlacement() const override;
+
+    // The option buttons in the order of kPlacements, each named after its placement.
+    QList<QRadioButton*> OptionButtons() const;
+    void ChoosePlacement(TPlacement placement);
     void ShowMessage(const std::string& text, TMessageIcon icon) override;
 
     std::unique_ptr<Ui::TWin_Main> ui;

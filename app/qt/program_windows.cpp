@@ -1,4 +1,4 @@
-#include "app/program_windows.h"
+#include "app/qt/program_windows.h"
 
 TWin_Main* Win_Main = nullptr;
 TWin_Splash* Win_Splash = nullptr;

@@ -1,4 +1,4 @@
-#include "app/settings_store.h"
+#include "app/qt/settings_store.h"
 
 #include <QByteArray>
 #include <QMetaType>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <utility>
 
-#include "app/error_reporting_application.h"
+#include "app/qt/error_reporting_application.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/main.h"
-#include "app/settings_store.h"
+#include "app/qt/main.h"
+#include "app/qt/settings_store.h"
 #include "core/waypoints.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/main.h"
+#include "app/qt/main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,10 +19,10 @@
 
 #include <utility>
 
-#include "app/about.h"
-#include "app/group_frame_style.h"
-#include "app/open_gpx_dialog.h"
-#include "app/program_windows.h"
+#include "app/qt/about.h"
+#include "app/qt/group_frame_style.h"
+#include "app/qt/open_gpx_dialog.h"
+#include "app/qt/program_windows.h"
 #include "service/qt_http_cli.h"
 #include "ui_main.h"
 
@@ -272,14 +272,33 @@ void TWin_Main::StopTimeoutTimer()
     timeouttimer->stop();
 }
 
-bool TWin_Main::IsOptionBeginningChecked() const
+QList<QRadioButton*> TWin_Main::OptionButtons() const
 {
-    return ui->option_beginning->isChecked();
+    QList<QRadioButton*> buttons;
+    for (const TPlacementName& row : kPlacements) {
+        const QString name = QStringLiteral("option_") + QString::fromUtf8(row.name.data(), qsizetype(row.name.size()));
+        buttons << findChild<QRadioButton*>(name);
+    }
+    return buttons;
 }
 
-bool TWin_Main::IsOptionEndChecked() const
+std::optional<TPlacement> TWin_Main::ChosenPlacement() const
 {
-    return ui->option_end->isChecked();
+    const QList<QRadioButton*> buttons = OptionButtons();
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        if (buttons[i] != nullptr && buttons[i]->isChecked())
+            return kPlacements[i].placement;
+    }
+    return std::nullopt;
+}
+
+// The options are exclusive: checking one clears the others.
+void TWin_Main::ChoosePlacement(TPlacement placement)
+{
+    if (const std::optional<int> index = PlacementIndex(placement)) {
+        if (QRadioButton* button = OptionButtons().value(*index))
+            button->setChecked(true);
+    }
 }
 
 void TWin_Main::ShowMessage(const std::string& text, TMessageIcon icon)

@@ -1,4 +1,4 @@
-#include "app/open_gpx_dialog.h"
+#include "app/qt/open_gpx_dialog.h"
 
 #include <QApplication>
 #include <QFileSystemModel>
