@@ -144,41 +144,33 @@ template <typename T> std::optional<T> TSettingsKey::Accept(const QString& name,
     return read.value;
 }
 
-std::optional<QString> TSettingsKey::ReadString(const QString& name)
+std::optional<std::string> TSettingsKey::ReadString(const char* name)
 {
-    if (!settings_.contains(name))
+    const QString key = QString::fromLatin1(name);
+    if (!settings_.contains(key))
         return std::nullopt;
-    return Accept(name, ReadAsText(settings_.value(name)));
-}
-
-std::optional<qint32> TSettingsKey::ReadInteger(const QString& name)
-{
-    if (!settings_.contains(name))
+    const std::optional<QString> text = Accept(key, ReadAsText(settings_.value(key)));
+    if (!text)
         return std::nullopt;
-    return Accept(name, ReadAsNumber(settings_.value(name)));
+    return text->toStdString();
 }
 
-std::optional<bool> TSettingsKey::ReadBool(const QString& name)
+std::optional<std::int32_t> TSettingsKey::ReadInteger(const char* name)
 {
-    const std::optional<qint32> number = ReadInteger(name);
-    if (!number)
+    const QString key = QString::fromLatin1(name);
+    if (!settings_.contains(key))
         return std::nullopt;
-    return *number != 0;
+    return Accept(key, ReadAsNumber(settings_.value(key)));
 }
 
-bool TSettingsKey::WriteString(const QString& name, const QString& value)
+bool TSettingsKey::WriteString(const char* name, const std::string& value)
 {
-    return Write(name, value);
+    return Write(QString::fromLatin1(name), QString::fromStdString(value));
 }
 
-bool TSettingsKey::WriteInteger(const QString& name, qint32 value)
+bool TSettingsKey::WriteInteger(const char* name, std::int32_t value)
 {
-    return Write(name, value);
-}
-
-bool TSettingsKey::WriteBool(const QString& name, bool value)
-{
-    return Write(name, value ? 1 : 0);
+    return Write(QString::fromLatin1(name), value);
 }
 
 // Stored value by value, so that a refusal names the value that the store did not take.

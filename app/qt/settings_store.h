@@ -5,6 +5,9 @@
 #include <QVariant>
 #include <functional>
 #include <optional>
+#include <string>
+
+#include "app/common/main_settings.h"
 
 // Why a stored setting could not be used; the report names the value.
 enum class TSettingsFault { InvalidDataType, FailedToGetData, FailedToSetData };
@@ -32,7 +35,7 @@ TStoredRead<qint32> ReadAsNumber(const QVariant& stored);
 //
 // A value that is there but cannot be read, or a write that the store refuses, is handed to
 // `report` with its fault's text; the caller then goes on as if the value were absent.
-class TSettingsKey {
+class TSettingsKey final : public TSettingsStore {
 public:
     using TReport = std::function<void(const QString& text)>;
 
@@ -42,16 +45,14 @@ public:
     TSettingsKey(const TSettingsKey&) = delete;
     TSettingsKey& operator=(const TSettingsKey&) = delete;
 
-    bool IsOpen() const;
+    bool IsOpen() const override;
 
-    std::optional<QString> ReadString(const QString& name);
-    std::optional<qint32> ReadInteger(const QString& name);
-    std::optional<bool> ReadBool(const QString& name);
+    std::optional<std::string> ReadString(const char* name) override;
+    std::optional<std::int32_t> ReadInteger(const char* name) override;
 
-    // Each is stored at once; false, after the report, when the store refused it.
-    bool WriteString(const QString& name, const QString& value);
-    bool WriteInteger(const QString& name, qint32 value);
-    bool WriteBool(const QString& name, bool value);
+    // Each is stored at once.
+    bool WriteString(const char* name, const std::string& value) override;
+    bool WriteInteger(const char* name, std::int32_t value) override;
 
 private:
     template <typename T> std::optional<T> Accept(const QString& name, const TStoredRead<T>& read);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
+
+#include "app/common/start_position.h"
 
 // Stored positions may be anything a 32-bit number holds: the arithmetic is done wide, and
 // never with QRect, whose edges would overflow.
@@ -27,9 +30,14 @@ QPoint Scaled(QPoint point, QPoint origin, double factor)
         Whole(origin.y() + (double(point.y()) - origin.y()) * factor)};
 }
 
-bool Overlap(qint64 start, qint64 length, qint64 otherStart, qint64 otherLength)
+TScreenRect Rect(const QRect& area)
 {
-    return start < otherStart + otherLength && otherStart < start + length;
+    return {area.x(), area.y(), area.x() + area.width(), area.y() + area.height()};
+}
+
+TScreenPoint Point(QPoint point)
+{
+    return {point.x(), point.y()};
 }
 
 } // namespace
@@ -61,16 +69,16 @@ const TScreenSpace& ScreenHoldingDevicePoint(QPoint point, const QList<TScreenSp
 QPoint CentredFrameTopLeft(const QRect& area, QSize windowSize, const QMargins& frame)
 {
     const QSize outer = windowSize.grownBy(frame);
-    return {area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2};
+    const TScreenPoint place = CentredPosition(Rect(area), {outer.width(), outer.height()});
+    return {place.x, place.y};
 }
 
 bool TitleBarCanBeReached(QPoint topLeft, QSize size, const QList<TScreenSpace>& screens)
 {
-    return std::any_of(screens.cbegin(), screens.cend(), [topLeft, size](const TScreenSpace& screen) {
-        const QRect& area = screen.available;
-        return Overlap(topLeft.x(), size.width(), area.x(), area.width())
-            && Overlap(topLeft.y(), size.height(), area.y(), area.height());
-    });
+    std::vector<TScreenRect> workAreas;
+    for (const TScreenSpace& screen : screens)
+        workAreas.push_back(Rect(screen.available));
+    return ::TitleBarCanBeReached(Point(topLeft), size.width(), size.height(), workAreas);
 }
 
 QPoint StartPosition(std::optional<int> left, std::optional<int> top, QPoint centred, QSize frameSize,
@@ -79,11 +87,9 @@ QPoint StartPosition(std::optional<int> left, std::optional<int> top, QPoint cen
     if ((!left && !top) || screens.isEmpty())
         return centred;
     // A value that is missing keeps its half of the centred place.
-    QPoint stored = ToDevicePixels(centred, ScreenHolding(centred, screens));
-    if (left)
-        stored.setX(*left);
-    if (top)
-        stored.setY(*top);
+    const TScreenPoint storedPoint
+        = StoredPlace(left, top, Point(ToDevicePixels(centred, ScreenHolding(centred, screens))));
+    const QPoint stored(storedPoint.x, storedPoint.y);
     const QPoint place = FromDevicePixels(stored, ScreenHoldingDevicePoint(stored, screens));
     const QSize titleBar(frameSize.width(), std::max(1, titleBarHeight));
     return TitleBarCanBeReached(place, titleBar, screens) ? place : centred;

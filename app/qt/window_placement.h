@@ -8,8 +8,9 @@
 
 #include <optional>
 
-// Where the main window goes: the arithmetic alone, free of any window, so that it can be
-// checked for screens and frames that the test machine does not have.
+// Where the main window goes: the rule of app/common/start_position.h on Qt's screens, whose
+// distances are scaled, free of any window, so that it can be checked for screens and frames
+// that the test machine does not have.
 
 // One screen as Qt reports it: its area and the part of it left free by panels and task
 // bars, both in Qt's own (scaled) units, and how many device pixels make one such unit.
