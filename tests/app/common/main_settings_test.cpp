@@ -17,24 +17,8 @@ public:
 
     bool IsOpen() const override { return open; }
 
-    std::optional<std::string> ReadString(const char* name) override
-    {
-        reads.push_back(name);
-        const auto found = values.find(name);
-        if (found == values.end() || !std::holds_alternative<std::string>(found->second))
-            return std::nullopt;
-        return std::get<std::string>(found->second);
-    }
-
-    std::optional<std::int32_t> ReadInteger(const char* name) override
-    {
-        reads.push_back(name);
-        const auto found = values.find(name);
-        if (found == values.end() || !std::holds_alternative<std::int32_t>(found->second))
-            return std::nullopt;
-        return std::get<std::int32_t>(found->second);
-    }
-
+    std::optional<std::string> ReadString(const char* name) override { return Read<std::string>(name); }
+    std::optional<std::int32_t> ReadInteger(const char* name) override { return Read<std::int32_t>(name); }
     bool WriteString(const char* name, const std::string& value) override { return Write(name, value); }
     bool WriteInteger(const char* name, std::int32_t value) override { return Write(name, value); }
 
@@ -45,6 +29,16 @@ public:
     std::vector<std::string> writes;
 
 private:
+    // A value of the other kind reads as absent, as the stores' own type checks have it.
+    template <typename T> std::optional<T> Read(const char* name)
+    {
+        reads.push_back(name);
+        const auto found = values.find(name);
+        if (found == values.end() || !std::holds_alternative<T>(found->second))
+            return std::nullopt;
+        return std::get<T>(found->second);
+    }
+
     bool Write(const char* name, const TValue& value)
     {
         writes.push_back(name);
@@ -55,6 +49,15 @@ private:
     }
 };
 
+void ExpectSettings(const TMainSettings& settings, const std::string& gpxpath, TPlacement placement, std::int32_t left,
+    std::int32_t top)
+{
+    EXPECT_EQ(settings.gpxpath, gpxpath);
+    EXPECT_EQ(settings.placement, placement);
+    EXPECT_EQ(settings.left, left);
+    EXPECT_EQ(settings.top, top);
+}
+
 TEST(MainSettingsTest, ReadsTheFourValuesInTheOrderTheyAreSaved)
 {
     TFakeStore store;
@@ -62,10 +65,7 @@ TEST(MainSettingsTest, ReadsTheFourValuesInTheOrderTheyAreSaved)
         = {{"gpxpath", std::string("C:\\caches\\Mühle.gpx")}, {"option_beginning", 1}, {"left", -20}, {"top", 300}};
     const TMainSettings settings = LoadMainSettings(store);
     EXPECT_EQ(store.reads, (std::vector<std::string>{"gpxpath", "option_beginning", "left", "top"}));
-    EXPECT_EQ(settings.gpxpath, "C:\\caches\\Mühle.gpx");
-    EXPECT_EQ(settings.placement, TPlacement::beginning);
-    EXPECT_EQ(settings.left, -20);
-    EXPECT_EQ(settings.top, 300);
+    ExpectSettings(settings, "C:\\caches\\Mühle.gpx", TPlacement::beginning, -20, 300);
 }
 
 // Each value is applied on its own: one that is missing leaves only its own part unset.
@@ -126,11 +126,8 @@ TEST(MainSettingsTest, WhatIsSavedLoadsTheSame)
 {
     TFakeStore store;
     SaveMainSettings(store, {"/home/ana/caches/Pocket Query.gpx", TPlacement::beginning, -1920, 2147483647});
-    const TMainSettings settings = LoadMainSettings(store);
-    EXPECT_EQ(settings.gpxpath, "/home/ana/caches/Pocket Query.gpx");
-    EXPECT_EQ(settings.placement, TPlacement::beginning);
-    EXPECT_EQ(settings.left, -1920);
-    EXPECT_EQ(settings.top, 2147483647);
+    ExpectSettings(
+        LoadMainSettings(store), "/home/ana/caches/Pocket Query.gpx", TPlacement::beginning, -1920, 2147483647);
 }
 
 TEST(MainSettingsTest, StoreThatIsNotOpenIsNeitherReadNorWritten)
