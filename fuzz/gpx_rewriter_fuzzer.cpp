@@ -35,7 +35,7 @@ public:
     std::vector<std::string> shown;
 };
 
-constexpr std::array<int, 5> kPlacements = {0, 1, 2, -1, 7};
+constexpr std::array<int, 5> kPlacementValues = {0, 1, 2, -1, 7};
 
 // What an XML reader makes of element content: character references and CDATA sections
 // resolved. Nothing when the content holds markup of its own (a stray "<", an unclosed
@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 2)
         return 0;
-    const int placement = kPlacements[data[0] % kPlacements.size()];
+    const int placement = kPlacementValues[data[0] % kPlacementValues.size()];
     const std::size_t rating_length = std::min<std::size_t>(data[1] % 32, size - 2);
     const std::string rating(fuzz::AsText(data + 2, rating_length));
     const std::string_view file = fuzz::AsText(data + 2 + rating_length, size - 2 - rating_length);
