@@ -10,6 +10,12 @@
 #include <ostream>
 #include <vector>
 
+// A place in a failure message, for GoogleTest (found beside the type).
+void PrintTo(const TScreenPoint& point, std::ostream* out)
+{
+    *out << "(" << point.x << ", " << point.y << ")";
+}
+
 namespace {
 
 const TScreenRect kPrimaryWork{0, 0, 1920, 1040};
@@ -22,6 +28,17 @@ constexpr TScreenSize kWindow{400, 300};
 constexpr int kTitleBar = 30;
 constexpr TScreenPoint kCentred{760, 390};
 
+// Each case of a table shows as its label.
+template <typename TCase>
+requires requires(const TCase& c)
+{
+    c.label;
+}
+std::ostream& operator<<(std::ostream& out, const TCase& c)
+{
+    return out << c.label;
+}
+
 struct TStartCase {
     const char* label;
     std::optional<int> left;
@@ -31,19 +48,12 @@ struct TStartCase {
     TScreenPoint expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const TStartCase& c)
-{
-    return out << c.label;
-}
-
 class StartPositionTest : public testing::TestWithParam<TStartCase> { };
 
 TEST_P(StartPositionTest, TakesTheStoredPlaceWhileTheTitleBarCanBeReached)
 {
     const TStartCase& c = GetParam();
-    const TScreenPoint place = StartPosition(c.left, c.top, kCentred, kWindow.width, c.titleBarHeight, *c.workAreas);
-    EXPECT_EQ(place.x, c.expected.x);
-    EXPECT_EQ(place.y, c.expected.y);
+    EXPECT_EQ(StartPosition(c.left, c.top, kCentred, kWindow.width, c.titleBarHeight, *c.workAreas), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, StartPositionTest,
@@ -76,19 +86,12 @@ struct TCentreCase {
     TScreenPoint expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const TCentreCase& c)
-{
-    return out << c.label;
-}
-
 class CentredPositionTest : public testing::TestWithParam<TCentreCase> { };
 
 TEST_P(CentredPositionTest, SplitsTheSpareRoomDroppingHalvesTowardZero)
 {
     const TScreenSize screen = GetParam().screen;
-    const TScreenPoint place = CentredPosition({0, 0, screen.width, screen.height}, GetParam().window);
-    EXPECT_EQ(place.x, GetParam().expected.x);
-    EXPECT_EQ(place.y, GetParam().expected.y);
+    EXPECT_EQ(CentredPosition({0, 0, screen.width, screen.height}, GetParam().window), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CentredPositionTest,
