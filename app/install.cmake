@@ -1,10 +1,10 @@
 # What makes Tavorine a desktop program once installed: its entry in the desktop's menu, its
 # icon in the sizes that desktops look for, the metadata that software centres show, and the
 # manual pages. The programs install themselves.
-set(tavorine_images ${CMAKE_CURRENT_SOURCE_DIR}/images)
+set(tavorine_images ${CMAKE_CURRENT_LIST_DIR}/images)
 set(tavorine_packaging ${PROJECT_SOURCE_DIR}/packaging)
 
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/tavorine.desktop
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/qt/tavorine.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 16 48 128 256)
   install(FILES ${tavorine_images}/tavorine-${size}.png
@@ -44,5 +44,5 @@ if(TAVORINE_BUILD_TESTS)
   add_test(NAME app.install_layout
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPROGRAMS=${tavorine_programs}
                    -DSTAGE=${CMAKE_BINARY_DIR}/install-check
-                   -P ${CMAKE_CURRENT_SOURCE_DIR}/install_check.cmake)
+                   -P ${CMAKE_CURRENT_LIST_DIR}/install_check.cmake)
 endif()

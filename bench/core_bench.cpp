@@ -134,7 +134,8 @@ void BM_WriteRatings(benchmark::State& state)
         state.PauseTiming();
         fs::copy_file(query.gpx, work, fs::copy_options::overwrite_existing);
         state.ResumeTiming();
-        replaced = list.WriteRatings(work.string(), kPlacementBeginning, fs::temp_directory_path().string(), messenger)
+        replaced
+            = list.WriteRatings(work.string(), TPlacement::beginning, fs::temp_directory_path().string(), messenger)
             && replaced;
     }
     if (!replaced || messenger.count)

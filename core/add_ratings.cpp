@@ -145,10 +145,8 @@ TAddRatingsOutcome TAddRatings::FinishRun(const std::string& path, int total)
 
     // The placement is read only now, so a choice made while the names were out still counts.
     bool rewritten = false;
-    if (window_.IsOptionBeginningChecked())
-        rewritten = waypoints_.WriteRatings(path, kPlacementBeginning, settings_.temporaryFolder, messenger);
-    else if (window_.IsOptionEndChecked())
-        rewritten = waypoints_.WriteRatings(path, kPlacementEnd, settings_.temporaryFolder, messenger);
+    if (const std::optional<TPlacement> placement = window_.ChosenPlacement())
+        rewritten = waypoints_.WriteRatings(path, *placement, settings_.temporaryFolder, messenger);
     window_.SetStatusText("Finished...");
     // A failed rewrite has said why; claiming success after it would tell the user the
     // ratings are in a file that never got them.

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/messenger.h"
+#include "core/placement.h"
 
 class THttpCli;
 class TWaypoints;
@@ -30,8 +32,8 @@ public:
     virtual void StartTimeoutTimer() = 0;
     virtual void StopTimeoutTimer() = 0;
 
-    virtual bool IsOptionBeginningChecked() const = 0;
-    virtual bool IsOptionEndChecked() const = 0;
+    // The placement whose option is chosen; none when no option is.
+    virtual std::optional<TPlacement> ChosenPlacement() const = 0;
 };
 
 // How a run ended, for a front end that has to tell (the window ignores it).

@@ -14,14 +14,13 @@
 
 namespace {
 
-std::string JoinRating(std::string_view rating, std::string_view text, int placement)
+std::string JoinRating(std::string_view rating, std::string_view text, TPlacement placement)
 {
     std::string joined;
     joined.reserve(rating.size() + text.size() + 3);
-    if (placement == kPlacementBeginning) {
-        joined.append("(").append(rating).append(") ").append(text);
-    } else {
-        joined.append(text).append(" (").append(rating).append(")");
+    switch (placement) {
+    case TPlacement::beginning: joined.append("(").append(rating).append(") ").append(text); break;
+    case TPlacement::end: joined.append(text).append(" (").append(rating).append(")"); break;
     }
     return joined;
 }
@@ -34,7 +33,8 @@ enum class TEdit {
 };
 
 // Puts the rating into the text of the element whose tag starts at `tag` (npos: none).
-TEdit EditElementText(std::string& line, std::size_t tag, std::string_view rating, int placement, std::string& field)
+TEdit EditElementText(
+    std::string& line, std::size_t tag, std::string_view rating, TPlacement placement, std::string& field)
 {
     const TElementText text = ElementTextAt(line, tag);
     if (text.kind == TElementText::TKind::Absent)
@@ -49,9 +49,9 @@ TEdit EditElementText(std::string& line, std::size_t tag, std::string_view ratin
 
 } // namespace
 
-void AddRatingToText(std::string& text, std::string_view rating, int placement)
+void AddRatingToText(std::string& text, std::string_view rating, TPlacement placement)
 {
-    if (placement != kPlacementBeginning && placement != kPlacementEnd)
+    if (!PlacementIndex(placement))
         return;
     // Without memory for the new text the old one stays.
     try {
@@ -69,7 +69,7 @@ void AddRatingToText(std::string& text, std::string_view rating, int placement)
     }
 }
 
-bool RewriteGpxWithRatings(const std::string& path, int placement, const TWaypoints& list,
+bool RewriteGpxWithRatings(const std::string& path, TPlacement placement, const TWaypoints& list,
     const std::string& temporary_folder, TMessenger& messenger)
 {
     const auto fail = [&messenger](const char* text) {

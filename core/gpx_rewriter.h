@@ -3,19 +3,19 @@
 #include <string>
 #include <string_view>
 
+#include "core/placement.h"
+
 class TMessenger;
 class TWaypoints;
-
-// Where AddRatingToText puts the rating: "(rating) text" or "text (rating)".
-enum : int { kPlacementBeginning = 0, kPlacementEnd = 1 };
 
 // Rewrites the GPX file at `path` so that the description and the cache name of every rated
 // waypoint of `list` carry its rating, with CR LF line ends. The copy is written in this user's
 // private folder under `temporary_folder` and takes the file's place only whole; returns
 // whether it did. On every failure the file keeps its old content and a warning was shown.
-bool RewriteGpxWithRatings(const std::string& path, int placement, const TWaypoints& list,
+bool RewriteGpxWithRatings(const std::string& path, TPlacement placement, const TWaypoints& list,
     const std::string& temporary_folder, TMessenger& messenger);
 
 // Puts `rating` into an element's `text` at `placement`, escaped for where it goes: inside the
-// CDATA section when the text is one, as character references otherwise.
-void AddRatingToText(std::string& text, std::string_view rating, int placement);
+// CDATA section when the text is one, as character references otherwise. A value that is no
+// placement leaves the text as it is.
+void AddRatingToText(std::string& text, std::string_view rating, TPlacement placement);

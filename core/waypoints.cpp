@@ -87,12 +87,12 @@ void TWaypoints::LoadGpx(const std::string& path, TMessenger& messenger)
 }
 
 bool TWaypoints::WriteRatings(
-    const std::string& path, int placement, const std::string& temporary_folder, TMessenger& messenger)
+    const std::string& path, TPlacement placement, const std::string& temporary_folder, TMessenger& messenger)
 {
     return RewriteGpxWithRatings(path, placement, *this, temporary_folder, messenger);
 }
 
-void TWaypoints::AddRatingToText(std::string& text, std::string_view rating, int placement)
+void TWaypoints::AddRatingToText(std::string& text, std::string_view rating, TPlacement placement)
 {
     ::AddRatingToText(text, rating, placement);
 }

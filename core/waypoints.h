@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/placement.h"
 #include "core/waypoint_index.h"
 
 class TMessenger;
@@ -49,8 +50,8 @@ public:
     // in this user's private folder under `temporary_folder`. Returns whether the file was
     // replaced; on every failure the file keeps its old content and a warning was shown.
     bool WriteRatings(
-        const std::string& path, int placement, const std::string& temporary_folder, TMessenger& messenger);
-    static void AddRatingToText(std::string& text, std::string_view rating, int placement);
+        const std::string& path, TPlacement placement, const std::string& temporary_folder, TMessenger& messenger);
+    static void AddRatingToText(std::string& text, std::string_view rating, TPlacement placement);
 
     // The exchange with the rating service: every name in batches, the replies into the list.
     // `cancel` is the workflow's cancel flag: non-zero means stop.

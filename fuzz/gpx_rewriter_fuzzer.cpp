@@ -35,7 +35,7 @@ public:
     std::vector<std::string> shown;
 };
 
-constexpr std::array<int, 5> kPlacements = {0, 1, 2, -1, 7};
+constexpr std::array<int, 5> kPlacementValues = {0, 1, 2, -1, 7};
 
 // What an XML reader makes of element content: character references and CDATA sections
 // resolved. Nothing when the content holds markup of its own (a stray "<", an unclosed
@@ -108,7 +108,7 @@ bool EditField(std::string& line, std::string_view opening, const std::string& r
         return false;
     const std::string before = line.substr(bracket + 1, end - bracket - 1);
     std::string after = before;
-    TWaypoints::AddRatingToText(after, rating, placement);
+    TWaypoints::AddRatingToText(after, rating, static_cast<TPlacement>(placement));
     if (placement == 0 || placement == 1)
         CheckEditedText(before, after, rating, placement);
     else
@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 2)
         return 0;
-    const int placement = kPlacements[data[0] % kPlacements.size()];
+    const int placement = kPlacementValues[data[0] % kPlacementValues.size()];
     const std::size_t rating_length = std::min<std::size_t>(data[1] % 32, size - 2);
     const std::string rating(fuzz::AsText(data + 2, rating_length));
     const std::string_view file = fuzz::AsText(data + 2 + rating_length, size - 2 - rating_length);
@@ -210,7 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string expected = fuzz::WithCrLf(ReferenceRewrite(pieces, list, placement));
 
-    FUZZ_REQUIRE(list.WriteRatings(path, placement, fuzz::TScratch::Get().TemporaryFolder(), messenger));
+    FUZZ_REQUIRE(list.WriteRatings(
+        path, static_cast<TPlacement>(placement), fuzz::TScratch::Get().TemporaryFolder(), messenger));
     FUZZ_REQUIRE(messenger.shown.empty());
     const std::string written = fuzz::ReadFile(path);
     // XML's Char rule: a file made only of characters stays so, whatever the rating was.

@@ -52,7 +52,7 @@ if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
   printf '[main]\ngpxpath=%s\n' "$scratch/sample.gpx" >"$XDG_CONFIG_HOME/Brackenfell/Tavorine.conf"
   echo "run: Tavorine opens with $scratch/sample.gpx: click Add Ratings."
   echo "run: the service stops when you close Tavorine; the rated copy stays in $scratch."
-  "$root/build/app/tavorine"
+  "$root/build/app/qt/tavorine"
 else
   echo "run: no display, so the headless front end rates $scratch/sample.gpx"
   status=0

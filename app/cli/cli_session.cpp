@@ -37,7 +37,7 @@ std::optional<int> AnswerWithoutRun(const TCliCommand& command, std::ostream& ou
 TCliSession::TCliSession(const TCliRun& command, THttpTransport& transport, TTimeoutTimer& timer,
     TAddRatingsSettings settings, std::ostream& out, std::ostream& err)
     : command_(command),
-      window_(out, err, timer, command.ratingAtBeginning),
+      window_(out, err, timer, command.placement),
       job_(waypoints_, window_, transport, std::move(settings))
 {
 }

@@ -1,5 +1,8 @@
 #include "app/cli/command_line.h"
+#include "app/common/version.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 const char* const kCliUsage = "Usage: tavorine-cli [--beginning | --end] FILE.gpx\n"
@@ -12,7 +15,28 @@ const char* const kCliUsage = "Usage: tavorine-cli [--beginning | --end] FILE.gp
                               "  -h, --help   show this help and exit\n"
                               "  --version    show the version and exit\n";
 
-const char* const kCliVersion = "tavorine-cli 1.01\n";
+const char* const kCliVersion = "tavorine-cli " TAVORINE_VERSION "\n";
+
+namespace {
+
+// --beginning, --end: each placement by its name.
+std::optional<TPlacement> PlacementOption(std::string_view argument)
+{
+    if (argument.substr(0, 2) != "--")
+        return std::nullopt;
+    return PlacementNamed(argument.substr(2));
+}
+
+// "--beginning or --end"
+std::string PlacementOptions()
+{
+    std::string options;
+    for (const TPlacementName& row : kPlacements)
+        options.append(options.empty() ? "--" : " or --").append(row.name);
+    return options;
+}
+
+} // namespace
 
 TCliCommand ParseCommandLine(int argc, const char* const* argv)
 {
@@ -29,11 +53,11 @@ TCliCommand ParseCommandLine(int argc, const char* const* argv)
                 return TCliHelp{};
             } else if (argument == "--version") {
                 return TCliVersion{};
-            } else if (argument == "--beginning" || argument == "--end") {
+            } else if (const std::optional<TPlacement> placement = PlacementOption(argument)) {
                 if (placementGiven)
-                    return TCliMistake{"give --beginning or --end, not both"};
+                    return TCliMistake{"give " + PlacementOptions() + ", not both"};
                 placementGiven = true;
-                run.ratingAtBeginning = argument == "--beginning";
+                run.placement = *placement;
             } else {
                 return TCliMistake{"unknown option " + std::string(argument)};
             }

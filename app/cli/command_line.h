@@ -3,11 +3,13 @@
 #include <string>
 #include <variant>
 
+#include "core/placement.h"
+
 // tavorine-cli [--beginning | --end] FILE.gpx
 // tavorine-cli --help | --version
 struct TCliRun {
     std::string path;
-    bool ratingAtBeginning = false;
+    TPlacement placement = kDefaultPlacement;
 };
 struct TCliHelp { };
 struct TCliVersion { };

@@ -1,8 +1,8 @@
 #include "app/cli/terminal_window.h"
 
 TTerminalWindow::TTerminalWindow(
-    std::ostream& out, std::ostream& err, TTimeoutTimer& timeouttimer, bool ratingAtBeginning)
-    : out_(out), err_(err), timeouttimer_(timeouttimer), ratingAtBeginning_(ratingAtBeginning)
+    std::ostream& out, std::ostream& err, TTimeoutTimer& timeouttimer, TPlacement placement)
+    : out_(out), err_(err), timeouttimer_(timeouttimer), placement_(placement)
 {
 }
 

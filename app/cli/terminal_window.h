@@ -21,7 +21,7 @@ public:
 // placement is fixed by the command line.
 class TTerminalWindow : public TAddRatingsWindow {
 public:
-    TTerminalWindow(std::ostream& out, std::ostream& err, TTimeoutTimer& timeouttimer, bool ratingAtBeginning);
+    TTerminalWindow(std::ostream& out, std::ostream& err, TTimeoutTimer& timeouttimer, TPlacement placement);
 
     void SetWaypointsText(const std::string& text) override;
     void SetRatingsText(const std::string& text) override;
@@ -32,8 +32,7 @@ public:
     void EnableCancel(bool) override { }
     void StartTimeoutTimer() override;
     void StopTimeoutTimer() override;
-    bool IsOptionBeginningChecked() const override { return ratingAtBeginning_; }
-    bool IsOptionEndChecked() const override { return !ratingAtBeginning_; }
+    std::optional<TPlacement> ChosenPlacement() const override { return placement_; }
     // Each message goes to the error stream as "Tavorine: <text>".
     void ShowMessage(const std::string& text, TMessageIcon icon) override;
 
@@ -49,7 +48,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     TTimeoutTimer& timeouttimer_;
-    const bool ratingAtBeginning_;
+    const TPlacement placement_;
     // What the window would show now; it starts as after a reset.
     std::string waypoints_ = "0";
     std::string ratings_ = "0";

@@ -10,6 +10,7 @@
 #include "app/win32/banner.h"
 #include "app/win32/modal_display.h"
 #include "app/win32/window_text.h"
+#include "app/common/version.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TWin_About::TWin_About(HINSTANCE instance, HWND owner)
         throw std::system_error(
             static_cast<int>(GetLastError()), std::system_category(), "The About window could not be made");
     SetWindowTextW(window_, L"About Tavorine");
-    SetWindowTextW(version, L"Version 1.01");
+    SetWindowTextW(version, L"Version " TAVORINE_VERSION);
     FitToText(version);
 }
 

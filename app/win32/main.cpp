@@ -61,7 +61,7 @@ TWin_Main::TWin_Main(HINSTANCE instance, TWaypoints& waypoints, TAddRatingsSetti
         SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
         SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     }
-    CheckRadioButton(window_, IDC_OPTION_BEGINNING, IDC_OPTION_END, IDC_OPTION_END);
+    ChoosePlacement(kDefaultPlacement);
     FitLabelsToText();
     CreateHints(instance);
 
@@ -475,14 +475,23 @@ void TWin_Main::StopTimeoutTimer()
     KillTimer(window_, kTimeoutTimerId);
 }
 
-bool TWin_Main::IsOptionBeginningChecked() const
+// The option buttons have one identifier after another from IDC_OPTION_BEGINNING on, in the
+// order of kPlacements.
+std::optional<TPlacement> TWin_Main::ChosenPlacement() const
 {
-    return IsDlgButtonChecked(window_, IDC_OPTION_BEGINNING) == BST_CHECKED;
+    for (int i = 0; i < int(std::size(kPlacements)); ++i) {
+        if (IsDlgButtonChecked(window_, IDC_OPTION_BEGINNING + i) == BST_CHECKED)
+            return kPlacements[i].placement;
+    }
+    return std::nullopt;
 }
 
-bool TWin_Main::IsOptionEndChecked() const
+void TWin_Main::ChoosePlacement(TPlacement placement)
 {
-    return IsDlgButtonChecked(window_, IDC_OPTION_END) == BST_CHECKED;
+    if (const std::optional<int> index = PlacementIndex(placement)) {
+        const int last = IDC_OPTION_BEGINNING + int(std::size(kPlacements)) - 1;
+        CheckRadioButton(window_, IDC_OPTION_BEGINNING, last, IDC_OPTION_BEGINNING + *index);
+    }
 }
 
 void TWin_Main::ShowMessage(const std::string& text, TMessageIcon icon)

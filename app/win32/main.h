@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/win32/dialog_procedure.h"
@@ -96,8 +97,8 @@ private:
     void EnableCancel(bool enabled) override;
     void StartTimeoutTimer() override;
     void StopTimeoutTimer() override;
-    bool IsOptionBeginningChecked() const override;
-    bool IsOptionEndChecked() const override;
+    std::optional<TPlacement> ChosenPlacement() const override;
+    void ChoosePlacement(TPlacement placement);
     void ShowMessage(const std::string& text, TMessageIcon icon) override;
 
     HWND window_ = nullptr;

@@ -5,11 +5,14 @@
 #include "app/win32/main_resource.h"
 #include "app/win32/registry_key.h"
 #include "app/win32/window_position.h"
+#include "app/common/main_settings.h"
+#include "app/common/start_position.h"
+#include "core/win32_file.h"
 
-// The settings kept between runs, in the user's registry: the path, where the rating goes and
-// the window's place. Each value is applied on its own. A value that cannot be read is
-// reported and its part of the window keeps its default, so that one bad value never locks
-// the user out: the next close writes all four again and so mends the store.
+// The settings kept between runs (app/common/main_settings.h) in the user's registry, applied
+// to the window and taken from it. A value that cannot be read is reported and its part of the
+// window keeps its default, so that one bad value never locks the user out: the next close
+// writes all four again and so mends the store.
 
 namespace {
 
@@ -45,44 +48,25 @@ POINT TWin_Main::RestingPlace() const
 void TWin_Main::LoadSettings()
 {
     TRegistryKey key(kSettingsKeyPath, [this](const std::wstring& text) { ReportError(text); });
-    if (!key.IsOpen())
-        return;
-
-    if (const std::optional<std::wstring> path = key.ReadString(L"gpxpath"))
-        SetDlgItemTextW(window_, IDC_GPXPATH, path->c_str());
-    if (const std::optional<bool> beginning = key.ReadBool(L"option_beginning")) {
-        CheckDlgButton(window_, IDC_OPTION_BEGINNING, *beginning ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(window_, IDC_OPTION_END, IsOptionBeginningChecked() ? BST_UNCHECKED : BST_CHECKED);
-    }
-    // Stored positions are taken as they are, even partly off the screen: they are where the
-    // user left the window. Only a place whose title bar is on no monitor at all (a monitor
-    // that has gone) is passed over for the centre, where the user can reach the window.
-    const std::optional<std::int32_t> left = key.ReadInteger(L"left");
-    const std::optional<std::int32_t> top = key.ReadInteger(L"top");
-    if (!left && !top)
+    const TMainSettings stored = LoadMainSettings(key);
+    std::wstring path;
+    if (stored.gpxpath && ToWide(*stored.gpxpath, path))
+        SetDlgItemTextW(window_, IDC_GPXPATH, path.c_str());
+    if (stored.placement)
+        ChoosePlacement(*stored.placement);
+    if (!stored.left && !stored.top)
         return;
     RECT frame{};
     GetWindowRect(window_, &frame);
-    const SIZE size{frame.right - frame.left, frame.bottom - frame.top};
-    const POINT centred{frame.left, frame.top};
-    const POINT place = StartPosition(left, top, centred, size, GetSystemMetrics(SM_CYCAPTION), MonitorWorkAreas());
+    const TScreenPoint place = StartPosition(stored.left, stored.top, {frame.left, frame.top}, frame.right - frame.left,
+        GetSystemMetrics(SM_CYCAPTION), MonitorWorkAreas());
     SetWindowPos(window_, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TWin_Main::SaveSettings()
 {
-    TRegistryKey key(kSettingsKeyPath, [this](const std::wstring& text) { ReportError(text); });
-    if (!key.IsOpen())
-        return;
-
-    // After a refused write the store is in trouble: one report is enough, and the window
-    // closes all the same.
-    if (!key.WriteString(L"gpxpath", PathText()))
-        return;
-    if (!key.WriteBool(L"option_beginning", IsOptionBeginningChecked()))
-        return;
+    // The window closes all the same when the registry refuses a value.
     const POINT place = RestingPlace();
-    if (!key.WriteInteger(L"left", place.x))
-        return;
-    key.WriteInteger(L"top", place.y);
+    TRegistryKey key(kSettingsKeyPath, [this](const std::wstring& text) { ReportError(text); });
+    SaveMainSettings(key, {FromWide(PathText()), ChosenPlacement(), place.x, place.y});
 }

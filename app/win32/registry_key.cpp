@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/win32_file.h"
+
 namespace {
 
 // Another program may change a value between the call that tells its size and the call that
@@ -161,4 +163,42 @@ bool TRegistryKey::Write(const wchar_t* name, DWORD type, const void* data, std:
         return true;
     Report(TRegistryFault::FailedToSetData, name);
     return false;
+}
+
+namespace {
+
+std::wstring WideName(const char* name)
+{
+    return std::wstring(name, name + std::strlen(name));
+}
+
+} // namespace
+
+std::optional<std::string> TRegistryKey::ReadString(const char* name)
+{
+    const std::optional<std::wstring> text = ReadString(WideName(name).c_str());
+    if (!text)
+        return std::nullopt;
+    return FromWide(*text);
+}
+
+std::optional<std::int32_t> TRegistryKey::ReadInteger(const char* name)
+{
+    return ReadInteger(WideName(name).c_str());
+}
+
+bool TRegistryKey::WriteString(const char* name, const std::string& value)
+{
+    const std::wstring wideName = WideName(name);
+    std::wstring text;
+    if (!ToWide(value, text)) {
+        Report(TRegistryFault::FailedToSetData, wideName.c_str());
+        return false;
+    }
+    return WriteString(wideName.c_str(), text);
+}
+
+bool TRegistryKey::WriteInteger(const char* name, std::int32_t value)
+{
+    return WriteInteger(WideName(name).c_str(), value);
 }

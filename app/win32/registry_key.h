@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "app/common/main_settings.h"
+
 // Why a stored setting could not be used; the report names the value.
 enum class TRegistryFault { InvalidDataType, FailedToGetData, FailedToSetData };
 std::wstring FaultText(TRegistryFault fault, const std::wstring& name);
@@ -27,7 +29,7 @@ inline constexpr wchar_t kSettingsKeyPath[] = L"Software\\Brackenfell\\Tavorine\
 // An absent value reads as nullopt. A value that is there but cannot be read, or a write that
 // the registry refuses, is handed to `report` with its fault's text, and the read gives nullopt
 // as if the value were absent: one bad value never locks the user out, and the next save mends it.
-class TRegistryKey {
+class TRegistryKey final : public TSettingsStore {
 public:
     using TReport = std::function<void(const std::wstring& text)>;
 
@@ -36,7 +38,13 @@ public:
     TRegistryKey(const TRegistryKey&) = delete;
     TRegistryKey& operator=(const TRegistryKey&) = delete;
 
-    bool IsOpen() const { return key_ != nullptr; }
+    bool IsOpen() const override { return key_ != nullptr; }
+
+    // The settings store: names in ASCII, texts in UTF-8, read and written as below.
+    std::optional<std::string> ReadString(const char* name) override;
+    std::optional<std::int32_t> ReadInteger(const char* name) override;
+    bool WriteString(const char* name, const std::string& value) override;
+    bool WriteInteger(const char* name, std::int32_t value) override;
 
     std::optional<std::wstring> ReadString(const wchar_t* name);
     std::optional<std::int32_t> ReadInteger(const wchar_t* name);

@@ -5,6 +5,7 @@
 #include "app/win32/banner.h"
 #include "app/win32/modal_display.h"
 #include "app/win32/splash_resource.h"
+#include "app/common/version.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TWin_Splash::TWin_Splash(HINSTANCE instance, HWND owner, UINT showMilliseconds)
     if (window_ == nullptr)
         throw std::system_error(
             static_cast<int>(GetLastError()), std::system_category(), "The splash window could not be made");
-    SetWindowTextW(version, L"Version 1.01");
+    SetWindowTextW(version, L"Version " TAVORINE_VERSION);
     FitToText(version);
     CentreOnDesktop();
     RunModal(window_, owner, closed_);

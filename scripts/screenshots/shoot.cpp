@@ -14,12 +14,12 @@
 #include <cstdio>
 #include <string>
 
-#include "app/about.h"
-#include "app/artwork.h"
+#include "app/qt/about.h"
+#include "app/qt/artwork.h"
 #include "app/common/job_settings.h"
-#include "app/main.h"
-#include "app/program_windows.h"
-#include "app/splash.h"
+#include "app/qt/main.h"
+#include "app/qt/program_windows.h"
+#include "app/qt/splash.h"
 #include "core/messenger.h"
 #include "core/waypoints.h"
 

@@ -7,6 +7,7 @@
 // With --port 0 it takes a free port. Its first line on stdout is always
 // "listening on 127.0.0.1:PORT".
 #include "ratings_table.h"
+#include "app/common/version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -95,7 +96,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavorine-rating-service"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.01"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAVORINE_VERSION));
 
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("A local rating service for Tavorine."));

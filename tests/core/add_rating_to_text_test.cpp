@@ -26,7 +26,7 @@ TEST_P(AddRatingToTextTest, FormsTheEditedText)
 {
     const TTextCase& c = GetParam();
     std::string text = c.text;
-    TWaypoints::AddRatingToText(text, c.rating, c.placement);
+    TWaypoints::AddRatingToText(text, c.rating, static_cast<TPlacement>(c.placement));
     EXPECT_EQ(text, c.result);
 }
 
@@ -95,7 +95,7 @@ TEST(AddRatingToTextCdataTest, SplitSectionsReadBackAsTheRating)
     for (const std::string rating : {"<&]]>", "]]>", "]]]>>", "a]]>b]]>c", "]]"}) {
         for (const int placement : {0, 1}) {
             std::string text = "<![CDATA[Old Mill]]>";
-            TWaypoints::AddRatingToText(text, rating, placement);
+            TWaypoints::AddRatingToText(text, rating, static_cast<TPlacement>(placement));
             bool well_formed = false;
             const std::string content = JoinedCdataContent(text, well_formed);
             EXPECT_TRUE(well_formed) << text;

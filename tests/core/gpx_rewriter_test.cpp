@@ -64,7 +64,7 @@ protected:
             list_.SetRating(code, rating);
     }
 
-    bool Write(int placement)
+    bool Write(TPlacement placement)
     {
         messenger_.messages.clear();
         return list_.WriteRatings(gpx_path(), placement, temporary_folder_, messenger_);
@@ -88,9 +88,9 @@ TEST_F(GpxRewriterTest, RewritingTwicePutsTheNewerRatingOutside)
 {
     WriteBytes(gpx_path(), "<wpt>\r\n<name>GC1</name>\r\n<desc>Old Mill</desc>\r\n</wpt>\r\n");
     LoadAndRate({{"GC1", "R1"}});
-    ASSERT_TRUE(Write(kPlacementBeginning));
+    ASSERT_TRUE(Write(TPlacement::beginning));
     list_.SetRating("GC1", "R2");
-    ASSERT_TRUE(Write(kPlacementBeginning));
+    ASSERT_TRUE(Write(TPlacement::beginning));
     EXPECT_EQ(ReadBytes(gpx_path()), "<wpt>\r\n<name>GC1</name>\r\n<desc>(R2) (R1) Old Mill</desc>\r\n</wpt>\r\n");
 }
 
@@ -107,14 +107,14 @@ protected:
     // The private folder's name was taken: the rewrite works in a folder of another name.
     void ExpectRewrittenElsewhere()
     {
-        EXPECT_TRUE(Write(kPlacementBeginning));
+        EXPECT_TRUE(Write(TPlacement::beginning));
         EXPECT_TRUE(messenger_.messages.empty());
         EXPECT_EQ(ReadBytes(gpx_path()), "<wpt>\r\n<name>GC1</name>\r\n<desc>(4) Old Mill</desc>\r\n</wpt>\r\n");
     }
 
     void ExpectFailedWith(const std::string& message)
     {
-        EXPECT_FALSE(Write(kPlacementBeginning));
+        EXPECT_FALSE(Write(TPlacement::beginning));
         EXPECT_EQ(messenger_.messages, Warning(message));
         EXPECT_EQ(ReadBytes(gpx_path()), original_);
     }
@@ -123,9 +123,9 @@ protected:
 TEST_F(GpxRewriterFailureTest, UnopenableGpxFile)
 {
     fs::remove(gpx_path());
-    EXPECT_FALSE(Write(kPlacementBeginning));
+    EXPECT_FALSE(Write(TPlacement::beginning));
     EXPECT_EQ(messenger_.messages, Warning("Unable to open GPX file"));
-    EXPECT_FALSE(list_.WriteRatings("", kPlacementBeginning, temporary_folder_, messenger_));
+    EXPECT_FALSE(list_.WriteRatings("", TPlacement::beginning, temporary_folder_, messenger_));
     EXPECT_FALSE(fs::exists(temporary_path()));
 }
 
@@ -167,7 +167,7 @@ TEST_F(GpxRewriterFailureTest, ReadErrorLeavesTheGpxPathAlone)
 {
     fs::remove(gpx_path());
     fs::create_directory(gpx_path());
-    EXPECT_FALSE(Write(kPlacementBeginning));
+    EXPECT_FALSE(Write(TPlacement::beginning));
     EXPECT_EQ(messenger_.messages, Warning("Failed to read GPX file"));
     EXPECT_TRUE(fs::is_directory(gpx_path()));
     EXPECT_FALSE(fs::exists(temporary_path()));
@@ -191,7 +191,7 @@ TEST_F(GpxRewriterFailureTest, WriteFailingPartWayKeepsTheOldFile)
         const rlimit limit{64 * 1024, 64 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         TRecordingMessenger messenger;
-        const bool replaced = list_.WriteRatings(gpx_path(), kPlacementBeginning, temporary_folder_, messenger);
+        const bool replaced = list_.WriteRatings(gpx_path(), TPlacement::beginning, temporary_folder_, messenger);
         const bool warned = messenger.messages == Warning("Failed to write temporary file");
         ::_exit(!replaced && warned ? 0 : 1);
     }
@@ -315,11 +315,11 @@ TEST_F(GpxRewriterTest, PrivateFolderIsCreatedForThisUserOnly)
 #else
     WriteBytes(gpx_path(), "<wpt>\n<name>GC1</name>\n</wpt>\n");
     LoadAndRate({{"GC1", "1"}});
-    ASSERT_TRUE(Write(kPlacementBeginning));
+    ASSERT_TRUE(Write(TPlacement::beginning));
     EXPECT_EQ(ModeOf(private_folder().string()), 0700u);
 
     fs::permissions(private_folder(), fs::perms::all);
-    ASSERT_TRUE(Write(kPlacementBeginning));
+    ASSERT_TRUE(Write(TPlacement::beginning));
     EXPECT_EQ(ModeOf(private_folder().string()), 0700u);
 #endif
 }
@@ -331,7 +331,7 @@ TEST_F(GpxRewriterTest, FileLeftFromAnEarlierRunIsOverwritten)
     fs::create_directories(private_folder());
     fs::permissions(private_folder(), fs::perms::owner_all);
     WriteBytes(temporary_path(), std::string(100000, 'z'));
-    ASSERT_TRUE(Write(kPlacementBeginning));
+    ASSERT_TRUE(Write(TPlacement::beginning));
     EXPECT_EQ(ReadBytes(gpx_path()), "<wpt>\r\n<name>GC1</name>\r\n<desc>(1) D</desc>\r\n</wpt>\r\n");
     ExpectNoLeftovers();
 }
@@ -345,7 +345,7 @@ TEST_F(GpxRewriterTest, PermissionBitsAreKept)
     LoadAndRate({{"GC1", "1"}});
     for (const unsigned mode : {0640u, 0604u, 0755u}) {
         fs::permissions(gpx_path(), static_cast<fs::perms>(mode));
-        ASSERT_TRUE(Write(kPlacementBeginning));
+        ASSERT_TRUE(Write(TPlacement::beginning));
         EXPECT_EQ(ModeOf(gpx_path()), mode);
     }
 #endif
@@ -364,7 +364,7 @@ TEST_F(GpxRewriterTest, LinkedGpxFileIsRewrittenInPlace)
 #endif
     ASSERT_FALSE(error) << error.message();
     LoadAndRate({{"GC1", "1"}});
-    ASSERT_TRUE(Write(kPlacementBeginning));
+    ASSERT_TRUE(Write(TPlacement::beginning));
     EXPECT_TRUE(fs::is_symlink(gpx_path()));
     EXPECT_EQ(ReadBytes(target), "<wpt>\r\n<name>GC1</name>\r\n<desc>(1) D</desc>\r\n</wpt>\r\n");
 }
@@ -390,7 +390,7 @@ TEST_F(GpxRewriterTest, TemporaryFolderOnAnotherFileSystem)
     WriteBytes(gpx_path(), "<wpt>\n<name>GC1</name>\n<desc>D</desc>\n</wpt>\n");
     fs::permissions(gpx_path(), static_cast<fs::perms>(0640));
     LoadAndRate({{"GC1", "1"}});
-    const bool replaced = Write(kPlacementBeginning);
+    const bool replaced = Write(TPlacement::beginning);
     const bool temporary_gone = fs::is_empty(fs::path(other) / ("tavorine-" + std::to_string(::geteuid())), error);
     fs::remove_all(other, error);
 

@@ -56,15 +56,15 @@ public:
         const std::string input = ReadBytes(reference_ + ".gpx");
         const TRatings ratings = ReadRatings(reference_ + ".ratings");
         int pinned = 0;
-        // Beginning, end, and one that puts the ratings nowhere.
-        const int placements[] = {kPlacementBeginning, kPlacementEnd, 2};
+        // Beginning, end, and one that puts the ratings nowhere, by their stored numbers.
+        const int placements[] = {0, 1, 2};
         for (const int placement : placements) {
             const std::string expected = reference_ + ".placement" + std::to_string(placement) + ".gpx";
             if (!fs::exists(expected))
                 continue;
             ++pinned;
             SCOPED_TRACE("placement " + std::to_string(placement));
-            EXPECT_TRUE(SameBytes(Rewrite(input, ratings, placement), ReadBytes(expected)));
+            EXPECT_TRUE(SameBytes(Rewrite(input, ratings, static_cast<TPlacement>(placement)), ReadBytes(expected)));
             // Nothing may stay behind: neither beside the GPX file nor in the temporary folder.
             EXPECT_EQ(FolderEntries(gpx_folder_), std::vector<std::string>{"caches.gpx"});
             for (const auto& entry : fs::recursive_directory_iterator(temporary_folder_))
@@ -75,7 +75,7 @@ public:
 
 private:
     // Scans a copy of the input, rates its waypoints as the service would and rewrites it.
-    std::string Rewrite(const std::string& input, const TRatings& ratings, int placement)
+    std::string Rewrite(const std::string& input, const TRatings& ratings, TPlacement placement)
     {
         const std::string gpx_path = (gpx_folder_ / "caches.gpx").string();
         WriteBytes(gpx_path, input);

@@ -83,8 +83,7 @@ public:
     void EnableCancel(bool) override { }
     void StartTimeoutTimer() override { timeouttimer.start(); }
     void StopTimeoutTimer() override { timeouttimer.stop(); }
-    bool IsOptionBeginningChecked() const override { return false; }
-    bool IsOptionEndChecked() const override { return true; }
+    std::optional<TPlacement> ChosenPlacement() const override { return TPlacement::end; }
     void ShowMessage(const std::string& text, TMessageIcon) override { messages.push_back(text); }
 
     QTimer timeouttimer;

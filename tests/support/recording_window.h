@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,10 @@ public:
     void EnableCancel(bool enabled) override { Enable(cancelEnabled, "cancel", enabled); }
     void StartTimeoutTimer() override { Enable(timerRunning, "timer", true); }
     void StopTimeoutTimer() override { Enable(timerRunning, "timer", false); }
-    bool IsOptionBeginningChecked() const override { return optionBeginning; }
-    bool IsOptionEndChecked() const override { return !optionBeginning; }
+    std::optional<TPlacement> ChosenPlacement() const override
+    {
+        return optionBeginning ? TPlacement::beginning : TPlacement::end;
+    }
     void ShowMessage(const std::string& text, TMessageIcon icon) override
     {
         timerRunningAtMessages.push_back(timerRunning);

@@ -130,7 +130,7 @@ protected:
     bool Rewrite(const fs::path& gpx, const fs::path& temporary)
     {
         messenger_.messages.clear();
-        return list_.WriteRatings(Utf8FromPath(gpx), kPlacementBeginning, Utf8FromPath(temporary), messenger_);
+        return list_.WriteRatings(Utf8FromPath(gpx), TPlacement::beginning, Utf8FromPath(temporary), messenger_);
     }
     bool Rewrite() { return Rewrite(gpx_path_, temporary_folder_); }
 

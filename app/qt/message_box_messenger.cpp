@@ -1,0 +1,10 @@
+#include "app/qt/message_box_messenger.h"
+
+#include <QMessageBox>
+
+void TMessageBoxMessenger::ShowMessage(const std::string& text, TMessageIcon icon)
+{
+    const QMessageBox::Icon shown = icon == TMessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information;
+    QMessageBox box(shown, QStringLiteral("Tavorine"), QString::fromLocal8Bit(text.c_str()), QMessageBox::Ok, owner_);
+    box.exec();
+}

@@ -1,0 +1,434 @@
+// The Windows main window driven in-process: its controls clicked by their identifiers and
+// their texts read back, its runs against a scripted service on 127.0.0.1, its settings in
+// the registry of the tests' own Wine prefix.
+#include "app/win32/main.h"
+#include "app/win32/main_resource.h"
+#include "core/waypoints.h"
+#include "tests/windows/scripted_winsock_server.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/gpx_builder.h"
+#include "tests/support/recording_messenger.h"
+#include "tests/support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t kSettingsKey[] = L"Software\\Brackenfell\\Tavorine\\main";
+constexpr char kUpdated[] = "GPX File updated with ratings";
+
+std::wstring TextOf(HWND window)
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+void DeleteSettings()
+{
+    RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
+}
+
+void StoreValue(const wchar_t* name, DWORD type, const void* data, DWORD size)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+void StoreNumber(const wchar_t* name, std::int32_t number)
+{
+    StoreValue(name, REG_DWORD, &number, sizeof(number));
+}
+
+void StoreText(const wchar_t* name, const std::wstring& text)
+{
+    StoreValue(name, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+std::optional<std::wstring> StoredText(const wchar_t* name)
+{
+    wchar_t text[1024];
+    DWORD size = sizeof(text);
+    if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(text);
+}
+
+std::optional<std::int32_t> StoredNumber(const wchar_t* name)
+{
+    DWORD number = 0;
+    DWORD size = sizeof(number);
+    if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name, RRF_RT_REG_DWORD, nullptr, &number, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return static_cast<std::int32_t>(number);
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override { DeleteSettings(); }
+    void TearDown() override
+    {
+        window_.reset();
+        DeleteSettings();
+    }
+
+    TWin_Main& Open(int timeoutMilliseconds = 30000)
+    {
+        TAddRatingsSettings settings{server_.url(), temporary_.path().string()};
+        settings.serviceAddress = serviceAddress_.empty() ? server_.url() : serviceAddress_;
+        window_ = std::make_unique<TWin_Main>(GetModuleHandleW(nullptr), waypoints_, settings, timeoutMilliseconds,
+            [this](const std::wstring& text) { errors_.push_back(text); });
+        window_->SetMessenger(messages_);
+        window_->SetOnClosed([this] { ++closed_; });
+        ShowWindow(window_->Handle(), SW_SHOW);
+        return *window_;
+    }
+
+    HWND Window() const { return window_->Handle(); }
+    HWND Control(int id) const { return GetDlgItem(Window(), id); }
+    std::wstring Text(int id) const { return TextOf(Control(id)); }
+    bool Enabled(int id) const { return IsWindowEnabled(Control(id)) != FALSE; }
+    bool MenuEnabled(int id) const
+    {
+        return (GetMenuState(GetMenu(Window()), id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0;
+    }
+    bool Checked(int id) const { return IsDlgButtonChecked(Window(), id) == BST_CHECKED; }
+
+    // A click reaches only an enabled button, as the mouse's would. An option button checks
+    // itself on a click of its own.
+    void Click(int id)
+    {
+        ASSERT_TRUE(Enabled(id)) << "control " << id << " is disabled";
+        if ((GetWindowLongPtrW(Control(id), GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+            SendMessageW(Control(id), BM_CLICK, 0, 0);
+        else
+            SendMessageW(Window(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Control(id)));
+    }
+    void Choose(int menuCommand)
+    {
+        ASSERT_TRUE(MenuEnabled(menuCommand)) << "menu command " << menuCommand << " is disabled";
+        SendMessageW(Window(), WM_COMMAND, MAKEWPARAM(menuCommand, 0), 0);
+    }
+    void Type(const std::wstring& path) { SetDlgItemTextW(Window(), IDC_GPXPATH, path.c_str()); }
+
+    std::wstring Gpx(const std::vector<std::string>& codes)
+    {
+        const std::string path = folder_ / "pq.gpx";
+        WriteBytes(path, PocketQueryWith(codes));
+        return std::wstring(path.begin(), path.end());
+    }
+
+    // The Information fields and the status line, in their order.
+    std::vector<std::wstring> Information() const
+    {
+        return {Text(IDC_WAYPOINTS), Text(IDC_RATINGS), Text(IDC_PCENT), Text(IDC_STATUS)};
+    }
+
+    TScriptedWinsockServer server_;
+    std::string serviceAddress_;
+    TScratchFolder folder_;
+    TScratchFolder temporary_;
+    TWaypoints waypoints_;
+    TRecordingMessenger messages_;
+    std::vector<std::wstring> errors_;
+    int closed_ = 0;
+    std::unique_ptr<TWin_Main> window_;
+};
+
+TEST_F(MainWindowTest, FirstStartShowsTheDefaultsCentred)
+{
+    Open();
+    EXPECT_EQ(TextOf(Window()), L"Tavorine");
+    EXPECT_EQ(Text(IDC_GPXPATH), L"");
+    EXPECT_TRUE(Checked(IDC_OPTION_END));
+    EXPECT_FALSE(Checked(IDC_OPTION_BEGINNING));
+    EXPECT_EQ(Information(), (std::vector<std::wstring>{L"0", L"0", L"0", L""}));
+    EXPECT_TRUE(Enabled(IDC_ADD));
+    EXPECT_FALSE(Enabled(IDC_CANCEL));
+    EXPECT_EQ(Text(IDC_OPTION_BEGINNING), L"Add rating to begiinning of cache name");
+
+    RECT frame{};
+    GetWindowRect(Window(), &frame);
+    EXPECT_EQ(frame.left, (GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2);
+    EXPECT_EQ(frame.top, (GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2);
+    // A fixed size: no sizing border and no maximise box.
+    const LONG_PTR style = GetWindowLongPtrW(Window(), GWL_STYLE);
+    EXPECT_EQ(style & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
+    EXPECT_NE(style & WS_MINIMIZEBOX, 0);
+    EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(MainWindowTest, ARunRatesTheFileAndShowsWhileSending)
+{
+    server_.Add("HTTP/1.0 200 OK\r\n\r\n:GCA1=4.5:GCA2=3\r\n");
+    Open();
+    Type(Gpx({"GCA1", "GCA2", "GCA3"}));
+    std::vector<std::wstring> whileSending;
+    server_.onRequest = [&](int) {
+        whileSending = {Text(IDC_STATUS), Enabled(IDC_ADD) ? L"add" : L"-",
+            MenuEnabled(IDM_ADDRATINGS) ? L"menu" : L"-", Enabled(IDC_CANCEL) ? L"cancel" : L"-"};
+    };
+    Click(IDC_ADD);
+
+    EXPECT_EQ(whileSending, (std::vector<std::wstring>{L"Sending data to site...", L"-", L"-", L"cancel"}));
+    EXPECT_EQ(Information(), (std::vector<std::wstring>{L"3", L"2", L"66.67%", L"Finished..."}));
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_EQ(messages_.messages[0], TRecordingMessenger::TMessage(kUpdated, TMessageIcon::Information));
+    const std::string rewritten = ReadBytes(folder_ / "pq.gpx");
+    EXPECT_NE(rewritten.find("<groundspeak:name>Cache GCA1 (4.5)</groundspeak:name>"), std::string::npos);
+    EXPECT_TRUE(Enabled(IDC_ADD));
+    EXPECT_TRUE(MenuEnabled(IDM_ADDRATINGS));
+    EXPECT_FALSE(Enabled(IDC_CANCEL));
+
+    // Typing in the path box resets the fields.
+    Type(Text(IDC_GPXPATH) + L" ");
+    EXPECT_EQ(Information(), (std::vector<std::wstring>{L"0", L"0", L"0", L""}));
+}
+
+RECT PlaceIn(HWND window, HWND control)
+{
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+// Whatever the font, every caption shows whole, and neither the path box nor a count runs
+// into its caption or out of its group.
+TEST_F(MainWindowTest, CaptionsAndCountsShowWholeSideBySide)
+{
+    server_.Add("HTTP/1.0 200 OK\r\n\r\n:GCG1=4.5\r\n");
+    Open();
+    Type(Gpx({"GCG1", "GCG2", "GCG3"}));
+    Click(IDC_ADD);
+    ASSERT_EQ(Text(IDC_PCENT), L"33.33%");
+
+    const RECT group = PlaceIn(Window(), Control(IDC_GROUPBOX2));
+    const std::pair<int, int> pairs[]
+        = {{IDC_LABEL2, IDC_WAYPOINTS}, {IDC_LABEL3, IDC_RATINGS}, {IDC_LABEL4, IDC_PCENT}, {IDC_LABEL5, IDC_STATUS}};
+    const RECT caption = PlaceIn(Window(), Control(IDC_LABEL1));
+    const RECT box = PlaceIn(Window(), Control(IDC_GPXPATH));
+    EXPECT_LE(caption.right, box.left);
+    EXPECT_LT(box.right, PlaceIn(Window(), Control(IDC_BROWSE)).left);
+    for (const auto& [caption, count] : pairs) {
+        SCOPED_TRACE(caption);
+        const HWND label = Control(caption);
+        const HDC dc = GetDC(label);
+        const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+        for (const int id : {caption, count}) {
+            const std::wstring text = Text(id);
+            SIZE extent{};
+            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+            const RECT place = PlaceIn(Window(), Control(id));
+            EXPECT_GE(place.right - place.left, extent.cx) << "cut off: " << id;
+            EXPECT_LE(place.right, group.right) << "out of its group: " << id;
+        }
+        SelectObject(dc, previous);
+        ReleaseDC(label, dc);
+        EXPECT_LE(PlaceIn(Window(), label).right, PlaceIn(Window(), Control(count)).left);
+    }
+    EXPECT_EQ(PlaceIn(Window(), Control(IDC_WAYPOINTS)).left, PlaceIn(Window(), Control(IDC_RATINGS)).left);
+}
+
+// Tab goes from the path to Browse, Add Ratings, Cancel when it can be used, and the chosen
+// option, as a dialog's keyboard does.
+TEST_F(MainWindowTest, TabVisitsTheControlsInTheirOrder)
+{
+    Open();
+    const auto tabOrder = [this] {
+        std::vector<int> order;
+        HWND control = Control(IDC_GPXPATH);
+        do {
+            order.push_back(GetDlgCtrlID(control));
+            control = GetNextDlgTabItem(Window(), control, FALSE);
+        } while (control != nullptr && control != Control(IDC_GPXPATH) && order.size() < 20);
+        return order;
+    };
+    EXPECT_EQ(tabOrder(), (std::vector<int>{IDC_GPXPATH, IDC_BROWSE, IDC_ADD, IDC_OPTION_END}));
+
+    Click(IDC_OPTION_BEGINNING);
+    std::vector<int> whileSending;
+    server_.onRequest = [&](int) {
+        whileSending = tabOrder();
+        Click(IDC_CANCEL);
+    };
+    Type(Gpx({"GCH1"}));
+    Click(IDC_ADD);
+    EXPECT_EQ(whileSending, (std::vector<int>{IDC_GPXPATH, IDC_BROWSE, IDC_CANCEL, IDC_OPTION_BEGINNING}));
+}
+
+TEST_F(MainWindowTest, TheMenuCommandRunsWithTheChosenPlacement)
+{
+    server_.Add("HTTP/1.0 200 OK\r\n\r\n:GCB1=2.5\r\n");
+    Open();
+    Type(Gpx({"GCB1"}));
+    Click(IDC_OPTION_BEGINNING);
+    EXPECT_TRUE(Checked(IDC_OPTION_BEGINNING));
+    EXPECT_FALSE(Checked(IDC_OPTION_END));
+    Choose(IDM_ADDRATINGS);
+
+    EXPECT_EQ(Information(), (std::vector<std::wstring>{L"1", L"1", L"100.00%", L"Finished..."}));
+    EXPECT_NE(
+        ReadBytes(folder_ / "pq.gpx").find("<groundspeak:name>(2.5) Cache GCB1</groundspeak:name>"), std::string::npos);
+}
+
+// Each way to stop a run while it sends: the button, Esc on the keyboard (through the
+// dialog's keyboard while the client waits), and closing the window.
+TEST_F(MainWindowTest, CancelAndEscStopTheRunAndLeaveTheFile)
+{
+    for (const char* how : {"button", "escape"}) {
+        SCOPED_TRACE(how);
+        Open();
+        const std::wstring path = Gpx({"GCC1", "GCC2"});
+        const std::string before = ReadBytes(folder_ / "pq.gpx");
+        Type(path);
+        const std::string way = how;
+        server_.onRequest = [&](int) {
+            if (way == "button") {
+                Click(IDC_CANCEL);
+            } else {
+                SetFocus(Control(IDC_GPXPATH));
+                PostMessageW(Control(IDC_GPXPATH), WM_KEYDOWN, VK_ESCAPE, 0);
+            }
+        };
+        messages_.messages.clear();
+        Click(IDC_ADD);
+
+        EXPECT_EQ(Information(), (std::vector<std::wstring>{L"2", L"0", L"0", L"Cancelled..."}));
+        EXPECT_TRUE(messages_.messages.empty());
+        EXPECT_EQ(ReadBytes(folder_ / "pq.gpx"), before);
+        EXPECT_TRUE(Enabled(IDC_ADD));
+        EXPECT_FALSE(Enabled(IDC_CANCEL));
+        // Esc with nothing to cancel closes nothing.
+        SendMessageW(Window(), WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(IsWindow(Window()));
+        EXPECT_EQ(closed_, 0);
+    }
+}
+
+TEST_F(MainWindowTest, TheTimeOutStopsASilentServiceWithItsMessage)
+{
+    Open(300);
+    Type(Gpx({"GCD1"}));
+    Click(IDC_ADD);
+
+    EXPECT_EQ(Text(IDC_STATUS), L"Cancelled...");
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_EQ(
+        messages_.messages[0], TRecordingMessenger::TMessage("Failed to connect to site.", TMessageIcon::Warning));
+}
+
+TEST_F(MainWindowTest, FailuresAreShownAsWarnings)
+{
+    serviceAddress_ = "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/api.php";
+    Open();
+
+    Click(IDC_ADD);
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_EQ(messages_.messages[0], TRecordingMessenger::TMessage("Unable to open GPX file", TMessageIcon::Warning));
+    EXPECT_EQ(Text(IDC_STATUS), L"");
+
+    messages_.messages.clear();
+    Type(Gpx({"GCE1"}));
+    Click(IDC_ADD);
+    EXPECT_EQ(messages_.messages,
+        (std::vector<TRecordingMessenger::TMessage>{
+            {"Failed to get ratings data from the web site. Please try again.", TMessageIcon::Warning},
+            {"No ratings found for the waypoints in the GPX file", TMessageIcon::Information}}));
+    EXPECT_EQ(Information(), (std::vector<std::wstring>{L"1", L"0", L"0.00%", L"Finished..."}));
+}
+
+TEST_F(MainWindowTest, ClosingWhileSendingCancelsSavesAndGoesOnceTheRunReturns)
+{
+    Open();
+    const std::wstring path = Gpx({"GCF1"});
+    const std::string before = ReadBytes(folder_ / "pq.gpx");
+    Type(path);
+    int closedWhileSending = -1;
+    server_.onRequest = [&](int) {
+        SendMessageW(Window(), WM_CLOSE, 0, 0);
+        closedWhileSending = closed_;
+    };
+    Click(IDC_ADD);
+
+    EXPECT_EQ(closedWhileSending, 0);
+    EXPECT_EQ(closed_, 1);
+    EXPECT_EQ(window_->Handle(), nullptr);
+    EXPECT_EQ(ReadBytes(folder_ / "pq.gpx"), before);
+    EXPECT_EQ(StoredText(L"gpxpath"), path);
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(MainWindowTest, SettingsGoToTheRegistryAndComeBack)
+{
+    Open();
+    Type(L"C:\\caches\\never used.gpx");
+    Click(IDC_OPTION_BEGINNING);
+    SetWindowPos(Window(), nullptr, 123, 77, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Choose(IDM_EXIT);
+    EXPECT_EQ(closed_, 1);
+
+    EXPECT_EQ(StoredText(L"gpxpath"), L"C:\\caches\\never used.gpx");
+    EXPECT_EQ(StoredNumber(L"option_beginning"), 1);
+    EXPECT_EQ(StoredNumber(L"left"), 123);
+    EXPECT_EQ(StoredNumber(L"top"), 77);
+
+    Open();
+    EXPECT_EQ(Text(IDC_GPXPATH), L"C:\\caches\\never used.gpx");
+    EXPECT_TRUE(Checked(IDC_OPTION_BEGINNING));
+    EXPECT_FALSE(Checked(IDC_OPTION_END));
+    RECT frame{};
+    GetWindowRect(Window(), &frame);
+    EXPECT_EQ(frame.left, 123);
+    EXPECT_EQ(frame.top, 77);
+    // The path came from the store, yet the fields show a reset.
+    EXPECT_EQ(Information(), (std::vector<std::wstring>{L"0", L"0", L"0", L""}));
+}
+
+// A value that cannot be read is reported once and its part of the window keeps its default;
+// the others are applied, and the next close writes all four again.
+TEST_F(MainWindowTest, ABadStoredValueIsReportedAndTheRestApplied)
+{
+    StoreText(L"gpxpath", L"C:\\caches\\pq.gpx");
+    // Two bytes of text and its zero: small enough to fetch, but no number.
+    StoreText(L"left", L"7");
+    StoreNumber(L"option_beginning", -1);
+    StoreNumber(L"top", 40);
+    Open();
+
+    EXPECT_EQ(errors_, (std::vector<std::wstring>{L"Invalid data type for 'left'"}));
+    EXPECT_EQ(Text(IDC_GPXPATH), L"C:\\caches\\pq.gpx");
+    EXPECT_TRUE(Checked(IDC_OPTION_BEGINNING));
+    RECT frame{};
+    GetWindowRect(Window(), &frame);
+    EXPECT_EQ(frame.left, (GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2);
+    EXPECT_EQ(frame.top, 40);
+
+    SendMessageW(Window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(StoredNumber(L"left"), static_cast<std::int32_t>(frame.left));
+    EXPECT_EQ(errors_.size(), 1u);
+}
+
+// A place on no monitor at all (a monitor that has gone) is passed over for the centre.
+TEST_F(MainWindowTest, APositionOffEveryMonitorIsCentred)
+{
+    StoreNumber(L"left", -30000);
+    StoreNumber(L"top", -30000);
+    Open();
+    RECT frame{};
+    GetWindowRect(Window(), &frame);
+    EXPECT_EQ(frame.left, (GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2);
+    EXPECT_EQ(frame.top, (GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2);
+}
+
+} // namespace
