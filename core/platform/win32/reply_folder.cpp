@@ -1,4 +1,4 @@
-#include "service/reply_folder.h"
+#include "core/platform/reply_folder.h"
 
 #include <algorithm>
 #include <array>
@@ -14,9 +14,8 @@
 
 #include <windows.h>
 
-#include "core/file_layer.h"
-#include "core/win32_file.h"
-#include "service/document_name.h"
+#include "core/platform/file_layer.h"
+#include "core/platform/win32/win32_file.h"
 
 namespace {
 
@@ -25,16 +24,6 @@ constexpr std::wstring_view kRunFolderPrefix = L"tavorine-reply-";
 constexpr std::size_t kRandomEndLength = 8;
 constexpr int kMakeAttempts = 100;
 constexpr DWORD kReadPiece = 64 * 1024;
-
-HANDLE AsHandle(std::intptr_t handle)
-{
-    return reinterpret_cast<HANDLE>(handle);
-}
-
-std::intptr_t FromHandle(HANDLE handle)
-{
-    return reinterpret_cast<std::intptr_t>(handle);
-}
 
 // Whether Windows takes `name` for a file of that very name in a folder. It does not for a
 // device, which answers to its name in every folder whatever the extension (CON, NUL, COM1.txt),
@@ -142,51 +131,18 @@ std::optional<std::wstring> PathIn(const std::string& folder, const std::string&
 {
     std::wstring wideFolder;
     std::wstring wideName;
-    if (!IsPlainFileName(name) || !IsWindowsFileName(name) || !ToWide(folder, wideFolder) || !ToWide(name, wideName))
+    if (!IsWindowsFileName(name) || !ToWide(folder, wideFolder) || !ToWide(name, wideName))
         return std::nullopt;
     return JoinPath(wideFolder, wideName);
 }
 
 } // namespace
 
-TReplyFolder::TFile::~TFile()
-{
-    Close();
-}
+struct TReplyFolder::THeldFolder {
+    TWin32File folder;
+};
 
-TReplyFolder::TFile::TFile(TFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle))
-{
-}
-
-TReplyFolder::TFile& TReplyFolder::TFile::operator=(TFile&& other) noexcept
-{
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, kNoHandle);
-    }
-    return *this;
-}
-
-bool TReplyFolder::TFile::Write(std::string_view bytes)
-{
-    if (!IsOpen())
-        return false;
-    while (!bytes.empty()) {
-        const DWORD chunk = bytes.size() > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(bytes.size());
-        DWORD written = 0;
-        if (!WriteFile(AsHandle(handle_), bytes.data(), chunk, &written, nullptr) || written == 0)
-            return false;
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
-
-bool TReplyFolder::TFile::Close()
-{
-    if (!IsOpen())
-        return true;
-    return CloseHandle(AsHandle(std::exchange(handle_, kNoHandle)));
-}
+TReplyFolder::TReplyFolder() = default;
 
 TReplyFolder::~TReplyFolder()
 {
@@ -216,7 +172,7 @@ bool TReplyFolder::Make(const std::string& temporaryFolder)
             if (!held.IsOpen())
                 continue;
             path_ = FromWide(path);
-            handle_ = FromHandle(held.Release());
+            held_ = std::make_unique<THeldFolder>(THeldFolder{std::move(held)});
             return true;
         }
     } catch (const std::exception&) {
@@ -243,7 +199,7 @@ TReplyFolder::TFile TReplyFolder::Create(const std::string& name)
     names_.insert(name);
     if (GetFileType(file.Get()) != FILE_TYPE_DISK)
         return {};
-    return TFile(FromHandle(file.Release()));
+    return TFile(std::make_unique<TWin32File>(std::move(file)));
 }
 
 bool TReplyFolder::Read(const std::string& name, const std::function<bool(std::string_view)>& take) const
@@ -285,7 +241,7 @@ void TReplyFolder::Remove()
     // Let go first: the hold shares no removal, not even with its own run. Another run that
     // finds the empty folder meanwhile removes it just the same.
     std::wstring path;
-    CloseHandle(AsHandle(std::exchange(handle_, kNoHandle)));
+    held_.reset();
     if (ToWide(path_, path))
         RemoveDirectoryW(path.c_str());
     path_.clear();

@@ -1,4 +1,4 @@
-#include "core/win32_file.h"
+#include "core/platform/win32/win32_file.h"
 
 #include <climits>
 #include <cstdio>

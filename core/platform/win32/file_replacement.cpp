@@ -1,4 +1,4 @@
-#include "core/file_replacement.h"
+#include "core/platform/file_replacement.h"
 
 #include <chrono>
 #include <memory>
@@ -9,7 +9,7 @@
 #include <aclapi.h>
 #include <windows.h>
 
-#include "core/win32_file.h"
+#include "core/platform/win32/win32_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/file_replacement.h"
+#include "core/platform/file_replacement.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <system_error>
 
-#include "core/posix_file.h"
+#include "core/platform/posix/posix_file.h"
 
 namespace fs = std::filesystem;
 
