@@ -9,6 +9,8 @@
 
 #include "core/platform/file_layer.h"
 
+class TRunFolder;
+
 // The folder of one run's replies, on the platform's own file calls: made fresh for the run in
 // the user's private temporary folder, so that nothing but this run can have put anything in
 // it; each file in it created anew, never through a link, a regular file or nothing; every
@@ -16,7 +18,8 @@
 // lasts, and the next run to make one clears away the folders of runs that were killed before
 // they could.
 //
-// POSIX (posix/reply_folder.cpp): reply-XXXXXX in the private folder tavorine-<user>, held by
+// What differs by platform is behind TRunFolder (run_folder.h). POSIX (posix/reply_folder.cpp):
+// reply-XXXXXX in the private folder tavorine-<user>, held by
 // a lock. Windows (win32/reply_folder.cpp): tavorine-reply-XXXXXX in the user's temporary
 // folder, held by a handle that lets no one else remove or rename it.
 //
@@ -24,9 +27,6 @@
 // "." or ".."), which stay inside the folder.
 class TReplyFolder {
 public:
-    // The platform's hold on the folder.
-    struct THeldFolder;
-
     // A reply being written, closed when it goes.
     class TFile {
     public:
@@ -75,7 +75,7 @@ public:
 private:
     std::string path_;
     // The folder held open, while it is made.
-    std::unique_ptr<THeldFolder> held_;
+    std::unique_ptr<TRunFolder> held_;
     // The files this run made in it, by name.
     std::set<std::string> names_;
 };

@@ -1,4 +1,4 @@
-#include "core/platform/reply_folder.h"
+#include "core/platform/run_folder.h"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +23,6 @@ namespace {
 constexpr std::wstring_view kRunFolderPrefix = L"tavorine-reply-";
 constexpr std::size_t kRandomEndLength = 8;
 constexpr int kMakeAttempts = 100;
-constexpr DWORD kReadPiece = 64 * 1024;
 
 // Whether Windows takes `name` for a file of that very name in a folder. It does not for a
 // device, which answers to its name in every folder whatever the extension (CON, NUL, COM1.txt),
@@ -136,27 +135,75 @@ std::optional<std::wstring> PathIn(const std::string& folder, const std::string&
     return JoinPath(wideFolder, wideName);
 }
 
-} // namespace
+// tavorine-reply-XXXXXX in the user's temporary folder, held by a handle that lets no one else
+// remove or rename it.
+class TWin32RunFolder final : public TRunFolder {
+public:
+    TWin32RunFolder(std::string path, TWin32File folder) : path_(std::move(path)), folder_(std::move(folder)) { }
 
-struct TReplyFolder::THeldFolder {
-    TWin32File folder;
+    ~TWin32RunFolder() override
+    {
+        // Let go first: the hold shares no removal, not even with its own run. Another run that
+        // finds the empty folder meanwhile removes it just the same.
+        std::wstring path;
+        folder_.Close();
+        if (ToWide(path_, path))
+            RemoveDirectoryW(path.c_str());
+    }
+
+    const std::string& Path() const override { return path_; }
+
+    std::unique_ptr<TOutputFile> Create(const std::string& name) override
+    {
+        const std::optional<std::wstring> path = PathIn(path_, name);
+        if (!path)
+            return nullptr;
+        // CREATE_NEW takes no name that anything has, a link included.
+        TWin32File file(CreateFileW(path->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!file.IsOpen())
+            return nullptr;
+        if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
+            file.Close();
+            DeleteFileW(path->c_str());
+            return nullptr;
+        }
+        return std::make_unique<TWin32File>(std::move(file));
+    }
+
+    bool Read(const std::string& name, const std::function<bool(std::string_view)>& take) const override
+    {
+        const std::optional<std::wstring> path = PathIn(path_, name);
+        if (!path)
+            return false;
+        TWin32File file(CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        BY_HANDLE_FILE_INFORMATION information;
+        if (!file.Information(information)
+            || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0
+            || GetFileType(file.Get()) != FILE_TYPE_DISK)
+            return false;
+        return ReadPieces(file, take);
+    }
+
+    bool RemoveFile(const std::string& name) override
+    {
+        const std::optional<std::wstring> path = PathIn(path_, name);
+        return path && (DeleteFileW(path->c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND);
+    }
+
+private:
+    std::string path_;
+    TWin32File folder_;
 };
 
-TReplyFolder::TReplyFolder() = default;
+} // namespace
 
-TReplyFolder::~TReplyFolder()
+std::unique_ptr<TRunFolder> TRunFolder::MakeIn(const std::string& privateFolder)
 {
-    Remove();
-}
-
-bool TReplyFolder::Make(const std::string& temporaryFolder)
-{
-    if (IsMade())
-        return true;
-    const std::optional<std::string> privateFolder = EnsureUserPrivateFolder(temporaryFolder);
     std::wstring folder;
-    if (!privateFolder || !ToWide(*privateFolder, folder))
-        return false;
+    if (!ToWide(privateFolder, folder))
+        return nullptr;
     try {
         RemoveAbandonedRunFolders(folder);
         for (int attempt = 0; attempt < kMakeAttempts; ++attempt) {
@@ -164,85 +211,17 @@ bool TReplyFolder::Make(const std::string& temporaryFolder)
             if (!CreateDirectoryW(path.c_str(), nullptr)) {
                 if (GetLastError() == ERROR_ALREADY_EXISTS)
                     continue;
-                return false;
+                return nullptr;
             }
             // In the moment before the hold another run may take the new folder for abandoned
             // and remove it; a folder of another name serves then.
             TWin32File held = HoldFolder(path, FILE_LIST_DIRECTORY);
             if (!held.IsOpen())
                 continue;
-            path_ = FromWide(path);
-            held_ = std::make_unique<THeldFolder>(THeldFolder{std::move(held)});
-            return true;
+            return std::make_unique<TWin32RunFolder>(FromWide(path), std::move(held));
         }
     } catch (const std::exception&) {
         // No memory for a name, or no source of random names.
     }
-    return false;
-}
-
-TReplyFolder::TFile TReplyFolder::Create(const std::string& name)
-{
-    const std::optional<std::wstring> path = IsMade() ? PathIn(path_, name) : std::nullopt;
-    if (!path)
-        return {};
-    if (names_.count(name) != 0) {
-        if (!DeleteFileW(path->c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-            return {};
-        names_.erase(name);
-    }
-    // CREATE_NEW takes no name that anything has, a link included.
-    TWin32File file(CreateFileW(path->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.IsOpen())
-        return {};
-    names_.insert(name);
-    if (GetFileType(file.Get()) != FILE_TYPE_DISK)
-        return {};
-    return TFile(std::make_unique<TWin32File>(std::move(file)));
-}
-
-bool TReplyFolder::Read(const std::string& name, const std::function<bool(std::string_view)>& take) const
-{
-    const std::optional<std::wstring> path = IsMade() && names_.count(name) != 0 ? PathIn(path_, name) : std::nullopt;
-    if (!path)
-        return false;
-    const TWin32File file(CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!file.Information(information)
-        || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0
-        || GetFileType(file.Get()) != FILE_TYPE_DISK)
-        return false;
-    std::array<char, kReadPiece> piece{};
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.Get(), piece.data(), kReadPiece, &got, nullptr))
-            return false;
-        if (got == 0 || !take(std::string_view(piece.data(), got)))
-            return true;
-    }
-}
-
-void TReplyFolder::RemoveFile(const std::string& name)
-{
-    const std::optional<std::wstring> path = IsMade() ? PathIn(path_, name) : std::nullopt;
-    if (path)
-        DeleteFileW(path->c_str());
-    names_.erase(name);
-}
-
-void TReplyFolder::Remove()
-{
-    if (!IsMade())
-        return;
-    while (!names_.empty())
-        RemoveFile(*names_.begin());
-    // Let go first: the hold shares no removal, not even with its own run. Another run that
-    // finds the empty folder meanwhile removes it just the same.
-    std::wstring path;
-    held_.reset();
-    if (ToWide(path_, path))
-        RemoveDirectoryW(path.c_str());
-    path_.clear();
+    return nullptr;
 }

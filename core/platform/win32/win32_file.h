@@ -36,6 +36,8 @@ public:
 
     // Writes all of `data`, or reports failure.
     bool Write(const char* data, std::size_t size) override;
+    // Reads up to `size` bytes; the count, 0 at the end, -1 on failure.
+    long long Read(char* data, std::size_t size);
     // Flushes the content and the file's entry to the disk; the file stays open.
     bool Flush();
     bool Information(BY_HANDLE_FILE_INFORMATION& information) const;
