@@ -44,7 +44,21 @@ public:
     // its own, which takes the target's place instead.
     TResult Replace();
 
+    // The steps above on one platform: posix/file_replacement.cpp or win32/file_replacement.cpp
+    // makes one.
+    class TImpl {
+    public:
+        using TResult = TFileReplacement::TResult;
+
+        static std::unique_ptr<TImpl> Make(std::string temporary_folder);
+        virtual ~TImpl() = default;
+
+        virtual bool SetTarget(const std::string& path, const TFileIdentity& read) = 0;
+        virtual bool Create() = 0;
+        virtual TOutputFile& file() = 0;
+        virtual TResult Replace() = 0;
+    };
+
 private:
-    class TImpl;
     std::unique_ptr<TImpl> impl_;
 };
