@@ -19,9 +19,9 @@ class TRunFolder;
 // they could.
 //
 // What differs by platform is behind TRunFolder (run_folder.h). POSIX (posix/reply_folder.cpp):
-// reply-XXXXXX in the private folder tavorine-<user>, held by
-// a lock. Windows (win32/reply_folder.cpp): tavorine-reply-XXXXXX in the user's temporary
-// folder, held by a handle that lets no one else remove or rename it.
+// reply-XXXXXX in the private folder tavorine-<user>, held by a lock. Windows
+// (win32/reply_folder.cpp): tavorine-reply-XXXXXX in the user's temporary folder, held by a
+// handle that lets no one else remove or rename it.
 //
 // Names come from the network: the caller hands in only plain file names (no folder part, not
 // "." or ".."), which stay inside the folder.
