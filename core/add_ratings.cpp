@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/exchange.h"
-#include "core/file_layer.h"
+#include "core/platform/file_layer.h"
 #include "core/gpx_rewriter.h"
 #include "core/http_cli.h"
 #include "core/messenger.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/file_layer.h"
+#include "core/platform/file_layer.h"
 
 TCrlfWriter::TCrlfWriter(TOutputFile& file, std::size_t block_size)
     : file_(file),

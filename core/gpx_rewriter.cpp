@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/crlf_writer.h"
-#include "core/file_layer.h"
-#include "core/file_replacement.h"
+#include "core/platform/file_layer.h"
+#include "core/platform/file_replacement.h"
 #include "core/gpx_lines.h"
 #include "core/messenger.h"
 #include "core/text_file_reader.h"

@@ -1,6 +1,6 @@
 #include "core/text_file_reader.h"
 
-#include "core/file_layer.h"
+#include "core/platform/file_layer.h"
 
 #include <algorithm>
 #include <cstring>

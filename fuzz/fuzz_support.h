@@ -2,7 +2,7 @@
 
 // What the fuzz targets share: a scratch folder for the files the code under test insists on
 // reading and writing, a check that stops the run loudly, and the plain reference readings
-// that the real code must agree with.
+// that the real code must agree with (tests/support/reference_text.h, shared with the tests).
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +15,8 @@
 
 #include <stdlib.h>
 #include <unistd.h>
+
+#include "tests/support/reference_text.h"
 
 // A property that must hold for every input. A failure aborts, so libFuzzer keeps the input.
 #define FUZZ_REQUIRE(condition)                                                                                        \
@@ -83,40 +85,6 @@ inline std::string ReadFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     FUZZ_REQUIRE(in);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Text-mode reading done the slow, obvious way: a carriage return right before a line feed is
-// dropped, then the text is cut after every line feed and after every 19999 characters.
-inline std::vector<std::string> ReferencePieces(std::string_view bytes)
-{
-    constexpr std::size_t kMaxPiece = 19999;
-    std::vector<std::string> pieces;
-    std::string piece;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            continue;
-        piece += bytes[i];
-        if (bytes[i] == '\n' || piece.size() == kMaxPiece) {
-            pieces.push_back(std::move(piece));
-            piece.clear();
-        }
-    }
-    if (!piece.empty())
-        pieces.push_back(std::move(piece));
-    return pieces;
-}
-
-// Text-mode writing: every line feed goes out as a carriage return and a line feed.
-inline std::string WithCrLf(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 // A small deterministic generator for cutting an input into pieces the same way every run.

@@ -198,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // readings have them; the declaration at every piece the rewriter may have read so far.
     for (const TTextEncoding encoding : {TTextEncoding::Utf8, TTextEncoding::SingleByte, TTextEncoding::Ascii})
         FUZZ_REQUIRE(XmlSafeRating(rating, encoding) == fuzz::ReferenceSafeRating(rating, encoding));
-    const std::vector<std::string> pieces = fuzz::ReferencePieces(file);
+    const std::vector<std::string> pieces = ReferencePieces(file);
     std::string read;
     for (const std::string& piece : pieces) {
         if (read.size() >= kDeclarationSearchLength)
@@ -208,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const TTextEncoding declared = fuzz::ReferenceDeclaredEncoding(read).value_or(TTextEncoding::Utf8);
 
-    const std::string expected = fuzz::WithCrLf(ReferenceRewrite(pieces, list, placement));
+    const std::string expected = WithCrLf(ReferenceRewrite(pieces, list, placement));
 
     FUZZ_REQUIRE(list.WriteRatings(
         path, static_cast<TPlacement>(placement), fuzz::TScratch::Get().TemporaryFolder(), messenger));
@@ -222,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string joined;
         for (const std::string& piece : pieces)
             joined += piece;
-        FUZZ_REQUIRE(written == fuzz::WithCrLf(joined));
+        FUZZ_REQUIRE(written == WithCrLf(joined));
     }
     // Nothing beside the GPX file, nothing left in the private temporary folder.
     FUZZ_REQUIRE(FolderEntries(folder) == std::vector<std::string>{"caches.gpx"});

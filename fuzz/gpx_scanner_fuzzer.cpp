@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzz::TScratch::Get().File("scan.gpx");
     fuzz::WriteFile(path, file);
 
-    const std::vector<std::string> expected_pieces = fuzz::ReferencePieces(file);
+    const std::vector<std::string> expected_pieces = ReferencePieces(file);
     CheckLineTags(file);
     for (const std::string& piece : expected_pieces)
         CheckLineTags(piece);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/http_cli.h"
-#include "service/reply_folder.h"
+#include "core/platform/reply_folder.h"
 
 // The reply file: each reply body is kept in a folder of this run's own (TReplyFolder, on each
 // platform's own file calls), made inside the user's private folder, under the transport's

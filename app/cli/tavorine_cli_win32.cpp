@@ -19,7 +19,7 @@
 #include "app/cli/command_line.h"
 #include "app/cli/console_interrupt.h"
 #include "app/common/job_settings.h"
-#include "core/win32_file.h"
+#include "core/platform/win32/win32_file.h"
 #include "service/ratings_job.h"
 #include "service/winsock_http_cli.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/file_layer.h"
+#include "core/platform/file_layer.h"
 
 #ifndef TAVORINE_DEFAULT_SERVICE_URL
 #error "TAVORINE_DEFAULT_SERVICE_URL names the rating service the program is built for"

@@ -18,7 +18,7 @@
 #include "app/win32/program_windows.h"
 #include "app/win32/window_position.h"
 #include "app/win32/window_text.h"
-#include "core/win32_file.h"
+#include "core/platform/win32/win32_file.h"
 
 #ifndef TAVORINE_HOME_PAGE
 #define TAVORINE_HOME_PAGE "http://www.tavorine.example/"

@@ -7,7 +7,7 @@
 #include "app/win32/window_position.h"
 #include "app/common/main_settings.h"
 #include "app/common/start_position.h"
-#include "core/win32_file.h"
+#include "core/platform/win32/win32_file.h"
 
 // The settings kept between runs (app/common/main_settings.h) in the user's registry, applied
 // to the window and taken from it. A value that cannot be read is reported and its part of the

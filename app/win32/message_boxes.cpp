@@ -1,6 +1,6 @@
 #include "app/win32/message_boxes.h"
 
-#include "core/win32_file.h"
+#include "core/platform/win32/win32_file.h"
 
 std::wstring WideProgramText(const std::string& text)
 {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/win32_file.h"
+#include "core/platform/win32/win32_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "app/win32/gdi_object.h"
-#include "core/win32_file.h"
+#include "core/platform/win32/win32_file.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "core/posix_file.h"
+#include "core/platform/posix/posix_file.h"
 #endif
 
-#include "core/file_layer.h"
+#include "core/platform/file_layer.h"
 #include "core/gpx_rewriter.h"
 #include "core/waypoints.h"
 #include "tests/support/file_contents.h"

@@ -8,6 +8,7 @@
 
 #include "core/text_file_reader.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/reference_text.h"
 #include "tests/support/scratch_folder.h"
 
 #ifndef _WIN32
@@ -19,26 +20,6 @@ using namespace std::string_literals;
 namespace {
 
 constexpr std::size_t kMax = TTextFileReader::kMaxPieceLength;
-
-// The pieces as the Windows C library's line reader in text mode would hand them out, one
-// character at a time: the reference the block-wise reader must match.
-std::vector<std::string> PiecesByCharacter(const std::string& bytes)
-{
-    std::vector<std::string> pieces;
-    std::string piece;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            continue;
-        piece += bytes[i];
-        if (bytes[i] == '\n' || piece.size() == kMax) {
-            pieces.push_back(piece);
-            piece.clear();
-        }
-    }
-    if (!piece.empty())
-        pieces.push_back(piece);
-    return pieces;
-}
 
 std::vector<std::string> ReadAll(const std::string& path, std::size_t block_size)
 {
@@ -111,7 +92,7 @@ TEST(TextFileReaderLongLineTest, LengthsAroundTheLimitMatchTheCharacterReader)
             const std::string bytes = std::string(length, 'y') + end + "z\r\n";
             for (const std::size_t block_size :
                 {std::size_t{4096}, kMax, kMax + 1, TTextFileReader::kDefaultBlockSize}) {
-                EXPECT_EQ(ReadBytesAsPieces(bytes, block_size), PiecesByCharacter(bytes))
+                EXPECT_EQ(ReadBytesAsPieces(bytes, block_size), ReferencePieces(bytes))
                     << "length " << length << " end " << end.size() << " block " << block_size;
             }
         }
@@ -131,7 +112,7 @@ TEST(TextFileReaderLongLineTest, ByteMixMatchesTheCharacterReader)
             bytes += std::string(25000, 'L') + "\r";
     }
     for (const std::size_t block_size : {std::size_t{7}, std::size_t{65536}, TTextFileReader::kDefaultBlockSize})
-        EXPECT_EQ(ReadBytesAsPieces(bytes, block_size), PiecesByCharacter(bytes)) << "block " << block_size;
+        EXPECT_EQ(ReadBytesAsPieces(bytes, block_size), ReferencePieces(bytes)) << "block " << block_size;
 }
 
 TEST(TextFileReaderOpenTest, EmptyOrMissingPathDoesNotOpen)

@@ -20,7 +20,7 @@
 #include <unistd.h>
 #endif
 
-#include "core/file_replacement.h"
+#include "core/platform/file_replacement.h"
 #include "core/text_file_reader.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"

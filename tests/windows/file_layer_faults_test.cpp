@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/file_layer.h"
+#include "core/platform/file_layer.h"
 #include "core/gpx_rewriter.h"
 #include "core/waypoints.h"
 #include "tests/support/recording_messenger.h"

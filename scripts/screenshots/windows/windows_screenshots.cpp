@@ -27,7 +27,7 @@
 #include "app/win32/window_text.h"
 #include "core/messenger.h"
 #include "core/waypoints.h"
-#include "core/win32_file.h"
+#include "core/platform/win32/win32_file.h"
 
 namespace {
 

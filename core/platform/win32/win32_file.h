@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "core/file_layer.h"
+#include "core/platform/file_layer.h"
 
 // The Windows side of the file layer (file_layer.h), and what the Windows file code of core/
 // and service/ shares: handles that close themselves, checked writes, and the program's paths,
@@ -36,6 +36,8 @@ public:
 
     // Writes all of `data`, or reports failure.
     bool Write(const char* data, std::size_t size) override;
+    // Reads up to `size` bytes; the count, 0 at the end, -1 on failure.
+    long long Read(char* data, std::size_t size);
     // Flushes the content and the file's entry to the disk; the file stays open.
     bool Flush();
     bool Information(BY_HANDLE_FILE_INFORMATION& information) const;
@@ -43,7 +45,7 @@ public:
     // nothing else can be taken for it; the handle needs the right to delete.
     void RemoveAndClose();
     // Closes now; false when the system reports that the close failed.
-    bool Close();
+    bool Close() override;
     // Gives up the handle without closing it.
     HANDLE Release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
 

@@ -3,13 +3,18 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "core/file_layer.h"
+#include "core/platform/file_layer.h"
 
 // The POSIX side of the file layer (file_layer.h), and the few file operations that the
 // standard library cannot express: opening without following links, exclusive creation, locks,
 // owners, permission bits and extended attributes, flushing to the disk, names looked up in a
 // folder held open, and checking who owns a folder. Only the POSIX build has it.
+//
+// Linux rather than POSIX, where the code says so: the nanoseconds of st_mtim, the f*xattr
+// calls, O_PATH folder handles, and flock locks (which BSD has too, but with other rules on
+// network file systems).
 
 struct TFileStatus {
     TFileIdentity identity;
@@ -44,9 +49,14 @@ public:
     static TPosixFile OpenTemporaryCopy(const std::string& path, const TFileIdentity& reading);
     // Creates `path` with mode 0600; fails when anything already has that name.
     static TPosixFile CreateExclusive(const std::string& path);
-    // Creates `name` in `folder` with mode 0600 and locks it; fails when anything already has
-    // that name, or when the name no longer names this file once it is locked.
+    // Creates `name` in `folder` with mode 0600; fails when anything already has that name.
+    static TPosixFile CreateIn(const TFolder& folder, const std::string& name);
+    // The same, and locks it; fails too when the name no longer names this file once it is
+    // locked.
     static TPosixFile CreateLockedIn(const TFolder& folder, const std::string& name);
+    // Opens the plain file `name` of `folder` for reading: never through a link, never waiting
+    // for a writer or a device, and nothing else than a plain file.
+    static TPosixFile OpenToReadIn(const TFolder& folder, const std::string& name);
     // Opens the entry `name` of `folder` for reading its status and attributes: never through a
     // link, never waiting for a writer or a device.
     static TPosixFile OpenToInspect(const TFolder& folder, const std::string& name);
@@ -54,6 +64,8 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     // Writes all of `data`, or reports failure.
     bool Write(const char* data, std::size_t size) override;
+    // Reads up to `size` bytes; the count, 0 at the end, -1 on failure.
+    long long Read(char* data, std::size_t size);
     bool SetPermissions(unsigned mode);
     bool Status(TFileStatus& status) const;
     // Whether `name` in `folder` is this very file.
@@ -66,11 +78,11 @@ public:
     bool Sync();
     // Flushes the content to the disk and closes; true only when both worked.
     bool SyncAndClose();
+    bool Close() override;
 
 private:
     friend class TFolder;
     explicit TPosixFile(int fd) : fd_(fd) { }
-    void Close();
 
     int fd_ = -1;
 };
@@ -88,8 +100,12 @@ public:
     TFolder(const TFolder&) = delete;
     TFolder& operator=(const TFolder&) = delete;
 
-    // Opens the folder at `path`, which itself must not be a link.
+    // Opens the folder at `path`, which itself must not be a link, for finding names in it.
     static TFolder Open(const std::string& path);
+    // Opens the folder at `path`, or the entry `name` of this folder, which itself must not be
+    // a link, for listing it and locking it too.
+    static TFolder OpenToList(const std::string& path);
+    TFolder OpenEntryToList(const std::string& name) const;
 
     bool IsOpen() const { return fd_ >= 0; }
     // The entry `name` itself, a link not followed.
@@ -109,6 +125,16 @@ public:
     void RemoveIfNames(const std::string& name, const TPosixFile& file) const;
     // Flushes the folder's entries (a rename into it) to the disk.
     bool Sync() const;
+
+    // The names in the folder, without "." and ".."; the folder must be open to list.
+    std::vector<std::string> Names() const;
+    // Locks the folder (flock) until it closes: waiting for another holder, or failing at once.
+    enum class TLockWait { Wait, DoNotWait };
+    bool Lock(TLockWait wait) const;
+    // Removes the entry `name`: a file, or an empty folder. True when it is gone or was never
+    // there.
+    bool RemoveFile(const std::string& name) const;
+    bool RemoveFolder(const std::string& name) const;
 
 private:
     friend class TPosixFile;

@@ -1,4 +1,4 @@
-#include "core/win32_file.h"
+#include "core/platform/win32/win32_file.h"
 
 #include <climits>
 #include <cstdio>
@@ -53,6 +53,15 @@ TWin32File& TWin32File::operator=(TWin32File&& other) noexcept
         handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
     }
     return *this;
+}
+
+long long TWin32File::Read(char* data, std::size_t size)
+{
+    DWORD got = 0;
+    const DWORD wanted = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
+    if (!IsOpen() || !ReadFile(handle_, data, wanted, &got, nullptr))
+        return -1;
+    return got;
 }
 
 bool TWin32File::Write(const char* data, std::size_t size)

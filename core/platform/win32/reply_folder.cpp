@@ -1,4 +1,4 @@
-#include "service/reply_folder.h"
+#include "core/platform/run_folder.h"
 
 #include <algorithm>
 #include <array>
@@ -14,9 +14,8 @@
 
 #include <windows.h>
 
-#include "core/file_layer.h"
-#include "core/win32_file.h"
-#include "service/document_name.h"
+#include "core/platform/file_layer.h"
+#include "core/platform/win32/win32_file.h"
 
 namespace {
 
@@ -24,17 +23,6 @@ namespace {
 constexpr std::wstring_view kRunFolderPrefix = L"tavorine-reply-";
 constexpr std::size_t kRandomEndLength = 8;
 constexpr int kMakeAttempts = 100;
-constexpr DWORD kReadPiece = 64 * 1024;
-
-HANDLE AsHandle(std::intptr_t handle)
-{
-    return reinterpret_cast<HANDLE>(handle);
-}
-
-std::intptr_t FromHandle(HANDLE handle)
-{
-    return reinterpret_cast<std::intptr_t>(handle);
-}
 
 // Whether Windows takes `name` for a file of that very name in a folder. It does not for a
 // device, which answers to its name in every folder whatever the extension (CON, NUL, COM1.txt),
@@ -142,65 +130,80 @@ std::optional<std::wstring> PathIn(const std::string& folder, const std::string&
 {
     std::wstring wideFolder;
     std::wstring wideName;
-    if (!IsPlainFileName(name) || !IsWindowsFileName(name) || !ToWide(folder, wideFolder) || !ToWide(name, wideName))
+    if (!IsWindowsFileName(name) || !ToWide(folder, wideFolder) || !ToWide(name, wideName))
         return std::nullopt;
     return JoinPath(wideFolder, wideName);
 }
 
+// tavorine-reply-XXXXXX in the user's temporary folder, held by a handle that lets no one else
+// remove or rename it.
+class TWin32RunFolder final : public TRunFolder {
+public:
+    TWin32RunFolder(std::string path, TWin32File folder) : path_(std::move(path)), folder_(std::move(folder)) { }
+
+    ~TWin32RunFolder() override
+    {
+        // Let go first: the hold shares no removal, not even with its own run. Another run that
+        // finds the empty folder meanwhile removes it just the same.
+        std::wstring path;
+        folder_.Close();
+        if (ToWide(path_, path))
+            RemoveDirectoryW(path.c_str());
+    }
+
+    const std::string& Path() const override { return path_; }
+
+    std::unique_ptr<TOutputFile> Create(const std::string& name) override
+    {
+        const std::optional<std::wstring> path = PathIn(path_, name);
+        if (!path)
+            return nullptr;
+        // CREATE_NEW takes no name that anything has, a link included.
+        TWin32File file(CreateFileW(path->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!file.IsOpen())
+            return nullptr;
+        if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
+            file.Close();
+            DeleteFileW(path->c_str());
+            return nullptr;
+        }
+        return std::make_unique<TWin32File>(std::move(file));
+    }
+
+    bool Read(const std::string& name, const std::function<bool(std::string_view)>& take) const override
+    {
+        const std::optional<std::wstring> path = PathIn(path_, name);
+        if (!path)
+            return false;
+        TWin32File file(CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        BY_HANDLE_FILE_INFORMATION information;
+        if (!file.Information(information)
+            || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0
+            || GetFileType(file.Get()) != FILE_TYPE_DISK)
+            return false;
+        return ReadPieces(file, take);
+    }
+
+    bool RemoveFile(const std::string& name) override
+    {
+        const std::optional<std::wstring> path = PathIn(path_, name);
+        return path && (DeleteFileW(path->c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND);
+    }
+
+private:
+    std::string path_;
+    TWin32File folder_;
+};
+
 } // namespace
 
-TReplyFolder::TFile::~TFile()
+std::unique_ptr<TRunFolder> TRunFolder::MakeIn(const std::string& privateFolder)
 {
-    Close();
-}
-
-TReplyFolder::TFile::TFile(TFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle))
-{
-}
-
-TReplyFolder::TFile& TReplyFolder::TFile::operator=(TFile&& other) noexcept
-{
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, kNoHandle);
-    }
-    return *this;
-}
-
-bool TReplyFolder::TFile::Write(std::string_view bytes)
-{
-    if (!IsOpen())
-        return false;
-    while (!bytes.empty()) {
-        const DWORD chunk = bytes.size() > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(bytes.size());
-        DWORD written = 0;
-        if (!WriteFile(AsHandle(handle_), bytes.data(), chunk, &written, nullptr) || written == 0)
-            return false;
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
-
-bool TReplyFolder::TFile::Close()
-{
-    if (!IsOpen())
-        return true;
-    return CloseHandle(AsHandle(std::exchange(handle_, kNoHandle)));
-}
-
-TReplyFolder::~TReplyFolder()
-{
-    Remove();
-}
-
-bool TReplyFolder::Make(const std::string& temporaryFolder)
-{
-    if (IsMade())
-        return true;
-    const std::optional<std::string> privateFolder = EnsureUserPrivateFolder(temporaryFolder);
     std::wstring folder;
-    if (!privateFolder || !ToWide(*privateFolder, folder))
-        return false;
+    if (!ToWide(privateFolder, folder))
+        return nullptr;
     try {
         RemoveAbandonedRunFolders(folder);
         for (int attempt = 0; attempt < kMakeAttempts; ++attempt) {
@@ -208,85 +211,17 @@ bool TReplyFolder::Make(const std::string& temporaryFolder)
             if (!CreateDirectoryW(path.c_str(), nullptr)) {
                 if (GetLastError() == ERROR_ALREADY_EXISTS)
                     continue;
-                return false;
+                return nullptr;
             }
             // In the moment before the hold another run may take the new folder for abandoned
             // and remove it; a folder of another name serves then.
             TWin32File held = HoldFolder(path, FILE_LIST_DIRECTORY);
             if (!held.IsOpen())
                 continue;
-            path_ = FromWide(path);
-            handle_ = FromHandle(held.Release());
-            return true;
+            return std::make_unique<TWin32RunFolder>(FromWide(path), std::move(held));
         }
     } catch (const std::exception&) {
         // No memory for a name, or no source of random names.
     }
-    return false;
-}
-
-TReplyFolder::TFile TReplyFolder::Create(const std::string& name)
-{
-    const std::optional<std::wstring> path = IsMade() ? PathIn(path_, name) : std::nullopt;
-    if (!path)
-        return {};
-    if (names_.count(name) != 0) {
-        if (!DeleteFileW(path->c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-            return {};
-        names_.erase(name);
-    }
-    // CREATE_NEW takes no name that anything has, a link included.
-    TWin32File file(CreateFileW(path->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.IsOpen())
-        return {};
-    names_.insert(name);
-    if (GetFileType(file.Get()) != FILE_TYPE_DISK)
-        return {};
-    return TFile(FromHandle(file.Release()));
-}
-
-bool TReplyFolder::Read(const std::string& name, const std::function<bool(std::string_view)>& take) const
-{
-    const std::optional<std::wstring> path = IsMade() && names_.count(name) != 0 ? PathIn(path_, name) : std::nullopt;
-    if (!path)
-        return false;
-    const TWin32File file(CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!file.Information(information)
-        || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0
-        || GetFileType(file.Get()) != FILE_TYPE_DISK)
-        return false;
-    std::array<char, kReadPiece> piece{};
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.Get(), piece.data(), kReadPiece, &got, nullptr))
-            return false;
-        if (got == 0 || !take(std::string_view(piece.data(), got)))
-            return true;
-    }
-}
-
-void TReplyFolder::RemoveFile(const std::string& name)
-{
-    const std::optional<std::wstring> path = IsMade() ? PathIn(path_, name) : std::nullopt;
-    if (path)
-        DeleteFileW(path->c_str());
-    names_.erase(name);
-}
-
-void TReplyFolder::Remove()
-{
-    if (!IsMade())
-        return;
-    while (!names_.empty())
-        RemoveFile(*names_.begin());
-    // Let go first: the hold shares no removal, not even with its own run. Another run that
-    // finds the empty folder meanwhile removes it just the same.
-    std::wstring path;
-    CloseHandle(AsHandle(std::exchange(handle_, kNoHandle)));
-    if (ToWide(path_, path))
-        RemoveDirectoryW(path.c_str());
-    path_.clear();
+    return nullptr;
 }

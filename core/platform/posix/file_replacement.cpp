@@ -1,4 +1,4 @@
-#include "core/file_replacement.h"
+#include "core/platform/file_replacement.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <system_error>
 
-#include "core/posix_file.h"
+#include "core/platform/posix/posix_file.h"
 
 namespace fs = std::filesystem;
 
@@ -49,17 +49,17 @@ bool CopyContent(const std::string& from, TPosixFile& to)
 
 // The target's folder is held open from SetTarget on: the target's name is looked up in that
 // very folder however the path to it changes meanwhile.
-class TFileReplacement::TImpl {
+class TPosixReplacement final : public TFileReplacement::TImpl {
 public:
-    explicit TImpl(std::string temporary_folder) : temporary_folder_(std::move(temporary_folder)) { }
-    ~TImpl();
-    TImpl(const TImpl&) = delete;
-    TImpl& operator=(const TImpl&) = delete;
+    explicit TPosixReplacement(std::string temporary_folder) : temporary_folder_(std::move(temporary_folder)) { }
+    ~TPosixReplacement() override;
+    TPosixReplacement(const TPosixReplacement&) = delete;
+    TPosixReplacement& operator=(const TPosixReplacement&) = delete;
 
-    bool SetTarget(const std::string& path, const TFileIdentity& read);
-    bool Create();
-    TPosixFile& file() { return file_; }
-    TResult Replace();
+    bool SetTarget(const std::string& path, const TFileIdentity& read) override;
+    bool Create() override;
+    TPosixFile& file() override { return file_; }
+    TResult Replace() override;
 
 private:
     // When the temporary folder lies on another file system, a rename cannot reach the target:
@@ -81,34 +81,12 @@ private:
     TPosixFile beside_;
 };
 
-TFileReplacement::TFileReplacement(std::string temporary_folder)
-    : impl_(std::make_unique<TImpl>(std::move(temporary_folder)))
+std::unique_ptr<TFileReplacement::TImpl> TFileReplacement::TImpl::Make(std::string temporary_folder)
 {
+    return std::make_unique<TPosixReplacement>(std::move(temporary_folder));
 }
 
-TFileReplacement::~TFileReplacement() = default;
-
-bool TFileReplacement::SetTarget(const std::string& path, const TFileIdentity& read)
-{
-    return impl_->SetTarget(path, read);
-}
-
-bool TFileReplacement::Create()
-{
-    return impl_->Create();
-}
-
-TOutputFile& TFileReplacement::file()
-{
-    return impl_->file();
-}
-
-TFileReplacement::TResult TFileReplacement::Replace()
-{
-    return impl_->Replace();
-}
-
-TFileReplacement::TImpl::~TImpl()
+TPosixReplacement::~TPosixReplacement()
 {
     // The names go while the files are still open and locked, so that another run of this user
     // never opens a copy that is being thrown away.
@@ -121,7 +99,7 @@ TFileReplacement::TImpl::~TImpl()
     }
 }
 
-bool TFileReplacement::TImpl::SetTarget(const std::string& path, const TFileIdentity& read)
+bool TPosixReplacement::SetTarget(const std::string& path, const TFileIdentity& read)
 {
     try {
         // Links are followed here, once; from now on the name is looked up in the folder held.
@@ -144,7 +122,7 @@ bool TFileReplacement::TImpl::SetTarget(const std::string& path, const TFileIden
     return true;
 }
 
-bool TFileReplacement::TImpl::Create()
+bool TPosixReplacement::Create()
 {
     const std::optional<std::string> folder = EnsureUserPrivateFolder(temporary_folder_);
     if (!folder)
@@ -159,7 +137,7 @@ bool TFileReplacement::TImpl::Create()
     return temporary_exists_;
 }
 
-TFileReplacement::TResult TFileReplacement::TImpl::Replace()
+TFileReplacement::TResult TPosixReplacement::Replace()
 {
     const TPosixFile original = TPosixFile::OpenToInspect(target_folder_, target_name_);
     TFileStatus status;
@@ -194,7 +172,7 @@ TFileReplacement::TResult TFileReplacement::TImpl::Replace()
     return TResult::ReplaceFailed;
 }
 
-TFileReplacement::TResult TFileReplacement::TImpl::ReplaceFromBeside(const TPosixFile& original)
+TFileReplacement::TResult TPosixReplacement::ReplaceFromBeside(const TPosixFile& original)
 {
     const std::string beside = BesideName();
     beside_ = TPosixFile::CreateLockedIn(target_folder_, beside);
@@ -211,13 +189,13 @@ TFileReplacement::TResult TFileReplacement::TImpl::ReplaceFromBeside(const TPosi
     return TResult::Replaced;
 }
 
-bool TFileReplacement::TImpl::TargetUnchanged() const
+bool TPosixReplacement::TargetUnchanged() const
 {
     TFileStatus status;
     return target_folder_.Status(target_name_, status) && status.identity == read_;
 }
 
-std::string TFileReplacement::TImpl::BesideName() const
+std::string TPosixReplacement::BesideName() const
 {
     return "." + target_name_ + kBesideSuffix;
 }

@@ -1,10 +1,15 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "core/platform/file_layer.h"
+
+class TRunFolder;
 
 // The folder of one run's replies, on the platform's own file calls: made fresh for the run in
 // the user's private temporary folder, so that nothing but this run can have put anything in
@@ -13,38 +18,35 @@
 // lasts, and the next run to make one clears away the folders of runs that were killed before
 // they could.
 //
-// POSIX (reply_folder_posix.cpp): reply-XXXXXX in the private folder tavorine-<user>, held by
-// a lock. Windows (reply_folder_win32.cpp): tavorine-reply-XXXXXX in the user's temporary
-// folder, held by a handle that lets no one else remove or rename it.
+// What differs by platform is behind TRunFolder (run_folder.h). POSIX (posix/reply_folder.cpp):
+// reply-XXXXXX in the private folder tavorine-<user>, held by a lock. Windows
+// (win32/reply_folder.cpp): tavorine-reply-XXXXXX in the user's temporary folder, held by a
+// handle that lets no one else remove or rename it.
+//
+// Names come from the network: the caller hands in only plain file names (no folder part, not
+// "." or ".."), which stay inside the folder.
 class TReplyFolder {
 public:
     // A reply being written, closed when it goes.
     class TFile {
     public:
         TFile() = default;
-        ~TFile();
-        TFile(TFile&& other) noexcept;
-        TFile& operator=(TFile&& other) noexcept;
-        TFile(const TFile&) = delete;
-        TFile& operator=(const TFile&) = delete;
 
-        bool IsOpen() const { return handle_ != kNoHandle; }
+        bool IsOpen() const { return file_ != nullptr; }
         // Writes all of `bytes`, or returns false.
-        bool Write(std::string_view bytes);
+        bool Write(std::string_view bytes) { return IsOpen() && file_->Write(bytes.data(), bytes.size()); }
         // Closes now; false when the system reports that the close failed (the data may be
         // lost).
-        bool Close();
+        bool Close() { return !IsOpen() || std::exchange(file_, nullptr)->Close(); }
 
     private:
         friend class TReplyFolder;
-        explicit TFile(std::intptr_t handle) : handle_(handle) { }
+        explicit TFile(std::unique_ptr<TOutputFile> file) : file_(std::move(file)) { }
 
-        // A file descriptor (POSIX) or a HANDLE (Windows); both platforms call none -1.
-        static constexpr std::intptr_t kNoHandle = -1;
-        std::intptr_t handle_ = kNoHandle;
+        std::unique_ptr<TOutputFile> file_;
     };
 
-    TReplyFolder() = default;
+    TReplyFolder();
     // Removes the folder, as Remove does.
     ~TReplyFolder();
     TReplyFolder(const TReplyFolder&) = delete;
@@ -53,12 +55,12 @@ public:
     // Makes the run's folder inside the private folder of `temporaryFolder`, unless it is made
     // already.
     bool Make(const std::string& temporaryFolder);
-    bool IsMade() const { return handle_ != kNoHandle; }
+    bool IsMade() const { return held_ != nullptr; }
     // The folder's path; empty before Make.
     const std::string& Path() const { return path_; }
 
-    // Creates the file `name` for writing; this run's earlier file of that name is replaced.
-    // Nothing for a name that is no plain file name on this platform, and for a name that
+    // Creates the plain file name `name` for writing; this run's earlier file of that name is
+    // replaced. Nothing for a name that is no file name on this platform, and for a name that
     // anything else has taken.
     TFile Create(const std::string& name);
     // Hands the content of this run's file `name` to `take`, piece by piece from its start,
@@ -71,11 +73,9 @@ public:
     void Remove();
 
 private:
-    static constexpr std::intptr_t kNoHandle = -1;
-
     std::string path_;
-    // The folder held open: a file descriptor (POSIX) or a HANDLE (Windows).
-    std::intptr_t handle_ = kNoHandle;
+    // The folder held open, while it is made.
+    std::unique_ptr<TRunFolder> held_;
     // The files this run made in it, by name.
     std::set<std::string> names_;
 };

@@ -1,4 +1,4 @@
-#include "core/posix_file.h"
+#include "core/platform/posix/posix_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -25,6 +26,7 @@ TFileIdentity IdentityOf(const struct stat& info)
     identity.device = info.st_dev;
     identity.inode = info.st_ino;
     identity.size = info.st_size;
+    // st_mtim with its nanoseconds: Linux (and POSIX.1-2008); macOS names it st_mtimespec.
     identity.modified_seconds = info.st_mtim.tv_sec;
     identity.modified_nanoseconds = info.st_mtim.tv_nsec;
     return identity;
@@ -86,6 +88,9 @@ bool IsCarried(const std::string& name)
 {
     return name.rfind("security.", 0) != 0;
 }
+
+// Extended attributes are Linux's: the f*xattr calls, their "security." and "system." name
+// spaces, ENODATA for a missing one. macOS has the same names with other arguments.
 
 // The names of the extended attributes of `fd`; none on a file system that keeps none.
 bool ListAttributes(int fd, std::vector<std::string>& names)
@@ -193,11 +198,11 @@ TPosixFile& TPosixFile::operator=(TPosixFile&& other) noexcept
     return *this;
 }
 
-void TPosixFile::Close()
+bool TPosixFile::Close()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    if (fd_ < 0)
+        return true;
+    return ::close(std::exchange(fd_, -1)) == 0;
 }
 
 TPosixFile TPosixFile::OpenNoFollow(const std::string& path)
@@ -246,9 +251,14 @@ TPosixFile TPosixFile::CreateExclusive(const std::string& path)
     return TPosixFile(OpenForWriting(AT_FDCWD, path, O_EXCL, TOwners::OnlyThisUser));
 }
 
+TPosixFile TPosixFile::CreateIn(const TFolder& folder, const std::string& name)
+{
+    return TPosixFile(OpenForWriting(folder.fd_, name, O_EXCL, TOwners::OnlyThisUser));
+}
+
 TPosixFile TPosixFile::CreateLockedIn(const TFolder& folder, const std::string& name)
 {
-    TPosixFile file(OpenForWriting(folder.fd_, name, O_EXCL, TOwners::OnlyThisUser));
+    TPosixFile file = CreateIn(folder, name);
     // Until it is locked, another run could take the new file for a leftover and remove it, and
     // even make one of its own under the name.
     if (file.IsOpen() && (::flock(file.fd_, LOCK_EX | LOCK_NB) != 0 || !file.IsNamed(folder, name)))
@@ -259,6 +269,26 @@ TPosixFile TPosixFile::CreateLockedIn(const TFolder& folder, const std::string& 
 TPosixFile TPosixFile::OpenToInspect(const TFolder& folder, const std::string& name)
 {
     return TPosixFile(OpenRetrying(folder.fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+}
+
+TPosixFile TPosixFile::OpenToReadIn(const TFolder& folder, const std::string& name)
+{
+    TPosixFile file = OpenToInspect(folder, name);
+    TFileStatus status;
+    if (!file.Status(status) || !status.regular)
+        file.Close();
+    return file;
+}
+
+long long TPosixFile::Read(char* data, std::size_t size)
+{
+    if (fd_ < 0)
+        return -1;
+    for (;;) {
+        const ssize_t got = ::read(fd_, data, size);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
 }
 
 bool TPosixFile::Write(const char* data, std::size_t size)
@@ -367,8 +397,21 @@ void TFolder::Close()
 
 TFolder TFolder::Open(const std::string& path)
 {
-    // A handle for finding names only: it needs no read permission on the folder.
+    // A handle for finding names only (O_PATH, Linux's): it needs no read permission on the
+    // folder.
     return TFolder(OpenRetrying(AT_FDCWD, path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+TFolder TFolder::OpenToList(const std::string& path)
+{
+    return TFolder(OpenRetrying(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+TFolder TFolder::OpenEntryToList(const std::string& name) const
+{
+    if (fd_ < 0)
+        return {};
+    return TFolder(OpenRetrying(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 bool TFolder::Status(const std::string& name, TFileStatus& status) const
@@ -428,6 +471,47 @@ bool TFolder::Sync() const
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
+}
+
+std::vector<std::string> TFolder::Names() const
+{
+    std::vector<std::string> names;
+    // The listing takes a descriptor of its own, so that this folder stays open as it is.
+    const int fd = fd_ < 0 ? -1 : ::dup(fd_);
+    DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (listing == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
+bool TFolder::Lock(TLockWait wait) const
+{
+    // flock: a lock of the open folder, gone with its last descriptor (Linux and the BSDs).
+    const int how = wait == TLockWait::Wait ? LOCK_EX : LOCK_EX | LOCK_NB;
+    int locked;
+    do {
+        locked = fd_ < 0 ? -1 : ::flock(fd_, how);
+    } while (locked != 0 && errno == EINTR);
+    return locked == 0;
+}
+
+bool TFolder::RemoveFile(const std::string& name) const
+{
+    return fd_ >= 0 && (::unlinkat(fd_, name.c_str(), 0) == 0 || errno == ENOENT);
+}
+
+bool TFolder::RemoveFolder(const std::string& name) const
+{
+    return fd_ >= 0 && (::unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT);
 }
 
 std::FILE* OpenForReadingNoWait(const std::string& path)

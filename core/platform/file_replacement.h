@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "core/file_layer.h"
+#include "core/platform/file_layer.h"
 
 // A rewritten copy of a file that takes the file's place only whole: it is written into a
 // temporary file of this user's private temporary folder, flushed to the disk, and then put in
@@ -16,8 +16,8 @@
 // permission, the read-only attribute) stays as it is.
 //
 // Each platform keeps what the file had beside its content: the owner, group, permission bits
-// and extended attributes on POSIX (file_replacement_posix.cpp); the attributes, the time of
-// creation and the access rights on Windows (file_replacement_win32.cpp).
+// and extended attributes on POSIX (posix/file_replacement.cpp); the attributes, the time of
+// creation and the access rights on Windows (win32/file_replacement.cpp).
 class TFileReplacement {
 public:
     // `temporary_folder` is the system's temporary folder; the copy goes into this user's
@@ -44,7 +44,21 @@ public:
     // its own, which takes the target's place instead.
     TResult Replace();
 
+    // The steps above on one platform: posix/file_replacement.cpp or win32/file_replacement.cpp
+    // makes one.
+    class TImpl {
+    public:
+        using TResult = TFileReplacement::TResult;
+
+        static std::unique_ptr<TImpl> Make(std::string temporary_folder);
+        virtual ~TImpl() = default;
+
+        virtual bool SetTarget(const std::string& path, const TFileIdentity& read) = 0;
+        virtual bool Create() = 0;
+        virtual TOutputFile& file() = 0;
+        virtual TResult Replace() = 0;
+    };
+
 private:
-    class TImpl;
     std::unique_ptr<TImpl> impl_;
 };

@@ -1,4 +1,4 @@
-#include "core/file_layer.h"
+#include "core/platform/file_layer.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/posix_file.h"
+#include "core/platform/posix/posix_file.h"
 
 namespace fs = std::filesystem;
 

@@ -11,9 +11,9 @@
 // is open, opening a file for reading without ever waiting, the file a copy is written to and
 // the temporary folder. Paths are UTF-8 on every platform.
 //
-// Exactly one implementation is built: the POSIX one (posix_file.cpp, private_folder.cpp,
-// file_replacement_posix.cpp) or the Windows one (win32_file.cpp,
-// file_replacement_win32.cpp). The replace of a file is in file_replacement.h.
+// Exactly one implementation is built: the POSIX one in posix/ (Linux where it says so) or the
+// Windows one in win32/. The replace of a file is in file_replacement.h, the folder of a run's
+// replies in reply_folder.h.
 
 // What tells one version of a file from another: the file itself (where it lives and its
 // number there), and its size and time of last modification, which every write moves.
@@ -49,6 +49,8 @@ public:
 
     // Writes all of `data`, or reports failure.
     virtual bool Write(const char* data, std::size_t size) = 0;
+    // Closes now; false when the system reports that the close failed (the data may be lost).
+    virtual bool Close() = 0;
 };
 
 // The std::filesystem form of a UTF-8 path, and back. On Windows the narrow form of a

@@ -1,4 +1,4 @@
-#include "core/file_replacement.h"
+#include "core/platform/file_replacement.h"
 
 #include <chrono>
 #include <memory>
@@ -9,7 +9,7 @@
 #include <aclapi.h>
 #include <windows.h>
 
-#include "core/win32_file.h"
+#include "core/platform/win32/win32_file.h"
 
 namespace {
 
@@ -165,22 +165,22 @@ bool CopyContent(const TWin32File& from, TWin32File& to)
 
 } // namespace
 
-class TFileReplacement::TImpl {
+class TWin32Replacement final : public TFileReplacement::TImpl {
 public:
-    explicit TImpl(std::string temporary_folder) : temporary_folder_(std::move(temporary_folder)) { }
-    ~TImpl()
+    explicit TWin32Replacement(std::string temporary_folder) : temporary_folder_(std::move(temporary_folder)) { }
+    ~TWin32Replacement() override
     {
         // Copies that did not take the file's place go; one that did is no longer open.
         file_.RemoveAndClose();
         beside_.RemoveAndClose();
     }
-    TImpl(const TImpl&) = delete;
-    TImpl& operator=(const TImpl&) = delete;
+    TWin32Replacement(const TWin32Replacement&) = delete;
+    TWin32Replacement& operator=(const TWin32Replacement&) = delete;
 
-    bool SetTarget(const std::string& path, const TFileIdentity& read);
-    bool Create();
-    TWin32File& file() { return file_; }
-    TResult Replace();
+    bool SetTarget(const std::string& path, const TFileIdentity& read) override;
+    bool Create() override;
+    TWin32File& file() override { return file_; }
+    TResult Replace() override;
 
 private:
     enum class TMove { Done, OtherVolume, Failed };
@@ -204,34 +204,12 @@ private:
     TWin32File beside_;
 };
 
-TFileReplacement::TFileReplacement(std::string temporary_folder)
-    : impl_(std::make_unique<TImpl>(std::move(temporary_folder)))
+std::unique_ptr<TFileReplacement::TImpl> TFileReplacement::TImpl::Make(std::string temporary_folder)
 {
+    return std::make_unique<TWin32Replacement>(std::move(temporary_folder));
 }
 
-TFileReplacement::~TFileReplacement() = default;
-
-bool TFileReplacement::SetTarget(const std::string& path, const TFileIdentity& read)
-{
-    return impl_->SetTarget(path, read);
-}
-
-bool TFileReplacement::Create()
-{
-    return impl_->Create();
-}
-
-TOutputFile& TFileReplacement::file()
-{
-    return impl_->file();
-}
-
-TFileReplacement::TResult TFileReplacement::Replace()
-{
-    return impl_->Replace();
-}
-
-bool TFileReplacement::TImpl::SetTarget(const std::string& path, const TFileIdentity& read)
+bool TWin32Replacement::SetTarget(const std::string& path, const TFileIdentity& read)
 {
     try {
         std::wstring wide;
@@ -270,7 +248,7 @@ bool TFileReplacement::TImpl::SetTarget(const std::string& path, const TFileIden
     return true;
 }
 
-bool TFileReplacement::TImpl::Create()
+bool TWin32Replacement::Create()
 {
     const std::optional<std::string> folder = EnsureUserPrivateFolder(temporary_folder_);
     std::wstring wide_folder;
@@ -306,7 +284,7 @@ bool TFileReplacement::TImpl::Create()
     return true;
 }
 
-TFileReplacement::TResult TFileReplacement::TImpl::Replace()
+TFileReplacement::TResult TWin32Replacement::Replace()
 {
     TKeptTraits traits;
     BY_HANDLE_FILE_INFORMATION target;
@@ -340,7 +318,7 @@ TFileReplacement::TResult TFileReplacement::TImpl::Replace()
     return TResult::ReplaceFailed;
 }
 
-TFileReplacement::TResult TFileReplacement::TImpl::ReplaceFromBeside(const TKeptTraits& traits)
+TFileReplacement::TResult TWin32Replacement::ReplaceFromBeside(const TKeptTraits& traits)
 {
     const std::wstring beside = BesidePath();
     // Hidden until it takes the file's attributes, just before it takes the file's place.
@@ -358,7 +336,7 @@ TFileReplacement::TResult TFileReplacement::TImpl::ReplaceFromBeside(const TKept
 }
 
 // One rename that replaces the target in one step: never a removal followed by a move.
-TFileReplacement::TImpl::TMove TFileReplacement::TImpl::MoveIntoPlace(const std::wstring& from)
+TWin32Replacement::TMove TWin32Replacement::MoveIntoPlace(const std::wstring& from)
 {
     for (int attempt = 1;; ++attempt) {
         if (!TargetUnchanged())
@@ -378,14 +356,14 @@ TFileReplacement::TImpl::TMove TFileReplacement::TImpl::MoveIntoPlace(const std:
     }
 }
 
-bool TFileReplacement::TImpl::TargetUnchanged() const
+bool TWin32Replacement::TargetUnchanged() const
 {
     const TWin32File target = OpenToInspect(target_path_);
     BY_HANDLE_FILE_INFORMATION information;
     return target.Information(information) && !IsLinkOrFolder(information) && IdentityOf(information) == read_;
 }
 
-void TFileReplacement::TImpl::RemoveLeftoverBeside() const
+void TWin32Replacement::RemoveLeftoverBeside() const
 {
     // Shared with no one: a run that is still writing its copy holds it, and the open fails;
     // one that was killed holds nothing.
