@@ -84,6 +84,45 @@ private:
     bool& sending_;
 };
 
+// The turns of a wait for another run during the rewrite: the window runs its events, and
+// Cancel, enabled for the wait as while sending, ends it. The Add Ratings commands stay
+// disabled meanwhile, since a second run would clear the list that the rewrite reads.
+class TRewriteWait {
+public:
+    TRewriteWait(TAddRatingsWindow& window, const unsigned char& cancel, bool& sending)
+        : window_(window), cancel_(cancel), sending_(sending)
+    {
+    }
+    ~TRewriteWait()
+    {
+        if (!waited_)
+            return;
+        window_.EnableAddRatings(true);
+        window_.EnableCancel(false);
+        sending_ = false;
+    }
+    TRewriteWait(const TRewriteWait&) = delete;
+    TRewriteWait& operator=(const TRewriteWait&) = delete;
+
+    bool Turn(std::chrono::milliseconds pause)
+    {
+        if (!waited_) {
+            waited_ = true;
+            window_.EnableAddRatings(false);
+            window_.EnableCancel(true);
+            sending_ = true;
+        }
+        window_.WaitAWhile(pause);
+        return cancel_ == 0;
+    }
+
+private:
+    TAddRatingsWindow& window_;
+    const unsigned char& cancel_;
+    bool& sending_;
+    bool waited_ = false;
+};
+
 } // namespace
 
 TAddRatings::TAddRatings(TWaypoints& waypoints, TAddRatingsWindow& window, THttpCli& http, TAddRatingsSettings settings)
@@ -121,6 +160,8 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
         TRatingsExchange exchange(client, settings_.serviceAddress, messenger);
         waypoints_.FetchRatings(exchange, &cancel_);
     }
+    // Nothing of the replies stays held while the closing messages are shown.
+    http_.ForgetReplies();
 
     if (cancel_ != 0) {
         window_.SetStatusText("Cancelled...");
@@ -145,8 +186,16 @@ TAddRatingsOutcome TAddRatings::FinishRun(const std::string& path, int total)
 
     // The placement is read only now, so a choice made while the names were out still counts.
     bool rewritten = false;
-    if (const std::optional<TPlacement> placement = window_.ChosenPlacement())
-        rewritten = waypoints_.WriteRatings(path, *placement, settings_.temporaryFolder, messenger);
+    if (const std::optional<TPlacement> placement = window_.ChosenPlacement()) {
+        TRewriteWait wait(window_, cancel_, sending_);
+        rewritten = waypoints_.WriteRatings(path, *placement, settings_.temporaryFolder, messenger,
+            [&wait](std::chrono::milliseconds pause) { return wait.Turn(pause); });
+    }
+    // Cancelled while the rewrite waited for another run: the file is as it was.
+    if (cancel_ != 0) {
+        window_.SetStatusText("Cancelled...");
+        return TAddRatingsOutcome::Cancelled;
+    }
     window_.SetStatusText("Finished...");
     // A failed rewrite has said why; claiming success after it would tell the user the
     // ratings are in a file that never got them.

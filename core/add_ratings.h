@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/messenger.h"
 #include "core/placement.h"
@@ -34,6 +36,10 @@ public:
 
     // The placement whose option is chosen; none when no option is.
     virtual std::optional<TPlacement> ChosenPlacement() const = 0;
+
+    // Lets `pause` pass while the run waits for another run, the window's events running
+    // meanwhile, so that it repaints and Cancel is heard. A window without events sleeps.
+    virtual void WaitAWhile(std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }
 };
 
 // How a run ended, for a front end that has to tell (the window ignores it).
@@ -72,7 +78,9 @@ public:
     // The time-out timer fired: the same as Cancel, and the user is told.
     void TimeOut();
 
-    // True from the moment the names start going out until the exchange has returned.
+    // True while Cancel acts on the run: from the moment the names start going out until the
+    // exchange has returned, and while the rewrite waits for another run's copy. The window
+    // turns its events then, and a second run must not start.
     bool IsSending() const { return sending_; }
     // Non-zero once Cancel or the time-out has stopped a run; the next run clears it.
     unsigned char CancelFlag() const { return cancel_; }

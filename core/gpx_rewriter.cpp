@@ -69,29 +69,42 @@ void AddRatingToText(std::string& text, std::string_view rating, TPlacement plac
     }
 }
 
-bool RewriteGpxWithRatings(const std::string& path, TPlacement placement, const TWaypoints& list,
-    const std::string& temporary_folder, TMessenger& messenger)
-{
-    const auto fail = [&messenger](const char* text) {
-        messenger.ShowMessage(text, TMessageIcon::Warning);
-        return false;
-    };
+namespace {
 
+// How a rewrite ended: `failure` names what failed, and is null when the file was replaced or
+// the user cancelled a wait.
+struct TRewriteEnd {
+    bool replaced = false;
+    const char* failure = nullptr;
+};
+
+TRewriteEnd Failed(const char* text)
+{
+    return {false, text};
+}
+
+// The rewrite itself, which holds the GPX file, the copy and its lock, and any copy beside the
+// file only until it returns.
+TRewriteEnd Rewrite(const std::string& path, TPlacement placement, const TWaypoints& list,
+    const std::string& temporary_folder, const TWaitTurn& wait)
+{
     TTextFileReader reader;
-    TFileReplacement replacement(temporary_folder);
+    TFileReplacement replacement(temporary_folder, wait);
     TCrlfWriter writer(replacement.file());
     std::string line;
     std::string field;
     if (!reader.HasBuffer() || !writer.HasBuffer() || !ReserveLineBuffer(line) || !ReserveLineBuffer(field))
-        return fail("Failed to allocate buffer");
+        return Failed("Failed to allocate buffer");
 
     // The file is taken as it is when it opens: only that file, unchanged since, is replaced.
     TFileIdentity read;
     if (!reader.Open(path) || !reader.Identify(read) || !replacement.SetTarget(path, read))
-        return fail("Unable to open GPX file");
-    if (!replacement.Create())
-        return fail("Failed to create temporary file");
-
+        return Failed("Unable to open GPX file");
+    switch (replacement.Create()) {
+    case TFileReplacement::TCreated::Created: break;
+    case TFileReplacement::TCreated::Failed: return Failed("Failed to create temporary file");
+    case TFileReplacement::TCreated::Cancelled: return {};
+    }
     bool in_waypoint = false;
     // The rating as the list holds it, which decides whether the waypoint is rated, and the
     // part of it that the file may hold, which goes into its texts.
@@ -103,7 +116,7 @@ bool RewriteGpxWithRatings(const std::string& path, TPlacement placement, const 
         if (read == TTextFileReader::TResult::End)
             break;
         if (read == TTextFileReader::TResult::Error)
-            return fail("Failed to read GPX file");
+            return Failed("Failed to read GPX file");
 
         declaration.Feed(line);
         const TGpxLineTags tags = FindGpxLineTags(line);
@@ -131,15 +144,28 @@ bool RewriteGpxWithRatings(const std::string& path, TPlacement placement, const 
             }
         }
         if (!writer.Write(line))
-            return fail("Failed to write temporary file");
+            return Failed("Failed to write temporary file");
     }
     if (!writer.Flush())
-        return fail("Failed to write temporary file");
+        return Failed("Failed to write temporary file");
 
     switch (replacement.Replace()) {
-    case TFileReplacement::TResult::Replaced: return true;
-    case TFileReplacement::TResult::WriteFailed: return fail("Failed to write temporary file");
+    case TFileReplacement::TResult::Replaced: return {true, nullptr};
+    case TFileReplacement::TResult::WriteFailed: return Failed("Failed to write temporary file");
     case TFileReplacement::TResult::ReplaceFailed: break;
     }
-    return fail("Failed to replace GPX file");
+    return Failed("Failed to replace GPX file");
+}
+
+} // namespace
+
+bool RewriteGpxWithRatings(const std::string& path, TPlacement placement, const TWaypoints& list,
+    const std::string& temporary_folder, TMessenger& messenger, const TWaitTurn& wait)
+{
+    const TRewriteEnd end = Rewrite(path, placement, list, temporary_folder, wait);
+    // Shown only once the rewrite has let go of every file, lock and copy: a message box may
+    // stay open for long, and another run must not wait for it meanwhile.
+    if (end.failure != nullptr)
+        messenger.ShowMessage(end.failure, TMessageIcon::Warning);
+    return end.replaced;
 }

@@ -35,6 +35,11 @@ public:
     // nothing, so this reads the last reply of that name that this run kept. False when the
     // run kept none, or it cannot be read.
     virtual bool ReadReply(const TReplyPiece& take) = 0;
+
+    // The run reads no more replies: what was kept of them goes now, so that nothing of the run
+    // stays held while its closing messages are shown. Nothing to do for a client that keeps
+    // nothing.
+    virtual void ForgetReplies() { }
 };
 
 // A client that hands every call to another one: the base of decorators that change one call
@@ -48,6 +53,7 @@ public:
     std::string DocName() const override { return client_.DocName(); }
     void DocEnd() override { client_.DocEnd(); }
     bool ReadReply(const TReplyPiece& take) override { return client_.ReadReply(take); }
+    void ForgetReplies() override { client_.ForgetReplies(); }
 
 private:
     THttpCli& client_;

@@ -86,10 +86,10 @@ void TWaypoints::LoadGpx(const std::string& path, TMessenger& messenger)
     ScanGpxNames(path, *this, messenger);
 }
 
-bool TWaypoints::WriteRatings(
-    const std::string& path, TPlacement placement, const std::string& temporary_folder, TMessenger& messenger)
+bool TWaypoints::WriteRatings(const std::string& path, TPlacement placement, const std::string& temporary_folder,
+    TMessenger& messenger, const TWaitTurn& wait)
 {
-    return RewriteGpxWithRatings(path, placement, *this, temporary_folder, messenger);
+    return RewriteGpxWithRatings(path, placement, *this, temporary_folder, messenger, wait);
 }
 
 void TWaypoints::AddRatingToText(std::string& text, std::string_view rating, TPlacement placement)

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/placement.h"
+#include "core/platform/file_layer.h"
 #include "core/waypoint_index.h"
 
 class TMessenger;
@@ -48,9 +49,10 @@ public:
 
     // Rewriting the GPX file with the ratings (RewriteGpxWithRatings), through a temporary copy
     // in this user's private folder under `temporary_folder`. Returns whether the file was
-    // replaced; on every failure the file keeps its old content and a warning was shown.
-    bool WriteRatings(
-        const std::string& path, TPlacement placement, const std::string& temporary_folder, TMessenger& messenger);
+    // replaced; on every failure the file keeps its old content and a warning was shown. `wait`
+    // takes the turns of a wait for another run's copy.
+    bool WriteRatings(const std::string& path, TPlacement placement, const std::string& temporary_folder,
+        TMessenger& messenger, const TWaitTurn& wait = SleepThrough);
     static void AddRatingToText(std::string& text, std::string_view rating, TPlacement placement);
 
     // The exchange with the rating service: every name in batches, the replies into the list.

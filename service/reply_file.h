@@ -39,6 +39,8 @@ public:
     std::string DocName() const override;
     void DocEnd() override;
     bool ReadReply(const TReplyPiece& take) override;
+    // Ends the run (EndRun).
+    void ForgetReplies() override { EndRun(); }
 
     // The document events of the transport. BeginReply makes the file of the transport's
     // document name (replacing this run's earlier reply of that name) and the transport's

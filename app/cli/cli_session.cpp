@@ -35,9 +35,9 @@ std::optional<int> AnswerWithoutRun(const TCliCommand& command, std::ostream& ou
 }
 
 TCliSession::TCliSession(const TCliRun& command, THttpTransport& transport, TTimeoutTimer& timer,
-    TAddRatingsSettings settings, std::ostream& out, std::ostream& err)
+    TAddRatingsSettings settings, std::ostream& out, std::ostream& err, TEventLoopTurn eventLoopTurn)
     : command_(command),
-      window_(out, err, timer, command.placement),
+      window_(out, err, timer, command.placement, std::move(eventLoopTurn)),
       job_(waypoints_, window_, transport, std::move(settings))
 {
 }

@@ -5,8 +5,10 @@
 // Cancel button. The exit statuses are those of cli_session.h.
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 
+#include <chrono>
 #include <iostream>
 #include <variant>
 
@@ -31,7 +33,13 @@ int Run(const TCliRun& command)
 {
     TQtHttpCli http;
     TQtTimeoutTimer timeouttimer;
-    TCliSession session(command, http, timeouttimer, JobSettingsFromEnvironment(), std::cout, std::cerr);
+    // A wait for another run turns the event loop, where Ctrl-C comes in.
+    const auto eventLoopTurn = [](std::chrono::milliseconds pause) {
+        QEventLoop loop;
+        QTimer::singleShot(pause, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    TCliSession session(command, http, timeouttimer, JobSettingsFromEnvironment(), std::cout, std::cerr, eventLoopTurn);
     QObject::connect(&timeouttimer.timer, &QTimer::timeout, [&session] { session.TimeOut(); });
     const TInterruptNotifier interrupt([&session] { session.Cancel(); });
     return session.Run();

@@ -10,6 +10,7 @@
 
 #include <shellapi.h>
 
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <variant>
@@ -18,6 +19,7 @@
 #include "app/cli/cli_session.h"
 #include "app/cli/command_line.h"
 #include "app/cli/console_interrupt.h"
+#include "app/win32/message_pump.h"
 #include "app/common/job_settings.h"
 #include "core/platform/win32/win32_file.h"
 #include "service/ratings_job.h"
@@ -84,7 +86,9 @@ int Run(const TCliRun& command)
 {
     TWinsockHttpCli http;
     TWin32TimeoutTimer timeouttimer;
-    TCliSession session(command, http, timeouttimer, JobSettingsFromEnvironment(), std::cout, std::cerr);
+    // A wait for another run turns the message loop, where Ctrl+C comes in.
+    const auto eventLoopTurn = [](std::chrono::milliseconds pause) { DispatchMessagesFor(pause); };
+    TCliSession session(command, http, timeouttimer, JobSettingsFromEnvironment(), std::cout, std::cerr, eventLoopTurn);
     timeouttimer.session = &session;
     const TConsoleInterrupt interrupt([&session] { session.Cancel(); });
     return session.Run();

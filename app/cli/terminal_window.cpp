@@ -1,9 +1,19 @@
 #include "app/cli/terminal_window.h"
 
-TTerminalWindow::TTerminalWindow(
-    std::ostream& out, std::ostream& err, TTimeoutTimer& timeouttimer, TPlacement placement)
-    : out_(out), err_(err), timeouttimer_(timeouttimer), placement_(placement)
+#include <utility>
+
+TTerminalWindow::TTerminalWindow(std::ostream& out, std::ostream& err, TTimeoutTimer& timeouttimer,
+    TPlacement placement, TEventLoopTurn eventLoopTurn)
+    : out_(out), err_(err), timeouttimer_(timeouttimer), placement_(placement), eventLoopTurn_(std::move(eventLoopTurn))
 {
+}
+
+void TTerminalWindow::WaitAWhile(std::chrono::milliseconds pause)
+{
+    if (eventLoopTurn_)
+        eventLoopTurn_(pause);
+    else
+        TAddRatingsWindow::WaitAWhile(pause);
 }
 
 void TTerminalWindow::SetWaypointsText(const std::string& text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -15,13 +17,17 @@ public:
     virtual void Stop() = 0;
 };
 
+// Turns the platform's event loop for a while, so that Ctrl-C is heard during a wait.
+using TEventLoopTurn = std::function<void(std::chrono::milliseconds pause)>;
+
 // The window operations of an Add Ratings run, in a terminal: each counter and status text
 // is printed when it changes, under the caption the window shows beside it, and each message
 // goes to the error stream as "Tavorine: <text>". The commands have no buttons here; the
 // placement is fixed by the command line.
 class TTerminalWindow : public TAddRatingsWindow {
 public:
-    TTerminalWindow(std::ostream& out, std::ostream& err, TTimeoutTimer& timeouttimer, TPlacement placement);
+    TTerminalWindow(std::ostream& out, std::ostream& err, TTimeoutTimer& timeouttimer, TPlacement placement,
+        TEventLoopTurn eventLoopTurn = {});
 
     void SetWaypointsText(const std::string& text) override;
     void SetRatingsText(const std::string& text) override;
@@ -33,6 +39,8 @@ public:
     void StartTimeoutTimer() override;
     void StopTimeoutTimer() override;
     std::optional<TPlacement> ChosenPlacement() const override { return placement_; }
+    // Turns the event loop for `pause`, or sleeps without one.
+    void WaitAWhile(std::chrono::milliseconds pause) override;
     // Each message goes to the error stream as "Tavorine: <text>".
     void ShowMessage(const std::string& text, TMessageIcon icon) override;
 
@@ -49,6 +57,7 @@ private:
     std::ostream& err_;
     TTimeoutTimer& timeouttimer_;
     const TPlacement placement_;
+    const TEventLoopTurn eventLoopTurn_;
     // What the window would show now; it starts as after a reset.
     std::string waypoints_ = "0";
     std::string ratings_ = "0";

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -250,6 +251,14 @@ void TWin_Main::EnableAddRatings(bool enabled)
     ui->addratings->setEnabled(enabled);
     if (enabled)
         TakeWaitingFocus(ui->add);
+}
+
+void TWin_Main::WaitAWhile(std::chrono::milliseconds pause)
+{
+    // The window repaints, and Cancel is clicked, inside this loop.
+    QEventLoop loop;
+    QTimer::singleShot(pause, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void TWin_Main::EnableCancel(bool enabled)

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +97,7 @@ private:
     void StartTimeoutTimer() override;
     void StopTimeoutTimer() override;
     std::optional<TPlacement> ChosenPlacement() const override;
+    void WaitAWhile(std::chrono::milliseconds pause) override;
 
     // The option buttons in the order of kPlacements, each named after its placement.
     QList<QRadioButton*> OptionButtons() const;

@@ -13,6 +13,7 @@
 
 #include "app/win32/about.h"
 #include "app/win32/main_resource.h"
+#include "app/win32/message_pump.h"
 #include "app/win32/message_boxes.h"
 #include "app/win32/pixel_layout.h"
 #include "app/win32/program_windows.h"
@@ -453,6 +454,12 @@ void TWin_Main::EnableAddRatings(bool enabled)
     EnableMenuItem(GetMenu(window_), IDM_ADDRATINGS, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
     if (enabled)
         TakeWaitingFocus(IDC_ADD);
+}
+
+void TWin_Main::WaitAWhile(std::chrono::milliseconds pause)
+{
+    // The window repaints, and Cancel is clicked or Esc pressed, while the messages go round.
+    DispatchMessagesFor(pause, [this](MSG& message) { return TranslateMessageForWindow(message); });
 }
 
 void TWin_Main::EnableCancel(bool enabled)

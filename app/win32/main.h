@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,7 @@ private:
     void StartTimeoutTimer() override;
     void StopTimeoutTimer() override;
     std::optional<TPlacement> ChosenPlacement() const override;
+    void WaitAWhile(std::chrono::milliseconds pause) override;
     void ChoosePlacement(TPlacement placement);
     void ShowMessage(const std::string& text, TMessageIcon icon) override;
 

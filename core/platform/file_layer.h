@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -41,6 +42,15 @@ std::FILE* OpenForReadingNoWait(const std::string& path);
 // The temporary copy has the same name in every run of a user: a run whose copy another run
 // holds waits this long for that run to put its copy in place, before it gives up.
 inline constexpr std::chrono::seconds kTemporaryCopyWait{30};
+// How long such a wait lets pass between two looks.
+inline constexpr std::chrono::milliseconds kWaitLookInterval{50};
+
+// What a wait for another run does between two looks: lets `pause` pass and says whether to go
+// on waiting. A window runs its events meanwhile, so that it repaints and its Cancel is heard;
+// false ends the wait, as the user's Cancel or Ctrl-C does.
+using TWaitTurn = std::function<bool(std::chrono::milliseconds pause)>;
+// The turn of a program without events: it sleeps, and always goes on.
+bool SleepThrough(std::chrono::milliseconds pause);
 
 // A file being written, the copy of a file that is to take its place.
 class TOutputFile {

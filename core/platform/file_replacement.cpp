@@ -2,7 +2,8 @@
 
 #include <utility>
 
-TFileReplacement::TFileReplacement(std::string temporary_folder) : impl_(TImpl::Make(std::move(temporary_folder)))
+TFileReplacement::TFileReplacement(std::string temporary_folder, TWaitTurn wait)
+    : impl_(TImpl::Make(std::move(temporary_folder), std::move(wait)))
 {
 }
 
@@ -13,7 +14,7 @@ bool TFileReplacement::SetTarget(const std::string& path, const TFileIdentity& r
     return impl_->SetTarget(path, read);
 }
 
-bool TFileReplacement::Create()
+TFileReplacement::TCreated TFileReplacement::Create()
 {
     return impl_->Create();
 }

@@ -21,8 +21,9 @@
 class TFileReplacement {
 public:
     // `temporary_folder` is the system's temporary folder; the copy goes into this user's
-    // private folder inside it (EnsureUserPrivateFolder).
-    explicit TFileReplacement(std::string temporary_folder);
+    // private folder inside it (EnsureUserPrivateFolder). `wait` takes the turns of a wait for
+    // another run (Create).
+    explicit TFileReplacement(std::string temporary_folder, TWaitTurn wait = SleepThrough);
     ~TFileReplacement();
     TFileReplacement(const TFileReplacement&) = delete;
     TFileReplacement& operator=(const TFileReplacement&) = delete;
@@ -31,9 +32,12 @@ public:
     // to), which must be the file `read` that was opened for reading. A copy that an earlier,
     // killed run left beside the file is removed.
     bool SetTarget(const std::string& path, const TFileIdentity& read);
+    enum class TCreated { Created, Failed, Cancelled };
     // Opens the temporary file in the private folder (created if needed), never through a link
-    // and never when it is the file being read or a copy that another run is writing.
-    bool Create();
+    // and never when it is the file being read. While another run of this user writes its
+    // copy under the same name, this waits for it, up to kTemporaryCopyWait, a turn of `wait`
+    // at a time; Cancelled when a turn ended the wait.
+    TCreated Create();
     // Where the copy is written.
     TOutputFile& file();
 
@@ -41,7 +45,9 @@ public:
     // Puts the complete copy in the place of the target, with what the target had beside its
     // content. When the temporary folder lies on another volume than the target, no rename
     // reaches it: the copy is then first copied to a file beside the target, under a name of
-    // its own, which takes the target's place instead.
+    // its own, which takes the target's place instead. Just before the replace the target must
+    // still be the file that was read, with the permission bits and owner it had when the
+    // replace began, and writable.
     TResult Replace();
 
     // The steps above on one platform: posix/file_replacement.cpp or win32/file_replacement.cpp
@@ -50,11 +56,13 @@ public:
     public:
         using TResult = TFileReplacement::TResult;
 
-        static std::unique_ptr<TImpl> Make(std::string temporary_folder);
+        using TCreated = TFileReplacement::TCreated;
+
+        static std::unique_ptr<TImpl> Make(std::string temporary_folder, TWaitTurn wait);
         virtual ~TImpl() = default;
 
         virtual bool SetTarget(const std::string& path, const TFileIdentity& read) = 0;
-        virtual bool Create() = 0;
+        virtual TCreated Create() = 0;
         virtual TOutputFile& file() = 0;
         virtual TResult Replace() = 0;
     };

@@ -21,8 +21,13 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -96,6 +101,66 @@ private:
 
 using TMessages = std::vector<TRecordingMessenger::TMessage>;
 
+// The temporary copy tav1.TMP of this user, held as another run writing it holds it: locked on
+// POSIX, open without sharing on Windows.
+class THeldTemporaryCopy {
+public:
+    explicit THeldTemporaryCopy(const fs::path& temporary_folder)
+    {
+        const fs::path folder = PrivateFolderUnder(temporary_folder);
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all);
+        path_ = folder / "tav1.TMP";
+        WriteBytes(path_.string(), "the other run's copy");
+#ifdef _WIN32
+        handle_ = CreateFileW(path_.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+            FILE_ATTRIBUTE_NORMAL, nullptr);
+#else
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+#endif
+    }
+    ~THeldTemporaryCopy()
+    {
+#ifdef _WIN32
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+#else
+        if (fd_ >= 0)
+            ::close(fd_);
+#endif
+    }
+    THeldTemporaryCopy(const THeldTemporaryCopy&) = delete;
+    THeldTemporaryCopy& operator=(const THeldTemporaryCopy&) = delete;
+
+#ifdef _WIN32
+    bool IsHeld() const
+    {
+        return handle_ != INVALID_HANDLE_VALUE;
+    }
+#else
+    bool IsHeld() const
+    {
+        return fd_ >= 0;
+    }
+#endif
+    const fs::path& path() const
+    {
+        return path_;
+    }
+
+private:
+    fs::path path_;
+#ifdef _WIN32
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+    int fd_ = -1;
+#endif
+};
+
 constexpr const char* kServiceAddress = "http://ratings.example/api.php";
 
 class AddRatingsTest : public ::testing::Test {
@@ -166,6 +231,55 @@ std::string UnopenableCaseName(const ::testing::TestParamInfo<std::string>& info
 INSTANTIATE_TEST_SUITE_P(Paths, UnopenableFileTest,
     ::testing::Values("", "missing.gpx", "a folder.gpx", "CONIN$", "NUL"), UnopenableCaseName);
 #endif
+
+// Another run writes its temporary copy for longer than anyone wants to wait. The run waits with
+// the window's events running, Cancel enabled and Add Ratings disabled as while sending; Cancel
+// ends the wait, and the file stays as it was.
+TEST_F(AddRatingsTest, CancelEndsTheWaitForAnotherRunsCopy)
+{
+    const fs::path path = WriteGpx({"GCTAV01", "GCTAV02"});
+    const std::string original = ReadBytes(path);
+    http.ratings = {{"GCTAV02", "4.5"}};
+    const THeldTemporaryCopy held(scratch.path() / "tmp");
+    ASSERT_TRUE(held.IsHeld());
+    window.duringWait = [this] {
+        EXPECT_TRUE(window.cancelEnabled);
+        EXPECT_FALSE(window.addEnabled);
+        EXPECT_TRUE(run.IsSending()) << "the front ends hand Esc and closing to Cancel only then";
+        if (window.waits == 3)
+            run.Cancel();
+    };
+
+    EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::Cancelled);
+
+    EXPECT_EQ(window.waits, 3);
+    EXPECT_EQ(window.statuses,
+        (std::vector<std::string>{"", "Sending data to site...", "Creating GPX File...", "Cancelled..."}));
+    EXPECT_EQ(window.messenger.messages, TMessages{});
+    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(ReadBytes(held.path()), "the other run's copy");
+    EXPECT_TRUE(window.addEnabled);
+    EXPECT_FALSE(window.cancelEnabled);
+    EXPECT_FALSE(run.IsSending());
+}
+
+// The rewrite's failure is shown in a box that may stay open for long: by then the rewrite has
+// let go of its copy, so another run need not wait for the user to close it.
+TEST_F(AddRatingsTest, RewriteFailureIsShownOnceTheCopyIsGone)
+{
+    const fs::path path = WriteGpx({"GCTAV01"});
+    http.ratings = {{"GCTAV01", "4.5"}};
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::vector<std::string> left_at_message;
+    window.onMessage
+        = [&](const std::string&) { left_at_message = FolderEntries(PrivateFolderUnder(scratch.path() / "tmp")); };
+
+    EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::RewriteFailed);
+
+    fs::permissions(path, fs::perms::owner_all);
+    EXPECT_EQ(window.messenger.messages, (TMessages{{"Failed to replace GPX file", TMessageIcon::Warning}}));
+    EXPECT_EQ(left_at_message, std::vector<std::string>{});
+}
 
 TEST_F(AddRatingsTest, FileWithoutWaypointsWarnsWithEmptyStatusAndSendsNothing)
 {

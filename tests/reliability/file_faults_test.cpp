@@ -4,7 +4,9 @@
 // run ends with its message and leaves the user's file as it was, with nothing beside it, and
 // none of them hangs.
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -408,9 +410,8 @@ TEST_F(FileFaultsTest, PathThatIsTheTemporaryCopyItself)
     }
 }
 
-// A run killed while it copied across file systems left its copy beside the file, under the
-// fixed name that the copy beside the file always has. The next run removes it, whether or not
-// it needs such a copy itself.
+// A run killed while it copied across file systems left its copy beside the file. The next run
+// removes it, whether or not it needs such a copy itself.
 TEST_F(FileFaultsTest, CopyLeftBesideTheFileByAKilledRunIsRemoved)
 {
     const std::string expected = Rewritten(original_);
@@ -420,7 +421,9 @@ TEST_F(FileFaultsTest, CopyLeftBesideTheFileByAKilledRunIsRemoved)
         if (other_file_system && (elsewhere.path.empty() || !OtherFileSystemAtShm(scratch_.path())))
             GTEST_SKIP() << "no second file system at /dev/shm";
         WriteBytes(gpx_path(), original_);
+        // The fixed name of earlier versions, and the fresh name of a run.
         WriteBytes((gpx_folder() / ".caches.gpx.tavorine.TMP").string(), original_.substr(0, original_.size() / 3));
+        WriteBytes((gpx_folder() / ".caches.gpx.tavorine-k3j9x2.TMP").string(), original_.substr(0, 1000));
         TCliRun run = Run(gpx_path());
         if (other_file_system)
             run.environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(elsewhere.path.string()));
@@ -431,14 +434,15 @@ TEST_F(FileFaultsTest, CopyLeftBesideTheFileByAKilledRunIsRemoved)
     }
 }
 
-// A copy beside the file that a running run holds locked is that run's: it stays, and a run
-// that would need the same name stops.
+// A copy beside the file that a running run holds locked is that run's: it stays, and this run
+// makes a copy of its own name.
 TEST_F(FileFaultsTest, CopyBesideTheFileInUseByAnotherRunIsLeftAlone)
 {
     const TShmFolder elsewhere;
     if (elsewhere.path.empty() || !OtherFileSystemAtShm(scratch_.path()))
         GTEST_SKIP() << "no second file system at /dev/shm";
-    const std::string beside = (gpx_folder() / ".caches.gpx.tavorine.TMP").string();
+    const std::string expected = Rewritten(original_);
+    const std::string beside = (gpx_folder() / ".caches.gpx.tavorine-a1b2c3.TMP").string();
     WriteBytes(beside, "the other run's copy");
     const int held = ::open(beside.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
@@ -446,10 +450,144 @@ TEST_F(FileFaultsTest, CopyBesideTheFileInUseByAnotherRunIsLeftAlone)
 
     TCliRun run = Run(gpx_path());
     run.environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(elsewhere.path.string()));
-    ExpectStoppedWith(RunCli(run), kFailedToReplace);
+    const TCliOutcome outcome = RunCli(run);
     ::close(held);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
     EXPECT_EQ(ReadBytes(beside), "the other run's copy");
-    EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), original_));
+    EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
+    EXPECT_EQ(FolderEntries(gpx_folder()), (std::vector<std::string>{".caches.gpx.tavorine-a1b2c3.TMP", "caches.gpx"}));
+}
+
+// In a folder that everyone may write (sticky, as /tmp is), a neighbour took the name that the
+// copy beside the file once always had: a link, a file or a pipe of theirs, which the owner of
+// the GPX file may not remove. The owner's rewrite across file systems still works, and the
+// neighbour's things stay as they are, a stale-looking copy of theirs included.
+struct TPlant {
+    const char* title;
+    std::function<void(const std::string& path)> make;
+};
+
+void PrintTo(const TPlant& c, std::ostream* out)
+{
+    *out << c.title;
+}
+
+const TPlant kPlants[] = {
+    {"Link", [](const std::string& path) { fs::create_symlink("/etc/passwd", path); }},
+    {"File", [](const std::string& path) { WriteBytes(path, "planted"); }},
+    {"Pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0); }},
+};
+
+class NeighbourPlantTest : public FileFaultsTest, public testing::WithParamInterface<TPlant> { };
+
+TEST_P(NeighbourPlantTest, OwnersRewriteAcrossFileSystemsGoesOn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as two users";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr)
+        GTEST_SKIP() << "there is no user \"nobody\" to run as";
+    const TShmFolder elsewhere;
+    if (elsewhere.path.empty() || !OtherFileSystemAtShm(scratch_.path()))
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::string expected = Rewritten(original_);
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    constexpr uid_t kNeighbour = 12345;
+
+    fs::permissions(gpx_folder(), fs::perms::all | fs::perms::sticky_bit);
+    ASSERT_EQ(::chown(gpx_path().c_str(), uid, gid), 0);
+    fs::permissions(elsewhere.path, fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(scratch_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    for (const fs::path& folder : {work_folder(), temporary_folder()})
+        ASSERT_EQ(::chown(folder.c_str(), uid, gid), 0);
+    const std::string planted = (gpx_folder() / ".caches.gpx.tavorine.TMP").string();
+    GetParam().make(planted);
+    ASSERT_EQ(::lchown(planted.c_str(), kNeighbour, kNeighbour), 0);
+    const std::string stale = (gpx_folder() / ".caches.gpx.tavorine-zz9zz9.TMP").string();
+    WriteBytes(stale, "a neighbour's file");
+    ASSERT_EQ(::chown(stale.c_str(), kNeighbour, kNeighbour), 0);
+    const fs::file_type kind = fs::symlink_status(planted).type();
+
+    TCliRun run = Run(gpx_path());
+    run.environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(elsewhere.path.string()));
+    run.inChild = [uid, gid] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(125);
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("run " + std::to_string(round + 1));
+        const TCliOutcome outcome = RunCli(run);
+        ASSERT_NE(outcome.exitCode, 125) << "tavorine-cli cannot run as the user \"nobody\" here";
+        EXPECT_FALSE(outcome.hung);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+        EXPECT_EQ(Messages(outcome), TMessages{kUpdated});
+        EXPECT_EQ(fs::symlink_status(planted).type(), kind);
+        EXPECT_EQ(ReadBytes(stale), "a neighbour's file");
+        EXPECT_EQ(FolderEntries(gpx_folder()),
+            (std::vector<std::string>{".caches.gpx.tavorine-zz9zz9.TMP", ".caches.gpx.tavorine.TMP", "caches.gpx"}));
+        if (round == 0)
+            EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
+    }
+    struct stat info { };
+    ASSERT_EQ(::stat(gpx_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, uid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, NeighbourPlantTest, testing::ValuesIn(kPlants),
+    [](const testing::TestParamInfo<TPlant>& info) { return std::string(info.param.title); });
+
+// Another process of this user holds a lock on the private folder, for whatever reason of its
+// own. Runs need no such lock: they go on as if it were not there.
+TEST_F(FileFaultsTest, PrivateFolderLockedByAnotherProcess)
+{
+    const std::string expected = Rewritten(original_);
+    const fs::path private_folder = temporary_folder() / ("tavorine-" + UserTag());
+    const int held = ::open(private_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const TCliOutcome outcome = RunOn(gpx_path());
+    ::close(held);
+    EXPECT_FALSE(outcome.hung) << "still running after " << kHangLimitMs << " ms";
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
+}
+
+// The temporary copy is held locked by another run (here the test) for longer than anyone wants
+// to wait: Ctrl-C ends the wait at once, as it ends the sending, and the file stays as it was.
+TEST_F(FileFaultsTest, CtrlCEndsTheWaitForTheTemporaryCopy)
+{
+    const fs::path private_folder = temporary_folder() / ("tavorine-" + UserTag());
+    fs::create_directory(private_folder);
+    fs::permissions(private_folder, fs::perms::owner_all);
+    const std::string copy = (private_folder / "tav1.TMP").string();
+    WriteBytes(copy, "the other run's copy");
+    const int held = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    TCliRun run = Run(gpx_path());
+    QElapsedTimer waited;
+    run.onOutputLine = [&waited](QProcess& process, const QByteArray& line) {
+        if (line != "Status: Creating GPX File...")
+            return;
+        // Well into the wait, which looks again every few dozen milliseconds.
+        QThread::msleep(500);
+        waited.start();
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    };
+    const TCliOutcome outcome = RunCli(run);
+    ::close(held);
+    ASSERT_TRUE(waited.isValid());
+    EXPECT_LT(waited.elapsed(), 5000) << "the wait went on after Ctrl-C";
+    EXPECT_FALSE(outcome.hung);
+    EXPECT_FALSE(outcome.killedBySignal);
+    EXPECT_EQ(outcome.exitCode, kExitStopped);
+    EXPECT_EQ(Messages(outcome), TMessages{}) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.out.contains("Status: Cancelled...\n")) << outcome.out.toStdString();
+    EXPECT_FALSE(outcome.out.contains("Status: Finished..."));
+    ExpectOriginalAlone();
+    EXPECT_EQ(ReadBytes(copy), "the other run's copy");
 }
 
 // An empty TMPDIR names no folder: the system's temporary folder is meant.

@@ -19,6 +19,14 @@
 #ifndef _WIN32
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <thread>
+#endif
 
 #include "core/platform/file_replacement.h"
 #include "core/text_file_reader.h"
@@ -55,7 +63,7 @@ protected:
         EXPECT_TRUE(reader.Open(path));
         EXPECT_TRUE(reader.Identify(read));
         EXPECT_TRUE(replacement.SetTarget(path, read));
-        EXPECT_TRUE(replacement.Create());
+        EXPECT_EQ(replacement.Create(), TFileReplacement::TCreated::Created);
         std::string piece;
         while (reader.ReadPiece(piece) == TTextFileReader::TResult::Piece)
             EXPECT_TRUE(replacement.file().Write(piece.data(), piece.size()));
@@ -185,6 +193,55 @@ TEST_F(ReplaceWhatWasReadTest, LinkSwappedBeforeTheReplaceCannotRedirectIt)
     EXPECT_EQ(ReadBytes(gpx_path()), std::string(kRead) + kRewritten);
     EXPECT_EQ(ReadBytes((other / "caches.gpx").string()), "<gpx>another file</gpx>\n");
 }
+
+#ifdef __linux__
+// The file is made read-only while the replace is under way, after the replace found it
+// writable: with the temporary folder on another file system the copy is first written beside
+// the file, which takes a while for a large file, and the change lands then (as soon as the
+// copy beside the file appears, seen through inotify). The file keeps its content and its mode.
+TEST_F(ReplaceWhatWasReadTest, FileMadeReadOnlyDuringTheReplaceIsLeftAlone)
+{
+    char pattern[] = "/dev/shm/tavorine-replace-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr)
+        GTEST_SKIP() << "no folder can be made at /dev/shm";
+    const fs::path elsewhere = pattern;
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removed(
+        &elsewhere, [](const fs::path* path) { fs::remove_all(*path); });
+    struct stat shm {
+    }, here{};
+    if (::stat(elsewhere.c_str(), &shm) != 0 || ::stat(gpx_folder().c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+
+    const std::string content = std::string(kRead) + std::string(std::size_t{32} << 20, 'x') + "\n";
+    WriteBytes(gpx_path(), content);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, gpx_folder().c_str(), IN_CREATE), 0);
+    bool changed = false;
+    std::thread changer([this, watch, &changed] {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 20000) == 1)
+            changed = ::chmod(gpx_path().c_str(), 0444) == 0;
+    });
+
+    TTextFileReader reader;
+    TFileIdentity read;
+    TFileReplacement replacement(elsewhere.string());
+    ASSERT_TRUE(reader.Open(gpx_path()));
+    ASSERT_TRUE(reader.Identify(read));
+    ASSERT_TRUE(replacement.SetTarget(gpx_path(), read));
+    ASSERT_EQ(replacement.Create(), TFileReplacement::TCreated::Created);
+    ASSERT_TRUE(replacement.file().Write(content.data(), content.size()));
+    const auto result = replacement.Replace();
+    changer.join();
+    ::close(watch);
+
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(result, TFileReplacement::TResult::ReplaceFailed);
+    EXPECT_EQ(ModeOf(gpx_path()), 0444u);
+    EXPECT_TRUE(ReadBytes(gpx_path()) == content) << "the file's content changed";
+}
+#endif
 
 // Nothing changed: the copy takes the file's place.
 TEST_F(ReplaceWhatWasReadTest, UnchangedFileIsReplaced)

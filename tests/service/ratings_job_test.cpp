@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +42,37 @@ TEST(RatingsJob, LeavesTheTransportUnboundWhenItGoes)
     // The transport goes on without the job: a reply with a body goes nowhere.
     EXPECT_TRUE(http.Post(service.Url().toStdString(), "waypoints=:GCJOB01"));
     EXPECT_EQ(service.RequestCount(), 2);
+}
+
+// The closing messages of a run may stay open for long: by then nothing of the run is held, its
+// replies and their folder are gone, and so are the rewrite's copy and its locks.
+TEST(RatingsJob, ClosingMessagesComeOnceTheRunHoldsNothing)
+{
+    TScratchFolder scratch;
+    fs::create_directory(scratch.path() / "tmp");
+    const fs::path gpx = scratch.path() / "caches.gpx";
+    TScriptedRatingService service;
+    TQtHttpCli http;
+    TLog log;
+    TRecordingWindow window(log);
+    std::vector<std::vector<std::string>> left_at_messages;
+    window.onMessage = [&](const std::string&) {
+        left_at_messages.push_back(FolderEntries(PrivateFolderUnder(scratch.path() / "tmp")));
+    };
+    TWaypoints waypoints;
+    TRatingsJob job(waypoints, window, http, {service.Url().toStdString(), scratch / "tmp"});
+
+    WriteBytes(gpx, PocketQueryWith({"GCJOB01"}));
+    EXPECT_EQ(job.AddRatings(gpx), TAddRatingsOutcome::Rewritten);
+    // Read-only: the rewrite fails with its own message.
+    fs::permissions(gpx, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(job.AddRatings(gpx), TAddRatingsOutcome::RewriteFailed);
+    fs::permissions(gpx, fs::perms::owner_all);
+
+    EXPECT_EQ(window.messenger.messages,
+        (std::vector<TRecordingMessenger::TMessage>{{"GPX File updated with ratings", TMessageIcon::Information},
+            {"Failed to replace GPX file", TMessageIcon::Warning}}));
+    EXPECT_EQ(left_at_messages, (std::vector<std::vector<std::string>>{{}, {}}));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,7 +45,17 @@ public:
     void ShowMessage(const std::string& text, TMessageIcon icon) override
     {
         timerRunningAtMessages.push_back(timerRunning);
+        if (onMessage)
+            onMessage(text);
         messenger.ShowMessage(text, icon);
+    }
+    // Lets no time pass: `duringWait` stands for the events that the window runs meanwhile.
+    void WaitAWhile(std::chrono::milliseconds) override
+    {
+        ++waits;
+        log_.push_back("wait");
+        if (duringWait)
+            duringWait();
     }
 
     std::string waypoints = "(untouched)";
@@ -58,6 +70,11 @@ public:
     TRecordingMessenger messenger;
     // Whether the time-out was counting while each message was shown.
     std::vector<bool> timerRunningAtMessages;
+    // Runs as each message is shown, while the box would be open.
+    std::function<void(const std::string& text)> onMessage;
+    // The turns of the waits for another run, and what happens during each.
+    int waits = 0;
+    std::function<void()> duringWait;
 
 private:
     void Set(std::string& field, const char* name, const std::string& text)

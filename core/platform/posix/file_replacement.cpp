@@ -7,6 +7,7 @@
 #include <optional>
 #include <system_error>
 
+#include "core/platform/beside_copy.h"
 #include "core/platform/posix/posix_file.h"
 
 namespace fs = std::filesystem;
@@ -16,9 +17,8 @@ namespace {
 // The name the program has always used: the first three letters of its name, the number 1
 // and the extension TMP.
 constexpr const char* kTemporaryFileName = "tav1.TMP";
-// The copy beside a GPX file x.gpx is .x.gpx.tavorine.TMP: plainly Tavorine's, and the same in
-// every run, so that a later run finds and removes one that a killed run left.
-constexpr const char* kBesideSuffix = ".tavorine.TMP";
+// Names with a random end that another run took meanwhile are tried again, up to this often.
+constexpr int kBesideAttempts = 100;
 
 void RemoveQuietly(const std::string& path)
 {
@@ -51,13 +51,16 @@ bool CopyContent(const std::string& from, TPosixFile& to)
 // very folder however the path to it changes meanwhile.
 class TPosixReplacement final : public TFileReplacement::TImpl {
 public:
-    explicit TPosixReplacement(std::string temporary_folder) : temporary_folder_(std::move(temporary_folder)) { }
+    TPosixReplacement(std::string temporary_folder, TWaitTurn wait)
+        : temporary_folder_(std::move(temporary_folder)), wait_(std::move(wait))
+    {
+    }
     ~TPosixReplacement() override;
     TPosixReplacement(const TPosixReplacement&) = delete;
     TPosixReplacement& operator=(const TPosixReplacement&) = delete;
 
     bool SetTarget(const std::string& path, const TFileIdentity& read) override;
-    bool Create() override;
+    TCreated Create() override;
     TPosixFile& file() override { return file_; }
     TResult Replace() override;
 
@@ -65,11 +68,17 @@ private:
     // When the temporary folder lies on another file system, a rename cannot reach the target:
     // the copy is first copied to a file beside the target, under a name of its own.
     TResult ReplaceFromBeside(const TPosixFile& original);
-    // Whether the target's name still leads to the file that was read, unchanged.
+    // Whether the target's name still leads to the file that was read, unchanged, with the
+    // permission bits and owner that the replace found, and whether this user may still write
+    // it: a file made read-only or given away meanwhile is not replaced.
     bool TargetUnchanged() const;
-    std::string BesideName() const;
+    // Creates the copy beside the target under a fresh name, and holds it locked.
+    bool CreateBeside();
+    // Removes the copies beside the target that runs of this user left when they were killed.
+    void RemoveLeftoversBeside() const;
 
     std::string temporary_folder_;
+    TWaitTurn wait_;
     std::string temporary_path_;
     TPosixFile file_;
     bool temporary_exists_ = false;
@@ -77,13 +86,16 @@ private:
     TFolder target_folder_;
     std::string target_name_;
     TFileIdentity read_;
-    // The copy beside the target, locked while it exists.
+    // The target as the replace found it, once it began.
+    TFileStatus found_;
+    // The copy beside the target and its name, locked while it exists.
     TPosixFile beside_;
+    std::string beside_name_;
 };
 
-std::unique_ptr<TFileReplacement::TImpl> TFileReplacement::TImpl::Make(std::string temporary_folder)
+std::unique_ptr<TFileReplacement::TImpl> TFileReplacement::TImpl::Make(std::string temporary_folder, TWaitTurn wait)
 {
-    return std::make_unique<TPosixReplacement>(std::move(temporary_folder));
+    return std::make_unique<TPosixReplacement>(std::move(temporary_folder), std::move(wait));
 }
 
 TPosixReplacement::~TPosixReplacement()
@@ -94,7 +106,7 @@ TPosixReplacement::~TPosixReplacement()
         RemoveQuietly(temporary_path_);
     file_ = TPosixFile();
     if (beside_.IsOpen()) {
-        target_folder_.RemoveIfNames(BesideName(), beside_);
+        target_folder_.RemoveIfNames(beside_name_, beside_);
         beside_ = TPosixFile();
     }
 }
@@ -118,37 +130,39 @@ bool TPosixReplacement::SetTarget(const std::string& path, const TFileIdentity& 
     if (!target_folder_.IsOpen() || !target_folder_.Status(target_name_, status) || !status.identity.SameFile(read))
         return false;
     read_ = read;
-    target_folder_.RemoveLeftover(BesideName(), status.owner);
+    RemoveLeftoversBeside();
     return true;
 }
 
-bool TPosixReplacement::Create()
+TFileReplacement::TCreated TPosixReplacement::Create()
 {
     const std::optional<std::string> folder = EnsureUserPrivateFolder(temporary_folder_);
     if (!folder)
-        return false;
+        return TCreated::Failed;
     try {
         temporary_path_ = (fs::path(*folder) / kTemporaryFileName).string();
     } catch (const std::bad_alloc&) {
-        return false;
+        return TCreated::Failed;
     }
-    file_ = TPosixFile::OpenTemporaryCopy(temporary_path_, read_);
+    bool cancelled = false;
+    file_ = TPosixFile::OpenTemporaryCopy(temporary_path_, read_, wait_, cancelled);
     temporary_exists_ = file_.IsOpen();
-    return temporary_exists_;
+    if (cancelled)
+        return TCreated::Cancelled;
+    return temporary_exists_ ? TCreated::Created : TCreated::Failed;
 }
 
 TFileReplacement::TResult TPosixReplacement::Replace()
 {
     const TPosixFile original = TPosixFile::OpenToInspect(target_folder_, target_name_);
-    TFileStatus status;
-    if (!original.Status(status) || !status.regular || status.identity != read_
+    if (!original.Status(found_) || !found_.regular || found_.identity != read_
         || !target_folder_.MayWrite(target_name_))
         return TResult::ReplaceFailed;
 
     TFileStatus copy;
     if (!file_.Status(copy))
         return TResult::WriteFailed;
-    if (copy.identity.device != status.identity.device)
+    if (copy.identity.device != found_.identity.device)
         return ReplaceFromBeside(original);
 
     // The copy stays open, and so locked, until it has taken the file's place: another run of
@@ -174,15 +188,13 @@ TFileReplacement::TResult TPosixReplacement::Replace()
 
 TFileReplacement::TResult TPosixReplacement::ReplaceFromBeside(const TPosixFile& original)
 {
-    const std::string beside = BesideName();
-    beside_ = TPosixFile::CreateLockedIn(target_folder_, beside);
-    if (!beside_.IsOpen())
+    if (!CreateBeside())
         return TResult::ReplaceFailed;
     if (!CopyContent(temporary_path_, beside_) || !beside_.TakeAttributesOf(original) || !beside_.Sync())
         return TResult::WriteFailed;
-    if (!TargetUnchanged() || !beside_.IsNamed(target_folder_, beside))
+    if (!TargetUnchanged() || !beside_.IsNamed(target_folder_, beside_name_))
         return TResult::ReplaceFailed;
-    if (target_folder_.RenameWithin(beside, target_name_) != TRenameResult::Done)
+    if (target_folder_.RenameWithin(beside_name_, target_name_) != TRenameResult::Done)
         return TResult::ReplaceFailed;
     beside_ = TPosixFile();
     target_folder_.Sync();
@@ -192,10 +204,36 @@ TFileReplacement::TResult TPosixReplacement::ReplaceFromBeside(const TPosixFile&
 bool TPosixReplacement::TargetUnchanged() const
 {
     TFileStatus status;
-    return target_folder_.Status(target_name_, status) && status.identity == read_;
+    return target_folder_.Status(target_name_, status) && status.identity == read_ && status.mode == found_.mode
+        && status.owner == found_.owner && status.group == found_.group && target_folder_.MayWrite(target_name_);
 }
 
-std::string TPosixReplacement::BesideName() const
+bool TPosixReplacement::CreateBeside()
 {
-    return "." + target_name_ + kBesideSuffix;
+    try {
+        for (int attempt = 0; attempt < kBesideAttempts; ++attempt) {
+            beside_name_ = BesideCopyName(target_name_, RandomNameEnd());
+            beside_ = TPosixFile::CreateLockedIn(target_folder_, beside_name_);
+            if (beside_.IsOpen())
+                return true;
+            TFileStatus taken;
+            if (!target_folder_.Status(beside_name_, taken))
+                return false; // not a name already taken: the folder refuses new files
+        }
+    } catch (const std::exception&) {
+        // No memory for a name, or no source of random names.
+    }
+    return false;
+}
+
+void TPosixReplacement::RemoveLeftoversBeside() const
+{
+    try {
+        // A folder that this user may not list keeps what it holds.
+        for (const std::string& name : target_folder_.Names()) {
+            if (IsBesideCopyName(target_name_, name))
+                target_folder_.RemoveLeftover(name);
+        }
+    } catch (const std::bad_alloc&) {
+    }
 }

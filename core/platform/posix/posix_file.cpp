@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -215,8 +214,10 @@ TPosixFile TPosixFile::OpenNoFollow(const std::string& path)
     return file;
 }
 
-TPosixFile TPosixFile::OpenTemporaryCopy(const std::string& path, const TFileIdentity& reading)
+TPosixFile TPosixFile::OpenTemporaryCopy(
+    const std::string& path, const TFileIdentity& reading, const TWaitTurn& wait, bool& cancelled)
 {
+    cancelled = false;
     // Another run of this user may hold the copy until it has put it in place; this run waits
     // for that, a bounded while, rather than fail at once. Each try opens the name afresh: the
     // file the other run held has become that run's GPX file by then, and must not be emptied.
@@ -241,8 +242,12 @@ TPosixFile TPosixFile::OpenTemporaryCopy(const std::string& path, const TFileIde
             file.Close();
             return file;
         }
+        // Let go while waiting: the other run may be waiting for a copy of ours just as well.
         file.Close();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!wait(kWaitLookInterval)) {
+            cancelled = true;
+            return file;
+        }
     }
 }
 
@@ -445,12 +450,11 @@ TRenameResult TFolder::RenameWithin(const std::string& from, const std::string& 
     return errno == EXDEV ? TRenameResult::OtherFileSystem : TRenameResult::Failed;
 }
 
-void TFolder::RemoveLeftover(const std::string& name, unsigned owner) const
+void TFolder::RemoveLeftover(const std::string& name) const
 {
     const TPosixFile file = TPosixFile::OpenToInspect(*this, name);
     TFileStatus status;
-    if (!file.Status(status) || !status.regular || status.links != 1
-        || (status.owner != ::geteuid() && status.owner != owner))
+    if (!file.Status(status) || !status.regular || status.links != 1 || status.owner != ::geteuid())
         return;
     // A run that is still writing its copy holds the lock; one that was killed holds nothing.
     if (::flock(file.fd_, LOCK_EX | LOCK_NB) == 0)
@@ -476,8 +480,9 @@ bool TFolder::Sync() const
 std::vector<std::string> TFolder::Names() const
 {
     std::vector<std::string> names;
-    // The listing takes a descriptor of its own, so that this folder stays open as it is.
-    const int fd = fd_ < 0 ? -1 : ::dup(fd_);
+    // The listing takes a descriptor of its own, so that this folder stays open as it is; one
+    // opened anew through "." serves a folder held only for finding names (O_PATH).
+    const int fd = fd_ < 0 ? -1 : OpenRetrying(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
     if (listing == nullptr) {
         if (fd >= 0)
@@ -493,13 +498,12 @@ std::vector<std::string> TFolder::Names() const
     return names;
 }
 
-bool TFolder::Lock(TLockWait wait) const
+bool TFolder::Lock() const
 {
     // flock: a lock of the open folder, gone with its last descriptor (Linux and the BSDs).
-    const int how = wait == TLockWait::Wait ? LOCK_EX : LOCK_EX | LOCK_NB;
     int locked;
     do {
-        locked = fd_ < 0 ? -1 : ::flock(fd_, how);
+        locked = fd_ < 0 ? -1 : ::flock(fd_, LOCK_EX | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
     return locked == 0;
 }

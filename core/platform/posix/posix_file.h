@@ -45,8 +45,10 @@ public:
     // holds: a copy left there by a killed run may carry the owner of the file it was made for.
     // The file `reading` is refused and left as it is: a copy written over the file being read
     // would empty it.
-    // While another run of this user holds the copy, this waits for it up to kTemporaryCopyWait.
-    static TPosixFile OpenTemporaryCopy(const std::string& path, const TFileIdentity& reading);
+    // While another run of this user holds the copy, this waits for it up to kTemporaryCopyWait,
+    // a turn of `wait` between two looks; `cancelled` tells when a turn ended the wait.
+    static TPosixFile OpenTemporaryCopy(
+        const std::string& path, const TFileIdentity& reading, const TWaitTurn& wait, bool& cancelled);
     // Creates `path` with mode 0600; fails when anything already has that name.
     static TPosixFile CreateExclusive(const std::string& path);
     // Creates `name` in `folder` with mode 0600; fails when anything already has that name.
@@ -118,19 +120,19 @@ public:
     // The same for two entries of this folder.
     TRenameResult RenameWithin(const std::string& from, const std::string& to) const;
     // Removes the entry `name` when it is a copy left by a run that ended without cleaning up:
-    // a plain file without other names, of this user or of the user `owner`, that no running
-    // run holds locked. Anything else stays.
-    void RemoveLeftover(const std::string& name, unsigned owner) const;
+    // a plain file without other names, of this user, that no running run holds locked.
+    // Anything else stays: in a shared folder another user's file is theirs.
+    void RemoveLeftover(const std::string& name) const;
     // Removes the entry `name` when it still is the file `file`.
     void RemoveIfNames(const std::string& name, const TPosixFile& file) const;
     // Flushes the folder's entries (a rename into it) to the disk.
     bool Sync() const;
 
-    // The names in the folder, without "." and ".."; the folder must be open to list.
+    // The names in the folder, without "." and ".."; the folder must be open to list, or open
+    // for finding names in a folder this user may read.
     std::vector<std::string> Names() const;
-    // Locks the folder (flock) until it closes: waiting for another holder, or failing at once.
-    enum class TLockWait { Wait, DoNotWait };
-    bool Lock(TLockWait wait) const;
+    // Locks the folder (flock) until it closes, or fails at once when another holds it.
+    bool Lock() const;
     // Removes the entry `name`: a file, or an empty folder. True when it is gone or was never
     // there.
     bool RemoveFile(const std::string& name) const;

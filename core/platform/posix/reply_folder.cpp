@@ -11,20 +11,32 @@ namespace {
 
 constexpr std::string_view kRunFolderPrefix = "reply-";
 
+constexpr int kMakeAttempts = 100;
+
 // A run holds the lock of its folder until the folder is gone; a folder whose lock can be had
-// belongs to a run that was killed before it could remove it, and goes now.
+// belongs to a run that was killed before it could remove it, and goes now. A folder just made
+// by another run, not yet locked, may go too: that run then finds its folder gone once it
+// holds it, and makes another (MakeIn).
 void RemoveAbandonedRunFolders(const TFolder& privateFolder)
 {
     for (const std::string& name : privateFolder.Names()) {
         if (name.compare(0, kRunFolderPrefix.size(), kRunFolderPrefix) != 0)
             continue;
         const TFolder folder = privateFolder.OpenEntryToList(name);
-        if (!folder.IsOpen() || !folder.Lock(TFolder::TLockWait::DoNotWait))
+        if (!folder.IsOpen() || !folder.Lock())
             continue;
         for (const std::string& reply : folder.Names())
             folder.RemoveFile(reply);
         privateFolder.RemoveFolder(name);
     }
+}
+
+// Whether `folder`, held and locked, is still the folder at `path`.
+bool StillNamed(const TFolder& folder, const std::string& path)
+{
+    TFileStatus held;
+    TFileStatus named;
+    return folder.Status(".", held) && TFolder::Open(path).Status(".", named) && held.identity.SameFile(named.identity);
 }
 
 // reply-XXXXXX in the private folder tavorine-<user>, held open and locked (flock).
@@ -66,21 +78,26 @@ private:
 
 std::unique_ptr<TRunFolder> TRunFolder::MakeIn(const std::string& privateFolder)
 {
-    // Runs make and clear away their folders one at a time, so that no run takes the folder
-    // of another for abandoned in the moment between its making and its locking.
+    // Nothing here waits for another run: a lock on the private folder, which any process of
+    // this user could take and keep, would stop every run for as long as it is held.
     const TFolder held = TFolder::OpenToList(privateFolder);
-    if (!held.IsOpen() || !held.Lock(TFolder::TLockWait::Wait))
+    if (!held.IsOpen())
         return nullptr;
     RemoveAbandonedRunFolders(held);
-    std::optional<std::string> path = CreateUniquePrivateFolder(privateFolder + "/" + std::string(kRunFolderPrefix));
-    if (!path)
-        return nullptr;
-    TFolder folder = TFolder::OpenToList(*path);
-    if (!folder.IsOpen() || !folder.Lock(TFolder::TLockWait::DoNotWait)) {
-        std::error_code ignored;
-        std::filesystem::remove(*path, ignored);
-        return nullptr;
+    for (int attempt = 0; attempt < kMakeAttempts; ++attempt) {
+        std::optional<std::string> path
+            = CreateUniquePrivateFolder(privateFolder + "/" + std::string(kRunFolderPrefix));
+        if (!path)
+            return nullptr;
+        TFolder folder = TFolder::OpenToList(*path);
+        if (!folder.IsOpen())
+            continue; // cleared away by another run already
+        if (!folder.Lock())
+            continue; // held by a run that is clearing it away
+        if (!StillNamed(folder, *path))
+            continue; // cleared away before this run locked it
+        // Held, and so locked, until the reply folder removes it.
+        return std::make_unique<TPosixRunFolder>(std::move(*path), std::move(folder));
     }
-    // Held, and so locked, until the reply folder removes it.
-    return std::make_unique<TPosixRunFolder>(std::move(*path), std::move(folder));
+    return nullptr;
 }

@@ -5,10 +5,12 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include <aclapi.h>
 #include <windows.h>
 
+#include "core/platform/beside_copy.h"
 #include "core/platform/win32/win32_file.h"
 
 namespace {
@@ -16,11 +18,8 @@ namespace {
 // The name the program has always used, which GetTempFileName forms from the first three
 // letters of its name, the number 1 and the extension TMP.
 constexpr const wchar_t* kTemporaryFileName = L"tav1.TMP";
-// The copy beside a GPX file x.gpx is .x.gpx.tavorine.TMP: plainly Tavorine's, and the same in
-// every run, so that a later run finds and removes one that a killed run left.
-constexpr const wchar_t* kBesideSuffix = L".tavorine.TMP";
-// How often a run looks again whether another run still holds the temporary copy.
-constexpr DWORD kTemporaryCopyRetryMilliseconds = 50;
+// Names with a random end that another run took meanwhile are tried again, up to this often.
+constexpr int kBesideAttempts = 100;
 // Another program that holds the GPX file (a virus scanner, an indexer, a GPS tool saving it)
 // usually lets go within moments: the replace tries again for about a second before it gives up.
 constexpr int kReplaceAttempts = 10;
@@ -119,8 +118,11 @@ public:
         basic.FileAttributes = attributes_ != 0 ? attributes_ : FILE_ATTRIBUTE_NORMAL;
         if (SetFileInformationByHandle(copy.Get(), FileBasicInfo, &basic, sizeof basic))
             return true;
+        // A FAT drive mapped under Wine answers ERROR_GEN_FAILURE: on Linux the same drive
+        // refuses the time and the bits with ENOSYS or EPERM, and the rewrite goes on there.
         const DWORD error = GetLastError();
-        return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER;
+        return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER
+            || error == ERROR_GEN_FAILURE;
     }
 
     // The access rights, given to the new content once it stands in the file's place, so that
@@ -142,6 +144,10 @@ private:
     PSECURITY_DESCRIPTOR descriptor_ = nullptr;
     PACL accessList_ = nullptr;
     bool inheritanceBlocked_ = false;
+};
+
+struct TSearchCloser {
+    void operator()(HANDLE search) const { FindClose(search); }
 };
 
 // Copies the whole content of `from` to `to`; false on any read or write failure.
@@ -167,7 +173,10 @@ bool CopyContent(const TWin32File& from, TWin32File& to)
 
 class TWin32Replacement final : public TFileReplacement::TImpl {
 public:
-    explicit TWin32Replacement(std::string temporary_folder) : temporary_folder_(std::move(temporary_folder)) { }
+    TWin32Replacement(std::string temporary_folder, TWaitTurn wait)
+        : temporary_folder_(std::move(temporary_folder)), wait_(std::move(wait))
+    {
+    }
     ~TWin32Replacement() override
     {
         // Copies that did not take the file's place go; one that did is no longer open.
@@ -178,7 +187,7 @@ public:
     TWin32Replacement& operator=(const TWin32Replacement&) = delete;
 
     bool SetTarget(const std::string& path, const TFileIdentity& read) override;
-    bool Create() override;
+    TCreated Create() override;
     TWin32File& file() override { return file_; }
     TResult Replace() override;
 
@@ -188,10 +197,13 @@ private:
     TResult ReplaceFromBeside(const TKeptTraits& traits);
     TMove MoveIntoPlace(const std::wstring& from);
     bool TargetUnchanged() const;
-    void RemoveLeftoverBeside() const;
-    std::wstring BesidePath() const { return JoinPath(target_folder_path_, L"." + target_name_ + kBesideSuffix); }
+    // Creates the copy beside the target under a fresh name.
+    bool CreateBeside();
+    // Removes the copies beside the target that runs left when they were killed.
+    void RemoveLeftoversBeside() const;
 
     std::string temporary_folder_;
+    TWaitTurn wait_;
     std::wstring temporary_path_;
     TWin32File file_;
 
@@ -202,11 +214,12 @@ private:
     TWin32File target_folder_;
     TFileIdentity read_;
     TWin32File beside_;
+    std::wstring beside_path_;
 };
 
-std::unique_ptr<TFileReplacement::TImpl> TFileReplacement::TImpl::Make(std::string temporary_folder)
+std::unique_ptr<TFileReplacement::TImpl> TFileReplacement::TImpl::Make(std::string temporary_folder, TWaitTurn wait)
 {
-    return std::make_unique<TWin32Replacement>(std::move(temporary_folder));
+    return std::make_unique<TWin32Replacement>(std::move(temporary_folder), std::move(wait));
 }
 
 bool TWin32Replacement::SetTarget(const std::string& path, const TFileIdentity& read)
@@ -244,20 +257,20 @@ bool TWin32Replacement::SetTarget(const std::string& path, const TFileIdentity& 
     if (!target_folder_.IsOpen())
         return false;
     read_ = read;
-    RemoveLeftoverBeside();
+    RemoveLeftoversBeside();
     return true;
 }
 
-bool TWin32Replacement::Create()
+TFileReplacement::TCreated TWin32Replacement::Create()
 {
     const std::optional<std::string> folder = EnsureUserPrivateFolder(temporary_folder_);
     std::wstring wide_folder;
     if (!folder || !ToWide(*folder, wide_folder))
-        return false;
+        return TCreated::Failed;
     try {
         temporary_path_ = JoinPath(wide_folder, kTemporaryFileName);
     } catch (const std::bad_alloc&) {
-        return false;
+        return TCreated::Failed;
     }
     // A link at the name is opened as itself, and refused below. Another run writing its copy
     // under the same name shares no writing, so the open fails and its copy stays as it is;
@@ -270,7 +283,8 @@ bool TWin32Replacement::Create()
             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (file_.IsOpen() || GetLastError() != ERROR_SHARING_VIOLATION || GetTickCount64() >= deadline)
             break;
-        Sleep(kTemporaryCopyRetryMilliseconds);
+        if (!wait_(kWaitLookInterval))
+            return TCreated::Cancelled;
     }
     BY_HANDLE_FILE_INFORMATION information;
     FILE_END_OF_FILE_INFO empty{};
@@ -279,9 +293,9 @@ bool TWin32Replacement::Create()
         || !SetFileInformationByHandle(file_.Get(), FileEndOfFileInfo, &empty, sizeof empty)) {
         // Never removed: it may be anything but our own copy.
         file_.Close();
-        return false;
+        return TCreated::Failed;
     }
-    return true;
+    return TCreated::Created;
 }
 
 TFileReplacement::TResult TWin32Replacement::Replace()
@@ -320,15 +334,11 @@ TFileReplacement::TResult TWin32Replacement::Replace()
 
 TFileReplacement::TResult TWin32Replacement::ReplaceFromBeside(const TKeptTraits& traits)
 {
-    const std::wstring beside = BesidePath();
-    // Hidden until it takes the file's attributes, just before it takes the file's place.
-    beside_ = TWin32File(
-        CreateFileW(beside.c_str(), kCopyAccess, kCopySharing, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
-    if (!beside_.IsOpen())
+    if (!CreateBeside())
         return TResult::ReplaceFailed;
     if (!CopyContent(file_, beside_) || !traits.GiveAttributesTo(beside_) || !beside_.Flush())
         return TResult::WriteFailed;
-    if (MoveIntoPlace(beside) != TMove::Done)
+    if (MoveIntoPlace(beside_path_) != TMove::Done)
         return TResult::ReplaceFailed;
     traits.GiveAccessRightsTo(beside_);
     beside_.Close();
@@ -360,15 +370,55 @@ bool TWin32Replacement::TargetUnchanged() const
 {
     const TWin32File target = OpenToInspect(target_path_);
     BY_HANDLE_FILE_INFORMATION information;
-    return target.Information(information) && !IsLinkOrFolder(information) && IdentityOf(information) == read_;
+    // A file made read-only since the replace began is not replaced.
+    return target.Information(information) && !IsLinkOrFolder(information) && IdentityOf(information) == read_
+        && (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
-void TWin32Replacement::RemoveLeftoverBeside() const
+bool TWin32Replacement::CreateBeside()
 {
-    // Shared with no one: a run that is still writing its copy holds it, and the open fails;
-    // one that was killed holds nothing.
-    TWin32File leftover(CreateFileW(BesidePath().c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (IsPlainFileOfOneName(leftover))
-        leftover.RemoveAndClose();
+    try {
+        const std::string target = FromWide(target_name_);
+        for (int attempt = 0; attempt < kBesideAttempts; ++attempt) {
+            std::wstring name;
+            if (!ToWide(BesideCopyName(target, RandomNameEnd()), name))
+                return false;
+            beside_path_ = JoinPath(target_folder_path_, name);
+            // Hidden until it takes the file's attributes, just before it takes the file's place.
+            beside_ = TWin32File(CreateFileW(beside_path_.c_str(), kCopyAccess, kCopySharing, nullptr, CREATE_NEW,
+                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            if (beside_.IsOpen())
+                return true;
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+                return false;
+        }
+    } catch (const std::exception&) {
+        // No memory for a name, or no source of random names.
+    }
+    return false;
+}
+
+void TWin32Replacement::RemoveLeftoversBeside() const
+{
+    try {
+        const std::string target = FromWide(target_name_);
+        WIN32_FIND_DATAW found;
+        const HANDLE first
+            = FindFirstFileW(JoinPath(target_folder_path_, L"." + target_name_ + L".tavorine*.TMP").c_str(), &found);
+        if (first == INVALID_HANDLE_VALUE)
+            return;
+        const std::unique_ptr<std::remove_pointer_t<HANDLE>, TSearchCloser> search(first);
+        do {
+            if (!IsBesideCopyName(target, FromWide(found.cFileName)))
+                continue;
+            // Shared with no one: a run that is still writing its copy holds it, and the open
+            // fails; one that was killed holds nothing.
+            TWin32File leftover(CreateFileW(JoinPath(target_folder_path_, found.cFileName).c_str(),
+                DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            if (IsPlainFileOfOneName(leftover))
+                leftover.RemoveAndClose();
+        } while (FindNextFileW(search.get(), &found));
+    } catch (const std::bad_alloc&) {
+    }
 }
