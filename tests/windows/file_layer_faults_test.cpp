@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,8 +33,9 @@ constexpr std::string_view kOriginal
 constexpr std::string_view kRated
     = "<gpx>\r\n<wpt>\r\n<name>GC1</name>\r\n<desc>(4.5) Old Mill</desc>\r\n</wpt>\r\n</gpx>\r\n";
 // What the rewrite leaves beside a file on another drive than the temporary folder, until it
-// takes the file's place.
-constexpr const char* kBesideName = ".caches.gpx.tavorine.TMP";
+// takes the file's place: a fresh name for each run, and the fixed one of earlier versions.
+constexpr const char* kBesideName = ".caches.gpx.tavorine-k3j9x2.TMP";
+constexpr const char* kOldBesideName = ".caches.gpx.tavorine.TMP";
 
 using TMessages = std::vector<TRecordingMessenger::TMessage>;
 
@@ -267,6 +269,29 @@ TEST_F(WindowsFileLayerTest, ASecondRunWaitsForTheFirstRunsCopy)
     ExpectNoLeftovers();
 }
 
+// The first run holds its copy for longer than anyone wants to wait: the wait takes turns, in
+// which a window runs its events, and a turn that says stop (Cancel) ends the rewrite at once,
+// without a message and with the file as it was.
+TEST_F(WindowsFileLayerTest, ACancelledWaitForTheFirstRunsCopyLeavesTheFileAlone)
+{
+    PrepareRatedFile(gpx_path_);
+    const fs::path copy = temporary_folder_ / "tav1.TMP";
+    const HANDLE firstRun = CreateFileW(copy.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(firstRun, INVALID_HANDLE_VALUE);
+    int turns = 0;
+    const bool replaced = list_.WriteRatings(Utf8FromPath(gpx_path_), TPlacement::beginning,
+        Utf8FromPath(temporary_folder_), messenger_, [&turns](std::chrono::milliseconds pause) {
+            EXPECT_GT(pause.count(), 0);
+            return ++turns < 3;
+        });
+    CloseHandle(firstRun);
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(turns, 3);
+    EXPECT_EQ(messenger_.messages, TMessages{});
+    EXPECT_EQ(ReadContent(gpx_path_), kOriginal);
+}
+
 struct TScriptCase {
     const char* title;
     std::u8string folder;
@@ -370,13 +395,14 @@ TEST_F(OtherDriveTest, CopyBesideTheFileLeftByAKilledRunIsRemoved)
     const fs::path gpx = folder_ / "caches.gpx";
     PrepareRatedFile(gpx);
     WriteContent(folder_ / kBesideName, "a copy that a killed run left");
+    WriteContent(folder_ / kOldBesideName, "a copy that a killed run of an earlier version left");
     ASSERT_TRUE(Rewrite(gpx, temporary_folder_));
     EXPECT_EQ(ReadContent(gpx), kRated);
     ExpectNoLeftovers(gpx, temporary_folder_);
 }
 
-// Another run is writing its copy beside the same file: it stays as it is, and so does the
-// file, rather than one copy taking the other's place.
+// Another run is writing its copy beside the same file: it stays as it is, and this run writes
+// a copy of its own name, rather than one copy taking the other's place.
 TEST_F(OtherDriveTest, CopyBesideTheFileThatAnotherRunWritesIsLeftAlone)
 {
     const fs::path gpx = folder_ / "caches.gpx";
@@ -388,12 +414,39 @@ TEST_F(OtherDriveTest, CopyBesideTheFileThatAnotherRunWritesIsLeftAlone)
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(otherRun, "the other run's copy", 20, &written, nullptr));
 
-    EXPECT_FALSE(Rewrite(gpx, temporary_folder_));
-    EXPECT_EQ(messenger_.messages, Warning("Failed to replace GPX file"));
+    EXPECT_TRUE(Rewrite(gpx, temporary_folder_));
+    EXPECT_EQ(messenger_.messages, TMessages{});
     CloseHandle(otherRun);
-    EXPECT_EQ(ReadContent(gpx), kOriginal);
+    EXPECT_EQ(ReadContent(gpx), kRated);
     EXPECT_EQ(ReadContent(beside), "the other run's copy");
+    EXPECT_EQ(Entries(folder_), (std::vector<std::string>{kBesideName, "caches.gpx"}));
     EXPECT_EQ(Entries(temporary_folder_), std::vector<std::string>{});
+}
+
+// A FAT32 drive, as a GPS device shows up, which CTest mounts (fusefat) and maps to a drive
+// letter of the test's Wine prefix. Wine's FAT refuses the attributes and the time of creation
+// (SetFileInformationByHandle fails with ERROR_GEN_FAILURE), and a drive that keeps none of them
+// is no reason to stop, as on Linux.
+TEST_F(WindowsFileLayerTest, FileOnAFatDriveGetsTheRatings)
+{
+    const char* drive = std::getenv("TAVORINE_TEST_FAT_DRIVE");
+    if (drive == nullptr || *drive == '\0' || !fs::is_directory(fs::path(std::string(drive) + "\\")))
+        GTEST_SKIP() << "no FAT drive: TAVORINE_TEST_FAT_DRIVE names none (no FUSE or fusefat here)";
+    const fs::path folder = fs::path(std::string(drive) + "\\") / "Garmin";
+    fs::create_directories(folder);
+    const fs::path gpx = folder / "caches.gpx";
+    for (const fs::path& temporary : {temporary_folder_, folder / "tmp"}) {
+        SCOPED_TRACE(Utf8FromPath(temporary));
+        fs::create_directories(temporary);
+        PrepareRatedFile(gpx);
+        EXPECT_TRUE(Rewrite(gpx, temporary));
+        EXPECT_EQ(messenger_.messages, TMessages{});
+        EXPECT_EQ(ReadContent(gpx), kRated);
+        EXPECT_EQ(Entries(temporary), std::vector<std::string>{});
+        fs::remove(temporary);
+        list_.Clear();
+    }
+    fs::remove_all(folder);
 }
 
 } // namespace

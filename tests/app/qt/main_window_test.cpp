@@ -24,6 +24,10 @@
 #include <functional>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "app/qt/about.h"
 #include "app/qt/main.h"
 #include "app/qt/program_windows.h"
@@ -67,6 +71,7 @@ private slots:
     void bothAddRatingsCommandsRunWithThePathAsTyped();
     void runRewritesTheFileWithOnlyCancelOfferedWhileSending();
     void cancelEndsTheRunAndLeavesTheFileAlone();
+    void cancelEndsTheWaitForAnotherRunsCopy();
     void silentServiceTimesOutWithOneWarning();
     void closingWhileSendingActsAsCancel();
     void exitClosesTheWindow();
@@ -520,6 +525,53 @@ void MainWindowTest::cancelEndsTheRunAndLeavesTheFileAlone()
     QCOMPARE(Find<QLabel>("pcent")->text(), QStringLiteral("0"));
     QVERIFY(messages.messages.empty());
     QCOMPARE(FileBytes(path), before);
+    QVERIFY(Find<QPushButton>("add")->isEnabled());
+    QVERIFY(!Find<QPushButton>("cancel")->isEnabled());
+}
+
+// Another run holds the temporary copy for longer than anyone wants to wait: the window runs its
+// events meanwhile (its timers fire, it repaints), Cancel is offered as while sending, and a
+// click on it ends the wait with the file as it was.
+void MainWindowTest::cancelEndsTheWaitForAnotherRunsCopy()
+{
+    const QString path = WriteGpx({"GCTAV01"});
+    const QByteArray before = FileBytes(path);
+    service->ratings = {{"GCTAV01", "4.5"}};
+    Find<QLineEdit>("gpxpath")->setText(path);
+    const QString privateFolder
+        = scratch->filePath(QStringLiteral("tmp/tavorine-%1").arg(static_cast<qulonglong>(::geteuid())));
+    QVERIFY(QDir().mkpath(privateFolder));
+    QVERIFY(QFile::setPermissions(privateFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const std::string copy = QFile::encodeName(privateFolder + QStringLiteral("/tav1.TMP")).toStdString();
+    WriteBytes(copy, "the other run's copy");
+    const int held = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    int ticksWhileWaiting = 0;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+        if (Find<QLabel>("status")->text() != QStringLiteral("Creating GPX File..."))
+            return;
+        QVERIFY(Find<QPushButton>("cancel")->isEnabled());
+        QVERIFY(!Find<QPushButton>("add")->isEnabled());
+        window->repaint();
+        if (++ticksWhileWaiting == 3)
+            QTest::mouseClick(Find<QPushButton>("cancel"), Qt::LeftButton);
+    });
+    watcher.start(100);
+
+    ClickAdd();
+    watcher.stop();
+    ::close(held);
+
+    QCOMPARE(ticksWhileWaiting, 3);
+    QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
+    QVERIFY(messages.messages.empty());
+    QCOMPARE(FileBytes(path), before);
+    QCOMPARE(QByteArray::fromStdString(ReadBytes(copy)), QByteArray("the other run's copy"));
     QVERIFY(Find<QPushButton>("add")->isEnabled());
     QVERIFY(!Find<QPushButton>("cancel")->isEnabled());
 }
