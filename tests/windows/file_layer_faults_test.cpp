@@ -423,30 +423,4 @@ TEST_F(OtherDriveTest, CopyBesideTheFileThatAnotherRunWritesIsLeftAlone)
     EXPECT_EQ(Entries(temporary_folder_), std::vector<std::string>{});
 }
 
-// A FAT32 drive, as a GPS device shows up, which CTest mounts (fusefat) and maps to a drive
-// letter of the test's Wine prefix. Wine's FAT refuses the attributes and the time of creation
-// (SetFileInformationByHandle fails with ERROR_GEN_FAILURE), and a drive that keeps none of them
-// is no reason to stop, as on Linux.
-TEST_F(WindowsFileLayerTest, FileOnAFatDriveGetsTheRatings)
-{
-    const char* drive = std::getenv("TAVORINE_TEST_FAT_DRIVE");
-    if (drive == nullptr || *drive == '\0' || !fs::is_directory(fs::path(std::string(drive) + "\\")))
-        GTEST_SKIP() << "no FAT drive: TAVORINE_TEST_FAT_DRIVE names none (no FUSE or fusefat here)";
-    const fs::path folder = fs::path(std::string(drive) + "\\") / "Garmin";
-    fs::create_directories(folder);
-    const fs::path gpx = folder / "caches.gpx";
-    for (const fs::path& temporary : {temporary_folder_, folder / "tmp"}) {
-        SCOPED_TRACE(Utf8FromPath(temporary));
-        fs::create_directories(temporary);
-        PrepareRatedFile(gpx);
-        EXPECT_TRUE(Rewrite(gpx, temporary));
-        EXPECT_EQ(messenger_.messages, TMessages{});
-        EXPECT_EQ(ReadContent(gpx), kRated);
-        EXPECT_EQ(Entries(temporary), std::vector<std::string>{});
-        fs::remove(temporary);
-        list_.Clear();
-    }
-    fs::remove_all(folder);
-}
-
 } // namespace

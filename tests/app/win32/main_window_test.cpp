@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -313,6 +314,66 @@ TEST_F(MainWindowTest, CancelAndEscStopTheRunAndLeaveTheFile)
         SendMessageW(Window(), WM_COMMAND, IDCANCEL, 0);
         EXPECT_TRUE(IsWindow(Window()));
         EXPECT_EQ(closed_, 0);
+    }
+}
+
+// What the timer of the next test sees and does while the run waits: a timer's tick comes only
+// while the window's messages go round.
+struct TWaitWatch {
+    static inline std::function<void()> onTick;
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        if (onTick)
+            onTick();
+    }
+};
+
+// Another run holds the temporary copy for longer than anyone wants to wait: the window's
+// messages go round meanwhile (its timers tick, it repaints), Cancel is offered as while
+// sending, and Cancel or Esc ends the wait with the file as it was.
+TEST_F(MainWindowTest, CancelAndEscEndTheWaitForAnotherRunsCopy)
+{
+    for (const char* how : {"button", "escape"}) {
+        SCOPED_TRACE(how);
+        server_.Add("HTTP/1.0 200 OK\r\n\r\n:GCW1=4.5\r\n");
+        Open();
+        Type(Gpx({"GCW1"}));
+        const std::string before = ReadBytes(folder_ / "pq.gpx");
+        const std::wstring copy = (temporary_.path() / "tav1.TMP").wstring();
+        const HANDLE otherRun = CreateFileW(
+            copy.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(otherRun, INVALID_HANDLE_VALUE);
+        int ticksWhileWaiting = 0;
+        const std::string way = how;
+        TWaitWatch::onTick = [&] {
+            if (Text(IDC_STATUS) != L"Creating GPX File...")
+                return;
+            EXPECT_TRUE(Enabled(IDC_CANCEL));
+            EXPECT_FALSE(Enabled(IDC_ADD));
+            EXPECT_FALSE(MenuEnabled(IDM_ADDRATINGS));
+            RedrawWindow(Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            if (++ticksWhileWaiting != 3)
+                return;
+            if (way == "button") {
+                Click(IDC_CANCEL);
+            } else {
+                SetFocus(Control(IDC_GPXPATH));
+                PostMessageW(Control(IDC_GPXPATH), WM_KEYDOWN, VK_ESCAPE, 0);
+            }
+        };
+        const UINT_PTR timer = SetTimer(nullptr, 0, 100, &TWaitWatch::Tick);
+        messages_.messages.clear();
+        Click(IDC_ADD);
+        KillTimer(nullptr, timer);
+        TWaitWatch::onTick = nullptr;
+        CloseHandle(otherRun);
+
+        EXPECT_GE(ticksWhileWaiting, 3);
+        EXPECT_EQ(Text(IDC_STATUS), L"Cancelled...");
+        EXPECT_TRUE(messages_.messages.empty());
+        EXPECT_EQ(ReadBytes(folder_ / "pq.gpx"), before);
+        EXPECT_TRUE(Enabled(IDC_ADD));
+        EXPECT_FALSE(Enabled(IDC_CANCEL));
     }
 }
 
