@@ -125,12 +125,19 @@ public:
     }
     ~THeldTemporaryCopy()
     {
+        Release();
+    }
+    // The other run has let go of its copy.
+    void Release()
+    {
 #ifdef _WIN32
         if (handle_ != INVALID_HANDLE_VALUE)
             CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
 #else
         if (fd_ >= 0)
             ::close(fd_);
+        fd_ = -1;
 #endif
     }
     THeldTemporaryCopy(const THeldTemporaryCopy&) = delete;
@@ -240,7 +247,7 @@ TEST_F(AddRatingsTest, CancelEndsTheWaitForAnotherRunsCopy)
     const fs::path path = WriteGpx({"GCTAV01", "GCTAV02"});
     const std::string original = ReadBytes(path);
     http.ratings = {{"GCTAV02", "4.5"}};
-    const THeldTemporaryCopy held(scratch.path() / "tmp");
+    THeldTemporaryCopy held(scratch.path() / "tmp");
     ASSERT_TRUE(held.IsHeld());
     window.duringWait = [this] {
         EXPECT_TRUE(window.cancelEnabled);
@@ -257,6 +264,7 @@ TEST_F(AddRatingsTest, CancelEndsTheWaitForAnotherRunsCopy)
         (std::vector<std::string>{"", "Sending data to site...", "Creating GPX File...", "Cancelled..."}));
     EXPECT_EQ(window.messenger.messages, TMessages{});
     EXPECT_EQ(ReadBytes(path), original);
+    held.Release();
     EXPECT_EQ(ReadBytes(held.path()), "the other run's copy");
     EXPECT_TRUE(window.addEnabled);
     EXPECT_FALSE(window.cancelEnabled);
