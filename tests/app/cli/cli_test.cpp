@@ -156,7 +156,7 @@ void CliTest::wrongCommandLinesExitWithTwo()
     QVERIFY(cli->waitForFinished());
 
     QCOMPARE(cli->exitCode(), 2);
-    QVERIFY(cli->readAllStandardError().contains("Usage: tavorine-cli [--beginning | --end] FILE.gpx"));
+    QVERIFY(cli->readAllStandardError().contains("Usage: tavorine-cli [--beginning | --end] FILE.gpx | FILE.zip"));
     QCOMPARE(ReadAll(sample), before);
 }
 
