@@ -140,8 +140,9 @@ TEST_F(ZipFaultsTest, KilledAtRandomMomentsTheZipIsOldOrNewAndTheNextRunWorks)
     // beyond, where the new zip is in place already.
     QElapsedTimer clock;
     clock.start();
-    ASSERT_NO_FATAL_FAILURE(RunWhole("first run"));
+    const TCliOutcome first = RunCli(Run());
     const qint64 run_ms = std::max<qint64>(clock.elapsed(), 1);
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     const std::string complete = ReadBytes(zip_path());
     ASSERT_NE(complete, original);
     ASSERT_NO_FATAL_FAILURE(RunWhole("second run"));
@@ -149,26 +150,41 @@ TEST_F(ZipFaultsTest, KilledAtRandomMomentsTheZipIsOldOrNewAndTheNextRunWorks)
     std::cout << "zip crash safety: " << original.size() << " bytes, a run takes about " << run_ms << " ms"
               << std::endl;
 
+    // First at each step the program reports (the scan done, the sending begun, the rewrite
+    // begun...), as the line comes; then at random moments, inside the steps.
+    const QList<QByteArray> steps = first.out.trimmed().split('\n');
     std::mt19937 random(seed);
     std::uniform_int_distribution<qint64> moment(1, run_ms + run_ms / 5);
     int killed = 0;
     int left_original = 0;
-    for (int round = 0; round < kills; ++round) {
-        const qint64 delay = moment(random);
-        SCOPED_TRACE("round " + std::to_string(round) + ", killed at " + std::to_string(delay) + " ms, seed "
-            + std::to_string(seed));
+    for (int round = 0; round < steps.size() + kills; ++round) {
+        const bool at_step = round < steps.size();
+        const qint64 delay = at_step ? 0 : moment(random);
+        SCOPED_TRACE(at_step ? "killed at the line " + steps[round].toStdString()
+                             : "killed at " + std::to_string(delay) + " ms, seed " + std::to_string(seed));
         WriteBytes(zip_path(), original);
 
         TCliRun doomed = Run();
-        // The timer outlives the exec; the signal's default action ends the program where it
-        // stands, with no handler and no clean-up, as SIGKILL does.
-        doomed.inChild = [delay] {
-            itimerval timer{};
-            timer.it_value.tv_sec = static_cast<time_t>(delay / 1000);
-            timer.it_value.tv_usec = static_cast<suseconds_t>((delay % 1000) * 1000);
-            ::signal(SIGALRM, SIG_DFL);
-            ::setitimer(ITIMER_REAL, &timer, nullptr);
-        };
+        if (at_step) {
+            const QByteArray step = steps[round];
+            bool seen = false;
+            doomed.onOutputLine = [step, seen](QProcess& process, const QByteArray& line) mutable {
+                if (!seen && line == step) {
+                    seen = true;
+                    process.kill();
+                }
+            };
+        } else {
+            // The timer outlives the exec; the signal's default action ends the program where
+            // it stands, with no handler and no clean-up, as SIGKILL does.
+            doomed.inChild = [delay] {
+                itimerval timer{};
+                timer.it_value.tv_sec = static_cast<time_t>(delay / 1000);
+                timer.it_value.tv_usec = static_cast<suseconds_t>((delay % 1000) * 1000);
+                ::signal(SIGALRM, SIG_DFL);
+                ::setitimer(ITIMER_REAL, &timer, nullptr);
+            };
+        }
         const TCliOutcome outcome = RunCli(doomed);
         ASSERT_FALSE(outcome.hung);
         if (outcome.killedBySignal)
@@ -187,8 +203,8 @@ TEST_F(ZipFaultsTest, KilledAtRandomMomentsTheZipIsOldOrNewAndTheNextRunWorks)
         EXPECT_TRUE(SameBytes(ReadBytes(zip_path()), is_original ? complete : complete_twice));
         ExpectAloneAndNothingLeft();
     }
-    std::cout << "zip crash safety: " << killed << " of " << kills << " runs killed; the zip was left original "
-              << left_original << " times" << std::endl;
+    std::cout << "zip crash safety: " << killed << " of " << steps.size() + kills
+              << " runs killed; the zip was left original " << left_original << " times" << std::endl;
     EXPECT_GT(killed, 0);
 }
 
