@@ -270,6 +270,37 @@ TEST_F(ZipFaultsTest, ReadOnlyZipIsLeftAsItIs)
     ExpectAloneAndNothingLeft();
 }
 
+// A new version of the zip saved while the service is asked, in place or by a rename, is not
+// replaced by the rewrite of the old one.
+class ZipChangedTest : public ZipFaultsTest, public testing::WithParamInterface<bool> { };
+
+TEST_P(ZipChangedTest, NewVersionSavedWhileTheServiceIsAskedStays)
+{
+    const bool byRename = GetParam();
+    const std::string original = MakeZip({{"1234567.gpx", PocketQuery(40, 2000)}}, "");
+    const std::string newer = MakeZip({{"1234567.gpx", PocketQuery(45, 2000)}}, "");
+    WriteBytes(zip_path(), original);
+    service_.onRequest = [&](const TRatingRequest& request) {
+        if (request.index != 0)
+            return;
+        if (byRename) {
+            const fs::path saved = zip_folder() / "saved.zip";
+            WriteBytes(saved, newer);
+            fs::rename(saved, zip_path());
+        } else {
+            WriteBytes(zip_path(), newer);
+        }
+    };
+
+    ExpectStoppedWith(RunCli(Run()), "Failed to replace zip file");
+
+    EXPECT_TRUE(SameBytes(ReadBytes(zip_path()), newer));
+    ExpectAloneAndNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, ZipChangedTest, testing::Bool(),
+    [](const auto& info) { return info.param ? std::string("ByRename") : std::string("InPlace"); });
+
 // The new zip keeps what the old one had beside its content, as a GPX file does.
 TEST_F(ZipFaultsTest, ModeOfTheZipIsKept)
 {
