@@ -39,6 +39,8 @@ public:
     bool Post(const std::string&, const std::string& body) override
     {
         ++posts;
+        if (duringPost)
+            duringPost();
         reply_.clear();
         std::istringstream names(body.substr(body.find(':') + 1));
         for (std::string name; std::getline(names, name, ':');) {
@@ -59,6 +61,8 @@ public:
     }
 
     int posts = 0;
+    // Stands for the event loop that turns while a real client waits.
+    std::function<void()> duringPost;
 
 private:
     std::map<std::string, std::string> ratings_;
@@ -259,6 +263,22 @@ TEST(PocketQueryZipTest, NoRatingLeavesTheZipAlone)
 
     EXPECT_EQ(run.window.messenger.messages,
         (TMessages{{"No ratings found for the waypoints in the GPX file", TMessageIcon::Information}}));
+    EXPECT_TRUE(SameBytes(ReadBytes(zip), before));
+    ExpectNothingLeftIn(run.Temporary());
+}
+
+// Cancel while the names are out: the zip as it was, and the members' files gone with the run.
+TEST(PocketQueryZipTest, CancelledRunLeavesTheZipAndNothingElse)
+{
+    TRun run(kCacheRatings);
+    const fs::path zip = run.scratch.path() / "1234567.zip";
+    const std::string before = ZipFixture("python_comments.zip");
+    WriteBytes(zip, before);
+    run.http.duringPost = [&run] { run.job.Cancel(); };
+
+    EXPECT_EQ(run.Rate(zip), TAddRatingsOutcome::Cancelled);
+
+    EXPECT_EQ(run.window.status, "Cancelled...");
     EXPECT_TRUE(SameBytes(ReadBytes(zip), before));
     ExpectNothingLeftIn(run.Temporary());
 }
