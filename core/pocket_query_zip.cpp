@@ -140,10 +140,10 @@ class TMemberFiles {
 public:
     TZipFileSource* Source(const std::string& path)
     {
-        if (path != open_path_) {
+        if (path != openPath_) {
             source_.reset();
             file_.reset(OpenForReadingNoWait(path));
-            open_path_ = path;
+            openPath_ = path;
             if (file_)
                 source_.emplace(file_.get());
         }
@@ -154,7 +154,7 @@ private:
     struct TFileCloser {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
-    std::string open_path_;
+    std::string openPath_;
     std::unique_ptr<std::FILE, TFileCloser> file_;
     std::optional<TZipFileSource> source_;
 };
@@ -207,8 +207,8 @@ bool IsZipArchive(const std::string& path)
         || signature == std::string_view("PK\x07\x08", 4) || signature == "PK00";
 }
 
-TPocketQueryZip::TPocketQueryZip(std::string path, std::string temporaryFolder, TZipLimits limits)
-    : path_(std::move(path)), temporaryFolder_(std::move(temporaryFolder)), limits_(limits)
+TPocketQueryZip::TPocketQueryZip(std::string path, std::string temporary_folder, TZipLimits limits)
+    : path_(std::move(path)), temporaryFolder_(std::move(temporary_folder)), limits_(limits)
 {
 }
 
@@ -246,10 +246,10 @@ bool TPocketQueryZip::LoadGpx(TWaypoints& list, TMessenger& messenger)
     // into the next one's first; the names then go into the run's list in member order.
     std::vector<std::string> names;
     for (TGpxMember& member : gpxMembers_) {
-        TWaypoints memberList;
-        memberList.LoadGpx(member.file, messenger);
+        TWaypoints member_list;
+        member_list.LoadGpx(member.file, messenger);
         const std::size_t first = names.size();
-        for (const TWaypoint* node = memberList.head(); node != nullptr; node = node->next)
+        for (const TWaypoint* node = member_list.head(); node != nullptr; node = node->next)
             names.push_back(node->name);
         std::reverse(names.begin() + static_cast<std::ptrdiff_t>(first), names.end());
         member.names = static_cast<int>(names.size() - first);
@@ -283,13 +283,13 @@ bool TPocketQueryZip::CheckArchive(TMessenger& messenger)
         return false;
     }
 
-    std::uint64_t gpxBytes = 0;
+    std::uint64_t gpx_bytes = 0;
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (members[i].uncompressedSize > limits_.maxInflatedSize)
             return Refuse(TZipError::TooLarge, members[i].name, messenger);
         if (IsGpxMemberName(members[i].name)) {
             gpxMembers_.push_back({i, "", "", 0});
-            gpxBytes += members[i].uncompressedSize;
+            gpx_bytes += members[i].uncompressedSize;
         }
     }
     if (gpxMembers_.empty()) {
@@ -297,7 +297,7 @@ bool TPocketQueryZip::CheckArchive(TMessenger& messenger)
         return false;
     }
     // Each GPX member is written out whole while the run lasts: the bound holds for them all.
-    if (gpxBytes > limits_.maxInflatedSize) {
+    if (gpx_bytes > limits_.maxInflatedSize) {
         messenger.ShowMessage("Unable to open zip file: its GPX files inflate to more than "
                 + SizeText(limits_.maxInflatedSize) + " together",
             TMessageIcon::Warning);
@@ -316,8 +316,8 @@ bool TPocketQueryZip::CheckArchive(TMessenger& messenger)
 
 bool TPocketQueryZip::InflateGpxMembers(TMessenger& messenger)
 {
-    if (const std::optional<std::string> privateFolder = EnsureUserPrivateFolder(temporaryFolder_))
-        folder_ = TRunFolder::MakeIn(*privateFolder);
+    if (const std::optional<std::string> private_folder = EnsureUserPrivateFolder(temporaryFolder_))
+        folder_ = TRunFolder::MakeIn(*private_folder);
     if (!folder_) {
         messenger.ShowMessage("Failed to create temporary file", TMessageIcon::Warning);
         return false;

@@ -41,8 +41,8 @@ bool IsZipArchive(const std::string& path);
 // (never the member's name, which may be "../../x"), and the folder goes with the object.
 class TPocketQueryZip {
 public:
-    // `temporaryFolder` is the system's temporary folder, as the GPX rewriter takes it.
-    TPocketQueryZip(std::string path, std::string temporaryFolder, TZipLimits limits = {});
+    // `temporary_folder` is the system's temporary folder, as the GPX rewriter takes it.
+    TPocketQueryZip(std::string path, std::string temporary_folder, TZipLimits limits = {});
     ~TPocketQueryZip();
     TPocketQueryZip(const TPocketQueryZip&) = delete;
     TPocketQueryZip& operator=(const TPocketQueryZip&) = delete;
