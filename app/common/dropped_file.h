@@ -9,7 +9,7 @@
 template <typename TPath, typename TIsFolder>
 std::optional<TPath> DroppedFile(const std::vector<TPath>& dropped, TIsFolder isFolder)
 {
-    if (dropped.size() != 1 || dropped.front().empty() || isFolder(dropped.front()))
+    if (dropped.size() != 1 || dropped.front().size() == 0 || isFolder(dropped.front()))
         return std::nullopt;
     return dropped.front();
 }
