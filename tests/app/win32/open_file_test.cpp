@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlgs.h>
 #include <shlobj.h>
 
 #include <cstring>
@@ -235,5 +236,71 @@ INSTANTIATE_TEST_SUITE_P(Drops, DropTest,
         TDropCase{"a GPX file", {L"pq.gpx"}, L"pq.gpx"}, TDropCase{"two files", {L"1234567.zip", L"pq.gpx"}, L""},
         TDropCase{"a folder", {L"caches"}, L""}),
     [](const testing::TestParamInfo<TDropCase>& info) { return "case" + std::to_string(info.index); });
+
+// The file dialog, as the user meets it: its title, its list of file types with the GPX files
+// and pocket queries together first, and a zip chosen in it going into the path box.
+struct TDialogSeen {
+    std::wstring title;
+    std::vector<std::wstring> types;
+    int chosenType = -1;
+};
+TDialogSeen dialogSeen;
+std::wstring dialogChoice;
+
+BOOL CALLBACK FindFileDialog(HWND window, LPARAM found)
+{
+    wchar_t className[32] = L"";
+    GetClassNameW(window, className, 32);
+    if (std::wstring(className) != L"#32770" || !IsWindowVisible(window))
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+// Runs in the dialog's own message loop until the dialog is up, then reads it and answers.
+void CALLBACK AnswerFileDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindFileDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (dialog == nullptr || GetDlgItem(dialog, cmb1) == nullptr)
+        return;
+    KillTimer(nullptr, timer);
+    wchar_t title[256] = L"";
+    GetWindowTextW(dialog, title, 256);
+    dialogSeen.title = title;
+    const HWND types = GetDlgItem(dialog, cmb1);
+    const int count = static_cast<int>(SendMessageW(types, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::wstring text(static_cast<std::size_t>(SendMessageW(types, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
+        text.resize(
+            static_cast<std::size_t>(SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
+        dialogSeen.types.push_back(text);
+    }
+    dialogSeen.chosenType = static_cast<int>(SendMessageW(types, CB_GETCURSEL, 0, 0));
+    if (dialogChoice.empty()) {
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    const HWND name = GetDlgItem(dialog, cmb13) != nullptr ? GetDlgItem(dialog, cmb13) : GetDlgItem(dialog, edt1);
+    SetWindowTextW(name, dialogChoice.c_str());
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(OpenFileTest, TheFileDialogOffersGpxFilesAndPocketQueriesFirst)
+{
+    Open();
+    dialogSeen = {};
+    dialogChoice = Wide(std::filesystem::absolute(folder_.path() / "1234567.zip").make_preferred());
+    SetTimer(nullptr, 0, 50, AnswerFileDialog);
+
+    SendMessageW(Window(), WM_COMMAND, MAKEWPARAM(IDC_BROWSE, BN_CLICKED), 0);
+
+    EXPECT_EQ(dialogSeen.title, L"Select GPX File");
+    EXPECT_EQ(dialogSeen.types,
+        (std::vector<std::wstring>{
+            L"GPX Files and Pocket Queries (*.gpx;*.zip)", L"GPX Files (*.gpx)", L"All Files (*.*)"}));
+    EXPECT_EQ(dialogSeen.chosenType, 0);
+    EXPECT_EQ(Text(IDC_GPXPATH), dialogChoice);
+}
 
 } // namespace
