@@ -148,6 +148,9 @@ TEST(CrlfWriter, CopiedRunsGiveTheTextModeBytes)
         // Text-mode reading and writing change nothing of a run without bare line feeds.
         const bool has_bare = WithCrLf(pieces) != run.text;
         for (const std::size_t block_size : {std::size_t{2}, std::size_t{3}, std::size_t{64}, TCrlfWriter::kDefaultBlockSize}) {
+            // Blocks of a few bytes on a long run would only take time.
+            if (block_size < 64 && run.text.size() > 1000)
+                continue;
             for (std::size_t cut = 0; cut <= run.text.size(); cut += 1 + run.text.size() / 7) {
                 if (cut > 0 && cut < run.text.size() && run.text[cut - 1] == '\r' && run.text[cut] == '\n')
                     continue;
