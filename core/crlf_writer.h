@@ -23,9 +23,11 @@ public:
 
     bool HasBuffer() const { return block_ != nullptr; }
 
-    // A run of a file at least this long is copied by the output file itself (inside the
-    // system where it can); a shorter one costs less through the block than a call of its own.
-    static constexpr std::size_t kDirectCopyMinimum = std::size_t{64} << 10;
+    // A run of a file at least this long is copied by the output file itself, inside the system
+    // where it can; a shorter one goes through the block. On ext4 the kernel's copy costs as
+    // much as the read and write through a block in the cache, and more in calls of a few
+    // kilobytes; a file system that copies on the server or shares blocks gains at any length.
+    static constexpr std::size_t kDirectCopyMinimum = std::size_t{1} << 20;
 
     // False once any write has failed; the failure sticks.
     bool Write(std::string_view text);
