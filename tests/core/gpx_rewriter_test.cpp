@@ -471,10 +471,10 @@ TEST_F(GpxRewriterTest, CopyingRunsWholeGivesTheLineByLineBytes)
                 LoadAndRate(c.ratings);
                 const std::string expected = ReferenceRewrite(c.gpx, list_, placement);
                 messenger_.messages.clear();
-                if (scanned)
-                    ASSERT_TRUE(Write(placement));
-                else
-                    ASSERT_TRUE(RewriteGpxWithRatings(gpx_path(), placement, list_, temporary_folder_, messenger_));
+                const bool rewritten = scanned
+                    ? Write(placement)
+                    : RewriteGpxWithRatings(gpx_path(), placement, list_, temporary_folder_, messenger_);
+                ASSERT_TRUE(rewritten);
                 EXPECT_TRUE(messenger_.messages.empty());
                 EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
                 ExpectNoLeftovers();

@@ -94,10 +94,10 @@ private:
         EXPECT_TRUE(messenger.messages.empty());
         for (const auto& [code, rating] : ratings)
             list_.SetRating(code, rating);
-        if (scanned)
-            EXPECT_TRUE(list_.WriteRatings(gpx_path, placement, temporary_folder_.string(), messenger));
-        else
-            EXPECT_TRUE(RewriteGpxWithRatings(gpx_path, placement, list_, temporary_folder_.string(), messenger));
+        const bool rewritten = scanned
+            ? list_.WriteRatings(gpx_path, placement, temporary_folder_.string(), messenger)
+            : RewriteGpxWithRatings(gpx_path, placement, list_, temporary_folder_.string(), messenger);
+        EXPECT_TRUE(rewritten);
         EXPECT_TRUE(messenger.messages.empty());
         return ReadBytes(gpx_path);
     }

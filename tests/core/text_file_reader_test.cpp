@@ -44,8 +44,9 @@ std::vector<std::string> ReadAll(const std::string& path, std::size_t block_size
         pieces.push_back(piece);
     }
     EXPECT_EQ(result, TTextFileReader::TResult::End);
-    if (bytes != nullptr)
+    if (bytes != nullptr) {
         EXPECT_EQ(offset, bytes->size());
+    }
     return pieces;
 }
 
