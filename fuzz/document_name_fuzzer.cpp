@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "service/document_name.h"
+#include "service/http/document_name.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "service/http_response_parser.h"
+#include "service/http/http_response_parser.h"
 
 namespace {
 

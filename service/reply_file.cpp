@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "service/document_name.h"
+#include "service/http/document_name.h"
+#include "service/reply_name.h"
 
 TReplyFile::TReplyFile(THttpTransport& http, std::string temporaryFolder)
     : http_(http), temporaryFolder_(std::move(temporaryFolder))
@@ -44,13 +45,14 @@ void TReplyFile::DocEnd()
 
 bool TReplyFile::ReadReply(const TReplyPiece& take)
 {
-    return folder_.Read(http_.DocName(), take);
+    return folder_.Read(StoredReplyName(http_.DocName()), take);
 }
 
 bool TReplyFile::BeginReply()
 {
     EndReply();
-    const std::string name = http_.DocName();
+    // Every platform keeps the reply under the same name, one that each of them can create.
+    const std::string name = StoredReplyName(http_.DocName());
     // The document name is plain already; this is the last word on what may be opened here.
     if (IsPlainFileName(name) && folder_.Make(temporaryFolder_))
         file_ = folder_.Create(name);

@@ -9,7 +9,7 @@
 
 // The reply file: each reply body is kept in a folder of this run's own (TReplyFolder, on each
 // platform's own file calls), made inside the user's private folder, under the transport's
-// DocName(). The name chooses a file inside that
+// DocName(), written the same on every platform (service/reply_name.h). The name chooses a file inside that
 // folder and never one outside it, so nothing the service sends can reach the user's files;
 // the folder is fresh for each run, so no run reads another's reply, and nothing but this run
 // can have put anything in it. Each file is created anew without following links, a regular

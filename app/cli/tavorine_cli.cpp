@@ -14,7 +14,7 @@
 #include "app/cli/command_line.h"
 #include "app/cli/interrupt_notifier.h"
 #include "app/common/job_settings.h"
-#include "service/qt_http_cli.h"
+#include "service/transports/qt_http_cli.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "app/common/job_settings.h"
 #include "core/platform/win32/win32_file.h"
 #include "service/ratings_job.h"
-#include "service/winsock_http_cli.h"
+#include "service/transports/winsock_http_cli.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "app/qt/group_frame_style.h"
 #include "app/qt/open_gpx_dialog.h"
 #include "app/qt/program_windows.h"
-#include "service/qt_http_cli.h"
+#include "service/transports/qt_http_cli.h"
 #include "ui_main.h"
 
 #ifndef TAVORINE_HOME_PAGE

@@ -11,7 +11,7 @@
 #include "core/add_ratings.h"
 #include "core/messenger.h"
 #include "service/ratings_job.h"
-#include "service/winsock_http_cli.h"
+#include "service/transports/winsock_http_cli.h"
 
 class TWaypoints;
 

@@ -5,7 +5,7 @@
 #include "core/http_cli.h"
 #include "core/waypoints.h"
 
-#include "service/qt_http_cli.h"
+#include "service/transports/qt_http_cli.h"
 #include "service/reply_file.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/recording_messenger.h"

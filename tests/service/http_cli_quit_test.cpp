@@ -1,6 +1,6 @@
 // The application quitting while Post waits ends the request as the client's own failure.
 // A program of its own, since a quit application runs no further event loops.
-#include "service/qt_http_cli.h"
+#include "service/transports/qt_http_cli.h"
 
 #include "tests/support/scratch_folder.h"
 #include "tests/support/scripted_rating_service.h"

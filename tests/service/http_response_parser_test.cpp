@@ -1,4 +1,4 @@
-#include "service/http_response_parser.h"
+#include "service/http/http_response_parser.h"
 
 #include <gtest/gtest.h>
 

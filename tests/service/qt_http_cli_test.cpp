@@ -1,6 +1,6 @@
-#include "service/qt_http_cli.h"
+#include "service/transports/qt_http_cli.h"
 
-#include "service/document_name.h"
+#include "service/http/document_name.h"
 #include "tests/support/scripted_rating_service.h"
 
 #include <QTimer>

@@ -3,7 +3,7 @@
 #include "core/exchange.h"
 #include "core/waypoints.h"
 
-#include "service/qt_http_cli.h"
+#include "service/transports/qt_http_cli.h"
 #include "service/reply_file.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/recording_messenger.h"

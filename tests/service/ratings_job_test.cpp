@@ -4,7 +4,7 @@
 #include "service/ratings_job.h"
 
 #include "core/waypoints.h"
-#include "service/qt_http_cli.h"
+#include "service/transports/qt_http_cli.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
 #include "tests/support/recording_window.h"

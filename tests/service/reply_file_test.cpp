@@ -2,12 +2,14 @@
 // document events as every transport does: where the replies are kept, which names it takes,
 // how much it keeps, and that it reads back only what this run kept.
 #include "service/reply_file.h"
+#include "service/reply_name.h"
 
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -347,25 +349,29 @@ TEST_F(ReplyFileTest, ClearsAwayTheFoldersOfKilledRunsOnly)
     EXPECT_EQ(Read(), ":A=3");
 }
 
-#ifdef _WIN32
 // Windows takes some names for something else than a file of that name in the run's folder: a
-// device in every folder, a stream of another file, a name cut short. No such reply is kept.
-TEST_F(ReplyFileTest, RefusesWhatWindowsTakesForSomethingElse)
+// device in every folder, a stream of another file, a name cut short. Every platform keeps such
+// a reply under one escaped name instead, and reads it back from there, so that both builds
+// rate the same replies; no device, stream or other file is touched.
+TEST_F(ReplyFileTest, KeepsWhatWindowsTakesForSomethingElseUnderAnEscapedName)
 {
     ASSERT_TRUE(PostWith({{"api.php", ":A=1"}}));
     const std::vector<std::string> names = {"CON", "nul.txt", "Com1.php", "LPT9", "CONIN$", "api.php:stream",
         "trailing.", "trailing ", "a*b", "a?b", "a<b", "a|b", "a\"b"};
+    std::vector<std::string> expected{"api.php"};
     for (const std::string& name : names) {
-        EXPECT_FALSE(PostWith({{name, ":A=2"}})) << name;
-        EXPECT_EQ(Read(), std::nullopt) << name;
+        EXPECT_TRUE(PostWith({{name, ":" + name + "=2"}})) << name;
+        EXPECT_EQ(Read(), ":" + name + "=2") << name;
+        expected.push_back(StoredReplyName(name));
     }
     EXPECT_EQ(ReadBytes(replyFile.RunFolder() + "/api.php"), ":A=1");
     std::vector<std::string> kept;
     for (const auto& entry : fs::directory_iterator(replyFile.RunFolder()))
         kept.push_back(entry.path().filename().string());
-    EXPECT_EQ(kept, std::vector<std::string>{"api.php"});
+    std::sort(kept.begin(), kept.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected);
 }
-#endif
 
 TEST_F(ReplyFileTest, ReadingStopsWhereTheReaderSays)
 {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tavorine-cli.exe under Wine beside the Linux tavorine-cli, both against the Linux
 # tavorine-rating-service on 127.0.0.1, on the same inputs: the sample pocket query, a CRLF
-# file of several batches, a path in other scripts, an interrupted run and wrong command lines.
+# file of several batches, a path in other scripts, new locations whose names Windows keeps for
+# devices or refuses, an interrupted run and wrong command lines.
 # The rewritten files must be the same bytes, and the output and the exit status the same; only
 # the line ends of the output differ, since a Windows console program ends its lines with CR LF.
 #
@@ -137,6 +138,52 @@ prepare batches caches.gpx "$scratch/many.gpx"
 run_both batches --end caches.gpx
 grep -q 'Ratings found: 433' "$scratch/batches/linux.out" || fail "batches: not every rated cache was found"
 stop_service
+
+# A service that sends the ratings' POST to a new location whose last segment Windows would take
+# for a device or refuse as a file name; both programs must follow it and rate the file alike.
+for location in /CON /NUL /aux.php /a:b /x.; do
+  start_service relocating_service python3 -c '
+import socket, sys
+location, table = sys.argv[1], sys.argv[2]
+ratings = "".join(":%s=%s" % tuple(line.strip().split(",", 1)) for line in open(table).readlines()[1:] if line.strip())
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen(8)
+print("listening on 127.0.0.1:%d" % listener.getsockname()[1], flush=True)
+while True:
+    connection = listener.accept()[0]
+    request = b""
+    while b"\r\n\r\n" not in request:
+        piece = connection.recv(65536)
+        if not piece:
+            break
+        request += piece
+    head, _, body = request.partition(b"\r\n\r\n")
+    length = 0
+    for line in head.split(b"\r\n")[1:]:
+        name, _, value = line.partition(b":")
+        if name.strip().lower() == b"content-length":
+            length = int(value)
+    while len(body) < length:
+        piece = connection.recv(65536)
+        if not piece:
+            break
+        body += piece
+    if head.startswith(b"POST "):
+        reply = "HTTP/1.0 302 Found\r\nLocation: %s\r\nContent-Length: 0\r\n\r\n" % location
+    else:
+        reply = "HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n%s" % (len(ratings), ratings)
+    connection.sendall(reply.encode())
+    connection.close()
+' "$location" "$data/ratings.csv"
+  export TAVORINE_SERVICE_URL="http://127.0.0.1:$port/api.php"
+  case=relocated-$(echo "$location" | tr -c 'a-zA-Z' '_')
+  prepare "$case" sample.gpx "$data/sample.gpx"
+  run_both "$case" --beginning sample.gpx
+  grep -q '<groundspeak:name>(4.5) Old Mill Race</groundspeak:name>' "$scratch/$case/windows/sample.gpx" ||
+    fail "$case: GCTAV01 did not get its rating"
+  stop_service
+done
 
 # A service that takes the request and never answers: Ctrl+C (SIGINT, which Wine hands to the
 # console's handler as Ctrl+C) cancels the run, and the file stays as it was.

@@ -1,9 +1,9 @@
 // The Winsock client against a scripted service on 127.0.0.1: the same requests, results and
 // document events as the Qt client, while Post keeps the thread's window messages going.
-#include "service/winsock_http_cli.h"
+#include "service/transports/winsock_http_cli.h"
 
 #include "scripted_winsock_server.h"
-#include "service/document_name.h"
+#include "service/http/document_name.h"
 
 #include <gtest/gtest.h>
 

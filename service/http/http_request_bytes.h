@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/http_url.h"
+#include "service/http/http_url.h"
 
 #include <string>
 #include <string_view>

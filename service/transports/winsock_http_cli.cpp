@@ -1,6 +1,4 @@
-#include "service/winsock_http_cli.h"
-
-#include "service/document_name.h"
+#include "service/transports/winsock_http_cli.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -143,60 +141,15 @@ TWinsockHttpCli::TWinsockHttpCli()
 
 TWinsockHttpCli::~TWinsockHttpCli() = default;
 
-bool TWinsockHttpCli::Post(const std::string& url, const std::string& body)
+void TWinsockHttpCli::Connect(const std::string& host, std::uint16_t port)
 {
-    if (busy_)
-        return false;
-    busy_ = true;
-    finished_ = false;
-    failed_ = false;
-    statusCode_ = 0;
-    reasonPhrase_.clear();
-    relocations_ = 0;
-    quitCode_.reset();
-    url_ = ParseHttpUrl(url);
-    method_ = "POST";
-    body_ = body;
-    docName_ = DocumentName(url_ ? HttpUrlText(*url_) : url, "");
-
-    StartRequest();
-    while (!finished_)
-        WaitAndDispatch();
-
-    body_.clear();
-    busy_ = false;
-    // The quit was meant for the thread's own message loop, which has yet to see it.
-    if (quitCode_)
-        PostQuitMessage(*quitCode_);
-    return !failed_;
-}
-
-void TWinsockHttpCli::Abort()
-{
-    if (busy_ && !finished_)
-        Fail(kOwnFailureStatus);
-}
-
-std::string TWinsockHttpCli::DocName() const
-{
-    return docName_;
-}
-
-void TWinsockHttpCli::StartRequest()
-{
-    ++requestId_;
-    CloseConnection();
-    parser_ = std::make_unique<THttpResponseParser>(Limits);
-    docBegun_ = false;
-    connected_ = false;
-    if (!url_ || !session_->started || notifier_->window == nullptr)
-        return Fail(kOwnFailureStatus);
-
+    if (!session_->started || notifier_->window == nullptr)
+        return Fail();
     auto lookup = std::make_shared<TLookup>(session_);
     if (lookup->done == nullptr)
-        return Fail(kOwnFailureStatus);
-    lookup->host = url_->host;
-    lookup->port = std::to_string(url_->port);
+        return Fail();
+    lookup->host = host;
+    lookup->port = std::to_string(port);
     const HWND notify = notifier_->window;
     try {
         std::thread([lookup, notify] {
@@ -213,9 +166,19 @@ void TWinsockHttpCli::StartRequest()
             PostMessageW(notify, kLookupMessage, 0, 0);
         }).detach();
     } catch (const std::system_error&) {
-        return Fail(kOwnFailureStatus);
+        return Fail();
     }
     lookup_ = std::move(lookup);
+}
+
+void TWinsockHttpCli::WaitForEnd()
+{
+    quitCode_.reset();
+    while (!Finished())
+        WaitAndDispatch();
+    // The quit was meant for the thread's own message loop, which has yet to see it.
+    if (quitCode_)
+        PostQuitMessage(*quitCode_);
 }
 
 // The connection's events come as messages; only the lookup is waited for by its handle.
@@ -227,7 +190,7 @@ void TWinsockHttpCli::WaitAndDispatch()
     // a handler, still wake it.
     const DWORD woke = MsgWaitForMultipleObjectsEx(count, &done, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woke == WAIT_FAILED)
-        return Fail(kOwnFailureStatus);
+        return Fail();
     if (count == 1 && woke == WAIT_OBJECT_0)
         OnLookupNotice();
     DispatchMessages();
@@ -236,10 +199,10 @@ void TWinsockHttpCli::WaitAndDispatch()
 void TWinsockHttpCli::DispatchMessages()
 {
     MSG message;
-    while (!finished_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (!Finished() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             quitCode_ = static_cast<int>(message.wParam);
-            return Fail(kOwnFailureStatus);
+            return Fail();
         }
         if (MessageFilter && MessageFilter(message))
             continue;
@@ -260,7 +223,7 @@ void TWinsockHttpCli::OnLookedUp()
 {
     std::shared_ptr<TLookup> lookup = std::move(lookup_);
     if (lookup->addresses == nullptr)
-        return Fail(kOwnFailureStatus);
+        return Fail();
     nextAddress_ = lookup->addresses;
     addresses_ = std::move(lookup);
     ConnectToNextAddress();
@@ -289,45 +252,44 @@ void TWinsockHttpCli::ConnectToNextAddress()
         return;
     }
     // No address of the host takes the connection: the service cannot be reached.
-    Fail(kOwnFailureStatus);
+    Fail();
 }
 
 void TWinsockHttpCli::OnSocketNotice(unsigned message, long event, int error)
 {
     // A notice of a connection that has ended since.
-    if (finished_ || !connection_ || message != connection_->message)
+    if (Finished() || !connection_ || message != connection_->message)
         return;
     switch (event) {
     case FD_CONNECT:
-        if (connected_)
+        if (RequestSent())
             return;
         // Before the request went out, a failure means this address cannot be reached.
         if (error != 0)
             return ConnectToNextAddress();
-        return OnConnected();
+        addresses_.reset();
+        nextAddress_ = nullptr;
+        return Connected();
     case FD_WRITE:
-        if (connected_)
+        if (RequestSent())
             SendPending();
         return;
     // Winsock tells again while unread bytes remain.
     case FD_READ:
-        if (connected_ && ReadOnce() == TRead::Closed)
+        if (RequestSent() && ReadOnce() == TRead::Closed)
             OnClosed();
         return;
     case FD_CLOSE:
-        if (connected_)
+        if (RequestSent())
             OnClosed();
         return;
     default: return;
     }
 }
 
-void TWinsockHttpCli::OnConnected()
+void TWinsockHttpCli::Send(std::string bytes)
 {
-    connected_ = true;
-    addresses_.reset();
-    nextAddress_ = nullptr;
-    connection_->unsent = HttpRequestBytes(method_, *url_, body_, Headers);
+    connection_->unsent = std::move(bytes);
     SendPending();
 }
 
@@ -352,64 +314,18 @@ TWinsockHttpCli::TRead TWinsockHttpCli::ReadOnce()
 {
     const int got = recv(connection_->socket, readBuffer_.data(), static_cast<int>(readBuffer_.size()), 0);
     if (got > 0)
-        return HandleArrival(std::string_view(readBuffer_.data(), static_cast<std::size_t>(got))) ? TRead::More
-                                                                                                  : TRead::Stop;
+        return Arrived(std::string_view(readBuffer_.data(), static_cast<std::size_t>(got))) ? TRead::More : TRead::Stop;
     if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
         return TRead::Empty;
     // The peer closed, or the connection broke.
     return TRead::Closed;
 }
 
-bool TWinsockHttpCli::HandleArrival(std::string_view arrival)
-{
-    const std::uint64_t request = requestId_;
-    const bool headWasComplete = parser_->HeadComplete();
-    std::string body;
-    parser_->Feed(arrival, body);
-    if (parser_->Stage() == THttpResponseParser::TStage::Failed) {
-        Fail(kOwnFailureStatus);
-        return false;
-    }
-    if (!headWasComplete && parser_->HeadComplete()) {
-        const THttpResponseHead& head = parser_->Head();
-        statusCode_ = head.status;
-        reasonPhrase_ = head.reason;
-        docName_ = DocumentName(HttpUrlText(*url_), head.contentType);
-    }
-    if (!body.empty() && !DeliverBody(body)) {
-        if (!finished_ && request == requestId_)
-            ReplyDone();
-        return false;
-    }
-    if (finished_ || request != requestId_)
-        return false;
-    // An error status ends the reply with the part of the body that came along with its header.
-    if (parser_->Stage() == THttpResponseParser::TStage::Complete || (parser_->HeadComplete() && statusCode_ > 399)) {
-        ReplyDone();
-        return false;
-    }
-    return true;
-}
-
-bool TWinsockHttpCli::DeliverBody(const std::string& bytes)
-{
-    const std::uint64_t request = requestId_;
-    if (!docBegun_) {
-        docBegun_ = true;
-        const bool opened = OnDocBegin ? OnDocBegin() : true;
-        if (!opened || finished_ || request != requestId_)
-            return false;
-    }
-    // Without a receive stream the body is dropped.
-    TRcvdStream* stream = RcvdStream();
-    return stream == nullptr || stream->Write(bytes);
-}
-
 void TWinsockHttpCli::OnClosed()
 {
-    if (finished_ || !parser_ || parser_->Closed())
+    if (!Reading())
         return;
-    const std::uint64_t request = requestId_;
+    const std::uint64_t request = RequestId();
     // Bytes that arrived together with the close are still part of the reply.
     while (connection_) {
         const TRead read = ReadOnce();
@@ -418,66 +334,11 @@ void TWinsockHttpCli::OnClosed()
         if (read != TRead::More)
             break;
     }
-    if (finished_ || request != requestId_)
-        return;
-    parser_->Close();
-    CloseConnection();
-    // A reply whose header never ended leaves Post waiting, as a silent service does, until
-    // Abort or the application's quit.
-    if (parser_->Stage() == THttpResponseParser::TStage::Headers)
-        return;
-    ReplyDone();
+    if (request == RequestId())
+        Closed();
 }
 
-void TWinsockHttpCli::ReplyDone()
-{
-    const std::uint64_t request = requestId_;
-    CloseConnection();
-    if (docBegun_) {
-        docBegun_ = false;
-        if (OnDocEnd)
-            OnDocEnd();
-        if (finished_ || request != requestId_)
-            return;
-    }
-    const THttpResponseHead& head = parser_->Head();
-    if (parser_->HeadComplete() && head.location) {
-        if (++relocations_ > kMaxRelocations)
-            return Fail(kOwnFailureStatus);
-        const std::string location = *head.location;
-        url_ = ResolveHttpUrl(*url_, location);
-        method_ = "GET";
-        body_.clear();
-        docName_ = DocumentName(url_ ? HttpUrlText(*url_) : location, "");
-        return StartRequest();
-    }
-    Finish(statusCode_ > 401);
-}
-
-void TWinsockHttpCli::Fail(int status)
-{
-    if (finished_)
-        return;
-    statusCode_ = status;
-    reasonPhrase_.clear();
-    Finish(true);
-}
-
-void TWinsockHttpCli::Finish(bool failed)
-{
-    if (finished_)
-        return;
-    finished_ = true;
-    failed_ = failed;
-    CloseConnection();
-    if (docBegun_) {
-        docBegun_ = false;
-        if (OnDocEnd)
-            OnDocEnd();
-    }
-}
-
-void TWinsockHttpCli::CloseConnection()
+void TWinsockHttpCli::Disconnect()
 {
     connection_.reset();
     lookup_.reset();

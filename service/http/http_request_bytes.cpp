@@ -1,4 +1,4 @@
-#include "service/http_request_bytes.h"
+#include "service/http/http_request_bytes.h"
 
 std::string HttpRequestBytes(
     std::string_view method, const THttpUrl& url, std::string_view body, const THttpHeaderValues& headers)

@@ -1,4 +1,4 @@
-#include "service/document_name.h"
+#include "service/http/document_name.h"
 
 #include <algorithm>
 #include <cctype>

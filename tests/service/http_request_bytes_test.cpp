@@ -1,4 +1,4 @@
-#include "service/http_request_bytes.h"
+#include "service/http/http_request_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The expected texts are what Qt's QUrl makes of the same addresses (FullyEncoded), so that
 // the Winsock client asks for what the Qt client asks for.
-#include "service/http_url.h"
+#include "service/http/http_url.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,163 @@
+#include "service/http/http_client.h"
+
+#include "service/http/document_name.h"
+
+bool THttpClient::Post(const std::string& url, const std::string& body)
+{
+    if (busy_)
+        return false;
+    busy_ = true;
+    finished_ = false;
+    failed_ = false;
+    statusCode_ = 0;
+    reasonPhrase_.clear();
+    relocations_ = 0;
+    url_ = ParseHttpUrl(url);
+    method_ = "POST";
+    body_ = body;
+    docName_ = DocumentName(url_ ? HttpUrlText(*url_) : url, "");
+
+    StartRequest();
+    if (!finished_)
+        WaitForEnd();
+
+    body_.clear();
+    busy_ = false;
+    return !failed_;
+}
+
+void THttpClient::Abort()
+{
+    if (busy_ && !finished_)
+        Fail();
+}
+
+std::string THttpClient::DocName() const
+{
+    return docName_;
+}
+
+void THttpClient::StartRequest()
+{
+    ++requestId_;
+    Disconnect();
+    parser_ = std::make_unique<THttpResponseParser>(Limits);
+    docBegun_ = false;
+    connected_ = false;
+    if (!url_)
+        return Fail();
+    Connect(url_->host, url_->port);
+}
+
+void THttpClient::Connected()
+{
+    connected_ = true;
+    Send(HttpRequestBytes(method_, *url_, body_, Headers));
+}
+
+bool THttpClient::Arrived(std::string_view bytes)
+{
+    const std::uint64_t request = requestId_;
+    const bool headWasComplete = parser_->HeadComplete();
+    std::string body;
+    parser_->Feed(bytes, body);
+    if (parser_->Stage() == THttpResponseParser::TStage::Failed) {
+        Fail();
+        return false;
+    }
+    if (!headWasComplete && parser_->HeadComplete()) {
+        const THttpResponseHead& head = parser_->Head();
+        statusCode_ = head.status;
+        reasonPhrase_ = head.reason;
+        docName_ = DocumentName(HttpUrlText(*url_), head.contentType);
+    }
+    if (!body.empty() && !DeliverBody(body)) {
+        if (!finished_ && request == requestId_)
+            ReplyDone();
+        return false;
+    }
+    if (finished_ || request != requestId_)
+        return false;
+    // An error status ends the reply with the part of the body that came along with its header.
+    if (parser_->Stage() == THttpResponseParser::TStage::Complete || (parser_->HeadComplete() && statusCode_ > 399)) {
+        ReplyDone();
+        return false;
+    }
+    return true;
+}
+
+bool THttpClient::DeliverBody(const std::string& bytes)
+{
+    const std::uint64_t request = requestId_;
+    if (!docBegun_) {
+        docBegun_ = true;
+        const bool opened = OnDocBegin ? OnDocBegin() : true;
+        if (!opened || finished_ || request != requestId_)
+            return false;
+    }
+    // Without a receive stream the body is dropped.
+    TRcvdStream* stream = RcvdStream();
+    return stream == nullptr || stream->Write(bytes);
+}
+
+void THttpClient::Closed()
+{
+    if (!Reading())
+        return;
+    parser_->Close();
+    Disconnect();
+    // A reply whose header never ended leaves Post waiting, as a silent service does, until
+    // Abort or the application's quit.
+    if (parser_->Stage() == THttpResponseParser::TStage::Headers)
+        return;
+    ReplyDone();
+}
+
+void THttpClient::ReplyDone()
+{
+    const std::uint64_t request = requestId_;
+    Disconnect();
+    if (docBegun_) {
+        docBegun_ = false;
+        if (OnDocEnd)
+            OnDocEnd();
+        if (finished_ || request != requestId_)
+            return;
+    }
+    const THttpResponseHead& head = parser_->Head();
+    if (parser_->HeadComplete() && head.location) {
+        if (++relocations_ > kMaxRelocations)
+            return Fail();
+        const std::string location = *head.location;
+        url_ = ResolveHttpUrl(*url_, location);
+        method_ = "GET";
+        body_.clear();
+        docName_ = DocumentName(url_ ? HttpUrlText(*url_) : location, "");
+        return StartRequest();
+    }
+    Finish(statusCode_ > 401);
+}
+
+void THttpClient::Fail()
+{
+    if (finished_)
+        return;
+    statusCode_ = kOwnFailureStatus;
+    reasonPhrase_.clear();
+    Finish(true);
+}
+
+void THttpClient::Finish(bool failed)
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    failed_ = failed;
+    Disconnect();
+    if (docBegun_) {
+        docBegun_ = false;
+        if (OnDocEnd)
+            OnDocEnd();
+    }
+    RequestEnded();
+}
