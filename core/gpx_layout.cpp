@@ -16,9 +16,9 @@ void TGpxLayout::Clear()
     std::vector<unsigned char>().swap(entries_);
     names_ = 0;
     end_ = 0;
-    gap_bare_ = false;
+    gapBare_ = false;
     declared_.reset();
-    names_before_declared_ = 0;
+    namesBeforeDeclared_ = 0;
     identity_ = TFileIdentity();
     finished_ = false;
     abandoned_ = false;
@@ -43,17 +43,17 @@ void TGpxLayout::AddName(std::string_view name)
 
 void TGpxLayout::AddEditablePiece(unsigned long long offset, std::size_t length, bool bare_line_feed)
 {
-    entries_.push_back(kPiece | (gap_bare_ ? kBareBefore : 0) | (bare_line_feed ? kBareInPiece : 0));
+    entries_.push_back(kPiece | (gapBare_ ? kBareBefore : 0) | (bare_line_feed ? kBareInPiece : 0));
     AddNumber(offset - end_);
     AddNumber(length);
     end_ = offset + length;
-    gap_bare_ = false;
+    gapBare_ = false;
 }
 
 void TGpxLayout::SetDeclaredEncoding(TTextEncoding encoding)
 {
     declared_ = encoding;
-    names_before_declared_ = names_;
+    namesBeforeDeclared_ = names_;
 }
 
 void TGpxLayout::Finish(const TFileIdentity& identity)
@@ -101,7 +101,7 @@ TGpxLayout::TEntry TGpxLayout::TCursor::Next()
     }
     entry.kind = TEntry::TKind::Name;
     // Names read before the file's declaration was known take UTF-8's rule, the stricter one.
-    if (layout_.declared_ && names_ >= layout_.names_before_declared_)
+    if (layout_.declared_ && names_ >= layout_.namesBeforeDeclared_)
         entry.encoding = *layout_.declared_;
     ++names_;
     if (first != kLongName) {

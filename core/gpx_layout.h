@@ -36,7 +36,7 @@ public:
     void AddName(std::string_view name);
     void AddEditablePiece(unsigned long long offset, std::size_t length, bool bare_line_feed);
     // A piece that is not editable and ends in a line feed without its carriage return.
-    void NoteBareLineFeed() { gap_bare_ = true; }
+    void NoteBareLineFeed() { gapBare_ = true; }
     // The file declared `encoding`: names from here on take ratings by its rule.
     void SetDeclaredEncoding(TTextEncoding encoding);
     // The whole file `identity` was scanned, unchanged from start to end.
@@ -45,7 +45,7 @@ public:
     // Whether the layout holds the whole of this version of this file.
     bool Fits(const TFileIdentity& identity) const { return finished_ && identity_ == identity; }
     unsigned long long fileSize() const { return static_cast<unsigned long long>(identity_.size); }
-    bool tailHasBareLineFeed() const { return gap_bare_; }
+    bool tailHasBareLineFeed() const { return gapBare_; }
     std::size_t bytes() const { return entries_.size(); }
 
     // The entries in file order.
@@ -84,9 +84,9 @@ private:
     std::size_t names_ = 0;
     // Where the last editable piece ended, and whether a bare line feed lies since.
     unsigned long long end_ = 0;
-    bool gap_bare_ = false;
+    bool gapBare_ = false;
     std::optional<TTextEncoding> declared_;
-    std::size_t names_before_declared_ = 0;
+    std::size_t namesBeforeDeclared_ = 0;
     TFileIdentity identity_;
     bool finished_ = false;
     bool abandoned_ = false;

@@ -84,7 +84,8 @@ using TSourceFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 bool ReadEditablePiece(std::FILE* source, const TGpxLayout::TEntry& entry, std::string& line)
 {
     line.resize(entry.length);
-    if (entry.length == 0 || ReadFileAt(source, entry.offset, line.data(), entry.length) != static_cast<long long>(entry.length))
+    if (entry.length == 0
+        || ReadFileAt(source, entry.offset, line.data(), entry.length) != static_cast<long long>(entry.length))
         return false;
     if (line.size() >= 2 && line.back() == '\n' && line[line.size() - 2] == '\r')
         line.erase(line.size() - 2, 1);
@@ -148,7 +149,8 @@ bool RewriteGpxWithRatings(const std::string& path, TPlacement placement, const 
     std::string rating;
     std::string rating_text;
     TGpxLayout::TCursor cursor(*layout);
-    for (TGpxLayout::TEntry entry = cursor.Next(); entry.kind != TGpxLayout::TEntry::TKind::End; entry = cursor.Next()) {
+    for (TGpxLayout::TEntry entry = cursor.Next(); entry.kind != TGpxLayout::TEntry::TKind::End;
+         entry = cursor.Next()) {
         if (entry.kind == TGpxLayout::TEntry::TKind::Name) {
             name = entry.name;
             encoding = entry.encoding;
@@ -191,7 +193,8 @@ bool RewriteGpxWithRatings(const std::string& path, TPlacement placement, const 
     // The file must end where it ended when it was scanned; the replace checks that it did not
     // grow either.
     const unsigned long long size = layout->fileSize();
-    if (size < copied_to || !writer.CopyFrom(source.get(), copied_to, size - copied_to, bare_line_feeds) || !writer.Flush())
+    if (size < copied_to || !writer.CopyFrom(source.get(), copied_to, size - copied_to, bare_line_feeds)
+        || !writer.Flush())
         return fail("Failed to write temporary file");
     // Windows replaces no file that is open.
     source.reset();

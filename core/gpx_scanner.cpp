@@ -34,10 +34,10 @@ public:
         if (tags.waypointOpening != TGpxLineTags::npos)
             named_ = false;
         try {
-            if (!declaration_known_) {
+            if (!declarationKnown_) {
                 declaration_.Feed(line);
                 if (declaration_.known()) {
-                    declaration_known_ = true;
+                    declarationKnown_ = true;
                     layout_->SetDeclaredEncoding(declaration_.encoding());
                 }
             }
@@ -64,7 +64,7 @@ private:
     TGpxLayout* layout_;
     bool named_ = false;
     TEncodingDeclaration declaration_;
-    bool declaration_known_ = false;
+    bool declarationKnown_ = false;
 };
 
 } // namespace

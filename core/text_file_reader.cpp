@@ -22,7 +22,7 @@ TTextFileReader::~TTextFileReader()
 
 void TTextFileReader::Close()
 {
-    if (file_ != nullptr && owns_file_)
+    if (file_ != nullptr && ownsFile_)
         std::fclose(file_);
     file_ = nullptr;
 }
@@ -32,7 +32,7 @@ bool TTextFileReader::Open(const std::string& path)
     if (path.empty() || file_ != nullptr)
         return false;
     file_ = OpenForReadingNoWait(path);
-    owns_file_ = true;
+    ownsFile_ = true;
     if (file_ == nullptr)
         return false;
     // Our own block is the buffer; a second one inside the library would only copy twice.
@@ -45,7 +45,7 @@ bool TTextFileReader::ReadFrom(std::FILE* file)
     if (file == nullptr || file_ != nullptr)
         return false;
     file_ = file;
-    owns_file_ = false;
+    ownsFile_ = false;
     std::setvbuf(file_, nullptr, _IONBF, 0);
     return true;
 }
@@ -75,7 +75,7 @@ bool TTextFileReader::Refill()
 TTextFileReader::TResult TTextFileReader::ReadPiece(std::string& piece)
 {
     piece.clear();
-    piece_offset_ = consumed_;
+    pieceOffset_ = consumed_;
     if (ended_)
         return TResult::End;
     if (file_ == nullptr)

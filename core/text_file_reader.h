@@ -50,8 +50,8 @@ public:
     // one more when it ends in a line feed whose carriage return was dropped. The pieces lie end
     // to end, so a carriage return that goes with a line feed is in the same piece as the line
     // feed.
-    unsigned long long PieceOffset() const { return piece_offset_; }
-    std::size_t PieceFileLength() const { return static_cast<std::size_t>(consumed_ - piece_offset_); }
+    unsigned long long PieceOffset() const { return pieceOffset_; }
+    std::size_t PieceFileLength() const { return static_cast<std::size_t>(consumed_ - pieceOffset_); }
 
 private:
     void Close();
@@ -70,10 +70,10 @@ private:
     bool at_eof_ = false;
     bool ended_ = false;
     std::FILE* file_ = nullptr;
-    bool owns_file_ = true;
+    bool ownsFile_ = true;
     // Bytes of the file taken into pieces so far, and where the last piece began.
     unsigned long long consumed_ = 0;
-    unsigned long long piece_offset_ = 0;
+    unsigned long long pieceOffset_ = 0;
 };
 
 // Makes room in `line` for a whole piece and its terminator up front, so that running out of

@@ -139,15 +139,15 @@ TEST(CrlfWriter, CopiedRunsGiveTheTextModeBytes)
     const auto path = scratch.path() / "run.gpx";
     for (const TText& run : runs) {
         WriteBytes(path, run.text);
-        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> source(
-            OpenForReadingNoWait(path.string()), &std::fclose);
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> source(OpenForReadingNoWait(path.string()), &std::fclose);
         ASSERT_NE(source, nullptr);
         std::string pieces;
         for (const std::string& piece : ReferencePieces(run.text))
             pieces += piece;
         // Text-mode reading and writing change nothing of a run without bare line feeds.
         const bool has_bare = WithCrLf(pieces) != run.text;
-        for (const std::size_t block_size : {std::size_t{2}, std::size_t{3}, std::size_t{64}, TCrlfWriter::kDefaultBlockSize}) {
+        for (const std::size_t block_size :
+            {std::size_t{2}, std::size_t{3}, std::size_t{64}, TCrlfWriter::kDefaultBlockSize}) {
             // Blocks of a few bytes on a long run would only take time.
             if (block_size < 64 && run.text.size() > 1000)
                 continue;

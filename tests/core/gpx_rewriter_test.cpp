@@ -414,11 +414,17 @@ struct TEquivalenceCase {
     TRatings ratings;
 };
 
-std::string Replaced(std::string text, std::string_view from, std::string_view to)
+std::string Replaced(std::string_view text, std::string_view from, std::string_view to)
 {
-    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
-        text.replace(at, from.size(), to);
-    return text;
+    std::string out;
+    for (std::size_t at = 0;;) {
+        const std::size_t found = text.find(from, at);
+        out.append(text.substr(at, found - at));
+        if (found == std::string_view::npos)
+            return out;
+        out.append(to);
+        at = found + from.size();
+    }
 }
 
 std::vector<TEquivalenceCase> EquivalenceCases()
@@ -442,7 +448,8 @@ std::vector<TEquivalenceCase> EquivalenceCases()
         {"crlf pocket query", crlf, some},
         {"lf pocket query", Replaced(crlf, "\r\n", "\n"), some},
         {"lone cr pocket query", Replaced(crlf, "\r\n", "\r"), some},
-        {"mixed line ends", Replaced(crlf.substr(0, crlf.size() / 2), "\r\n", "\n") + crlf.substr(crlf.size() / 2), some},
+        {"mixed line ends", Replaced(crlf.substr(0, crlf.size() / 2), "\r\n", "\n") + crlf.substr(crlf.size() / 2),
+            some},
         {"one long crlf run", crlf, last},
         {"one long lf run", Replaced(crlf, "\r\n", "\n"), last},
         {"nothing rated", crlf, {}},
@@ -451,7 +458,9 @@ std::vector<TEquivalenceCase> EquivalenceCases()
             "<wpt>\r\n<name>GC1</name>\r\n<desc>" + std::string(19993, 'c') + "\r\n<desc>d</desc>\r\n</wpt>\r\n",
             {{"GC1", "2"}}},
         {"cdata that holds the cache name's tag", cdata, {{"GC1", "<groundspeak:name>]]>R"}}},
-        {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"s + "<wpt>\n<name>GC1</name>\n<desc>M\xfchle</desc>\n</wpt>\n",
+        {"windows-1252",
+            "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"s
+                + "<wpt>\n<name>GC1</name>\n<desc>M\xfchle</desc>\n</wpt>\n",
             {{"GC1", "\xe9\xe9"}}},
         {"utf-8 star cut at twenty bytes", "<wpt>\n<name>GC1</name>\n<desc>D</desc>\n</wpt>\n",
             {{"GC1", "\xe2\x98\x85\xe2\x98\x85\xe2\x98\x85\xe2\x98\x85\xe2\x98\x85\xe2\x98\x85\xe2\x98\x85"}}},
@@ -490,7 +499,8 @@ TEST_F(GpxRewriterTest, FileChangedAfterTheScanIsReadAgain)
     LoadAndRate({{"GC1", "1"}});
     WriteBytes(gpx_path(), "<wpt>\n<name>GC1</name>\n<time>now</time>\n<desc>Longer</desc>\n</wpt>\n");
     ASSERT_TRUE(Write(TPlacement::beginning));
-    EXPECT_EQ(ReadBytes(gpx_path()), "<wpt>\r\n<name>GC1</name>\r\n<time>now</time>\r\n<desc>(1) Longer</desc>\r\n</wpt>\r\n");
+    EXPECT_EQ(ReadBytes(gpx_path()),
+        "<wpt>\r\n<name>GC1</name>\r\n<time>now</time>\r\n<desc>(1) Longer</desc>\r\n</wpt>\r\n");
 }
 
 } // namespace

@@ -149,7 +149,8 @@ bool IdentifyOpenFile(std::FILE* file, TFileIdentity& identity)
 
 long long ReadFileAt(std::FILE* file, unsigned long long offset, char* data, std::size_t size)
 {
-    const auto handle = file == nullptr ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    const auto handle
+        = file == nullptr ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
     if (handle == INVALID_HANDLE_VALUE)
         return -1;
     // The offset goes with the call; the stream reads its own way, unbuffered, from wherever
