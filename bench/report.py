@@ -220,7 +220,7 @@ def _core_counter(core, family, counter):
 def _core_section(core):
     families = [
         ("BM_LoadGpx", "LoadGpx: scan the file"),
-        ("BM_WriteRatings", "WriteRatings: rewrite the file, placement 0"),
+        ("BM_WriteRatings", "WriteRatings after LoadGpx: rewrite the file, placement 0"),
         ("BM_FindRatingEveryName", "the rewrite's lookups: FindRating of every name"),
         ("BM_SetRatingEveryRatedCode", "the reply handling's lookups: SetRating of every rated code"),
         ("BM_IndexFindEveryName", "the index alone: Find of every name"),
