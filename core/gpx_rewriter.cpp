@@ -83,6 +83,9 @@ using TSourceFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 // its closing line feed dropped. False when the file no longer holds such a piece there.
 bool ReadEditablePiece(std::FILE* source, const TGpxLayout::TEntry& entry, std::string& line)
 {
+    // A piece is at most a full one and the carriage return of its line feed.
+    if (entry.length > TTextFileReader::kMaxPieceLength + 1)
+        return false;
     line.resize(entry.length);
     if (entry.length == 0
         || ReadFileAt(source, entry.offset, line.data(), entry.length) != static_cast<long long>(entry.length))
