@@ -140,8 +140,7 @@ private:
     // The local service and the test's own temporary folder, as a front end hands them in.
     TAddRatingsSettings JobSettings() const
     {
-        return {
-            service->Url().toStdString(), QFile::encodeName(scratch->filePath(QStringLiteral("tmp"))).toStdString()};
+        return {service->Url(), QFile::encodeName(scratch->filePath(QStringLiteral("tmp"))).toStdString()};
     }
 };
 

@@ -4,11 +4,11 @@
 #include "app/win32/main.h"
 #include "app/win32/main_resource.h"
 #include "core/waypoints.h"
-#include "tests/windows/scripted_winsock_server.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
 #include "tests/support/recording_messenger.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_rating_service.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +75,8 @@ std::optional<std::int32_t> StoredNumber(const wchar_t* name)
 
 class MainWindowTest : public testing::Test {
 protected:
+    // The service keeps silent unless a test scripts its replies.
+    MainWindowTest() { server_.answer = SayNothing; }
     void SetUp() override { DeleteSettings(); }
     void TearDown() override
     {
@@ -84,8 +86,8 @@ protected:
 
     TWin_Main& Open(int timeoutMilliseconds = 30000)
     {
-        TAddRatingsSettings settings{server_.url(), temporary_.path().string()};
-        settings.serviceAddress = serviceAddress_.empty() ? server_.url() : serviceAddress_;
+        TAddRatingsSettings settings{server_.Url(), temporary_.path().string()};
+        settings.serviceAddress = serviceAddress_.empty() ? server_.Url() : serviceAddress_;
         window_ = std::make_unique<TWin_Main>(GetModuleHandleW(nullptr), waypoints_, settings, timeoutMilliseconds,
             [this](const std::wstring& text) { errors_.push_back(text); });
         window_->SetMessenger(messages_);
@@ -134,7 +136,7 @@ protected:
         return {Text(IDC_WAYPOINTS), Text(IDC_RATINGS), Text(IDC_PCENT), Text(IDC_STATUS)};
     }
 
-    TScriptedWinsockServer server_;
+    TScriptedRatingService server_;
     std::string serviceAddress_;
     TScratchFolder folder_;
     TScratchFolder temporary_;
@@ -174,7 +176,7 @@ TEST_F(MainWindowTest, ARunRatesTheFileAndShowsWhileSending)
     Open();
     Type(Gpx({"GCA1", "GCA2", "GCA3"}));
     std::vector<std::wstring> whileSending;
-    server_.onRequest = [&](int) {
+    server_.onRequest = [&](const TRatingRequest&) {
         whileSending = {Text(IDC_STATUS), Enabled(IDC_ADD) ? L"add" : L"-",
             MenuEnabled(IDM_ADDRATINGS) ? L"menu" : L"-", Enabled(IDC_CANCEL) ? L"cancel" : L"-"};
     };
@@ -258,7 +260,7 @@ TEST_F(MainWindowTest, TabVisitsTheControlsInTheirOrder)
 
     Click(IDC_OPTION_BEGINNING);
     std::vector<int> whileSending;
-    server_.onRequest = [&](int) {
+    server_.onRequest = [&](const TRatingRequest&) {
         whileSending = tabOrder();
         Click(IDC_CANCEL);
     };
@@ -293,7 +295,7 @@ TEST_F(MainWindowTest, CancelAndEscStopTheRunAndLeaveTheFile)
         const std::string before = ReadBytes(folder_ / "pq.gpx");
         Type(path);
         const std::string way = how;
-        server_.onRequest = [&](int) {
+        server_.onRequest = [&](const TRatingRequest&) {
             if (way == "button") {
                 Click(IDC_CANCEL);
             } else {
@@ -355,7 +357,7 @@ TEST_F(MainWindowTest, ClosingWhileSendingCancelsSavesAndGoesOnceTheRunReturns)
     const std::string before = ReadBytes(folder_ / "pq.gpx");
     Type(path);
     int closedWhileSending = -1;
-    server_.onRequest = [&](int) {
+    server_.onRequest = [&](const TRatingRequest&) {
         SendMessageW(Window(), WM_CLOSE, 0, 0);
         closedWhileSending = closed_;
     };
