@@ -24,16 +24,16 @@
 using TEvents = std::vector<std::string>;
 
 // A receive stream that keeps each body in memory under the document name it began with, as
-// the reply file does, and takes no more than `capacity` bytes of one body.
+// the reply file does, and keeps no more than `capacity` bytes of one body: a piece that goes
+// past it is kept up to it and refused, however the pieces came off the wire.
 class TMemoryReplies : public TRcvdStream {
 public:
     bool Write(std::string_view bytes) override
     {
         std::string& body = bodies[current];
-        if (bytes.size() > capacity - body.size())
-            return false;
-        body.append(bytes);
-        return writeSucceeds;
+        const std::size_t room = capacity - body.size();
+        body.append(bytes.substr(0, room));
+        return bytes.size() <= room && writeSucceeds;
     }
 
     std::map<std::string, std::string> bodies;
