@@ -72,7 +72,7 @@ struct TSocketLibrary { };
 
 constexpr std::intptr_t kNoSocket = -1;
 // How long a wait of the service's threads lasts before they look whether the service goes.
-constexpr int kLookMs = 20;
+constexpr int kLookMs = 5;
 // How long the service waits for the test's thread to run onRequest before it answers anyway.
 constexpr auto kHandlerWait = std::chrono::seconds(10);
 
