@@ -176,12 +176,13 @@ bool TServiceConnection::Send(std::string_view bytes)
     while (!bytes.empty()) {
         if (closed_ || service_.Stopping())
             return false;
-        if (!Ready(socket_, true))
-            continue;
         const int sent = send(
             Native(socket_), bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 16)), kSendFlags);
-        if (sent < 0 && WouldBlock())
+        // A full socket: wait for room, a look at a time.
+        if (sent < 0 && WouldBlock()) {
+            Ready(socket_, true);
             continue;
+        }
         if (sent <= 0)
             return false;
         bytes.remove_prefix(static_cast<std::size_t>(sent));
