@@ -31,11 +31,12 @@ private:
     QTimer timer_;
 };
 
+} // namespace
+
+// Outside the anonymous namespace, so that the cases' names carry a short one.
 struct TQtKit {
     using TClient = TQtHttpCli;
     using TTicker = TQtTicker;
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(QtSocket, HttpTransportContract, TQtKit);
-
-} // namespace
