@@ -85,22 +85,19 @@ protected:
 
 TYPED_TEST_SUITE_P(HttpTransportContract);
 
+// The header lines of every request, as the program has always sent them.
+constexpr char kAcceptLine[] = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n";
+constexpr char kAgentLine[] = "User-Agent: Mozilla/3.0 (compatible)\r\n";
+
 TYPED_TEST_P(HttpTransportContract, SendsTheRequestExactlyAndNothingElse)
 {
     this->server.Add("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
     ASSERT_TRUE(this->Post("waypoints=:GC&1:GC 2"));
     ASSERT_EQ(this->server.Requests().size(), 1u);
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(this->server.Port()) + "\r\n";
     EXPECT_EQ(this->server.Requests()[0].bytes,
-        "POST /api.php HTTP/1.0\r\n"
-        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-        "Content-Type: application/x-www-form-urlencoded\r\n"
-        "User-Agent: Mozilla/3.0 (compatible)\r\n"
-        "Host: 127.0.0.1:"
-            + std::to_string(this->server.Port())
-            + "\r\n"
-              "Content-Length: 20\r\n"
-              "\r\n"
-              "waypoints=:GC&1:GC 2");
+        "POST /api.php HTTP/1.0\r\n" + std::string(kAcceptLine) + "Content-Type: application/x-www-form-urlencoded\r\n"
+            + kAgentLine + host + "Content-Length: 20\r\n\r\nwaypoints=:GC&1:GC 2");
     EXPECT_FALSE(this->http.Busy());
 }
 
@@ -231,14 +228,9 @@ TYPED_TEST_P(HttpTransportContract, FollowsANewLocationWithGetAndNamesTheReplyAf
     this->server.Add("HTTP/1.0 200 OK\r\n\r\n:A=1");
     ASSERT_TRUE(this->Post());
     ASSERT_EQ(this->server.Requests().size(), 2u);
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(this->server.Port()) + "\r\n";
     EXPECT_EQ(this->server.Requests()[1].bytes,
-        "GET /next/ratings.txt?x=1 HTTP/1.0\r\n"
-        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-        "User-Agent: Mozilla/3.0 (compatible)\r\n"
-        "Host: 127.0.0.1:"
-            + std::to_string(this->server.Port())
-            + "\r\n"
-              "\r\n");
+        "GET /next/ratings.txt?x=1 HTTP/1.0\r\n" + std::string(kAcceptLine) + kAgentLine + host + "\r\n");
     EXPECT_EQ(this->http.DocName(), "ratings.txt");
     EXPECT_EQ(this->Reply("api.php"), "moved");
     EXPECT_EQ(this->Reply("ratings.txt"), ":A=1");
