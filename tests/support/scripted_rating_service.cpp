@@ -234,6 +234,9 @@ TScriptedRatingService::~TScriptedRatingService()
         stopping_ = true;
         for (const std::intptr_t socket : open_)
             shutdown(Native(socket), kShutBoth);
+        // Wakes the acceptor's wait where the system does so (Linux); elsewhere it sees the end
+        // at its next look.
+        shutdown(Native(listener_), kShutBoth);
     }
     changed_.notify_all();
     alive_->alive = false;
