@@ -338,7 +338,7 @@ TEST_F(MainWindowTest, EnterTwiceKeepsTheRunItStarted)
     Type(Gpx({"GCK1", "GCK2"}));
     HWND focusWhileSending = nullptr;
     bool cancelOffered = false;
-    server_.onRequest = [&](int) {
+    server_.onRequest = [&](const TRatingRequest&) {
         focusWhileSending = GetFocus();
         cancelOffered = Enabled(IDC_CANCEL);
         PressEnter();
@@ -350,7 +350,7 @@ TEST_F(MainWindowTest, EnterTwiceKeepsTheRunItStarted)
 
     EXPECT_EQ(focusWhileSending, Control(IDC_GPXPATH));
     EXPECT_TRUE(cancelOffered);
-    EXPECT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(server_.Requests().size(), 1u);
     EXPECT_EQ(Information(), (std::vector<std::wstring>{L"2", L"1", L"50.00%", L"Finished..."}));
     EXPECT_EQ(messages_.messages, (std::vector<TRecordingMessenger::TMessage>{{kUpdated, TMessageIcon::Information}}));
     EXPECT_NE(ReadBytes(folder_ / "pq.gpx").find("Cache GCK1 (4)"), std::string::npos);
@@ -358,7 +358,7 @@ TEST_F(MainWindowTest, EnterTwiceKeepsTheRunItStarted)
     // Once the run is over the focus stays in the path box, and Enter there starts nothing.
     EXPECT_EQ(GetFocus(), Control(IDC_GPXPATH));
     PressEnter();
-    EXPECT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(server_.Requests().size(), 1u);
     EXPECT_EQ(Text(IDC_STATUS), L"Finished...");
 }
 
@@ -369,7 +369,7 @@ TEST_F(MainWindowTest, CancelReachedByTabStopsTheRunAndLeavesTheFocusInThePath)
     Open();
     Type(Gpx({"GCL1"}));
     HWND tabbedTo = nullptr;
-    server_.onRequest = [&](int) {
+    server_.onRequest = [&](const TRatingRequest&) {
         for (int step = 0; step < 8 && GetFocus() != Control(IDC_CANCEL); ++step)
             SendMessageW(Window(), WM_NEXTDLGCTL, 0, FALSE);
         tabbedTo = GetFocus();
@@ -382,7 +382,7 @@ TEST_F(MainWindowTest, CancelReachedByTabStopsTheRunAndLeavesTheFocusInThePath)
     EXPECT_EQ(Text(IDC_STATUS), L"Cancelled...");
     EXPECT_EQ(GetFocus(), Control(IDC_GPXPATH));
     PressEnter();
-    EXPECT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(server_.Requests().size(), 1u);
     EXPECT_EQ(Text(IDC_STATUS), L"Cancelled...");
 }
 
@@ -408,7 +408,7 @@ TEST_F(MainWindowTest, HintsShowOverDisabledControlsToo)
 
     Type(Gpx({"GCM1"}));
     std::vector<std::pair<int, std::wstring>> whileSending;
-    server_.onRequest = [&](int) {
+    server_.onRequest = [&](const TRatingRequest&) {
         whileSending = shown();
         Click(IDC_CANCEL);
     };
