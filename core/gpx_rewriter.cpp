@@ -72,8 +72,9 @@ void AddRatingToText(std::string& text, std::string_view rating, TPlacement plac
 bool RewriteGpxWithRatings(const std::string& path, TPlacement placement, const TWaypoints& list,
     const std::string& temporary_folder, TMessenger& messenger)
 {
-    const auto fail = [&messenger](const char* text) {
-        messenger.ShowMessage(text, TMessageIcon::Warning);
+    // Each file message names the file and the reason, taken where the failure happened.
+    const auto fail = [&messenger](const char* text, const TFileError& error = {}) {
+        messenger.ShowMessage(FileMessage(text, error), TMessageIcon::Warning);
         return false;
     };
 
@@ -86,11 +87,16 @@ bool RewriteGpxWithRatings(const std::string& path, TPlacement placement, const 
         return fail("Failed to allocate buffer");
 
     // The file is taken as it is when it opens: only that file, unchanged since, is replaced.
+    constexpr const char* kUnableToOpen = "Unable to open GPX file";
     TFileIdentity read;
-    if (!reader.Open(path) || !reader.Identify(read) || !replacement.SetTarget(path, read))
-        return fail("Unable to open GPX file");
+    if (!reader.Open(path))
+        return fail(kUnableToOpen, {path, reader.FailureReason()});
+    if (!reader.Identify(read))
+        return fail(kUnableToOpen, {path, LastSystemReason()});
+    if (!replacement.SetTarget(path, read))
+        return fail(kUnableToOpen, replacement.Error());
     if (!replacement.Create())
-        return fail("Failed to create temporary file");
+        return fail("Failed to create temporary file", replacement.Error());
 
     bool in_waypoint = false;
     // The rating as the list holds it, which decides whether the waypoint is rated, and the
@@ -103,7 +109,7 @@ bool RewriteGpxWithRatings(const std::string& path, TPlacement placement, const 
         if (read == TTextFileReader::TResult::End)
             break;
         if (read == TTextFileReader::TResult::Error)
-            return fail("Failed to read GPX file");
+            return fail("Failed to read GPX file", {path, reader.FailureReason()});
 
         declaration.Feed(line);
         const TGpxLineTags tags = FindGpxLineTags(line);
@@ -131,15 +137,15 @@ bool RewriteGpxWithRatings(const std::string& path, TPlacement placement, const 
             }
         }
         if (!writer.Write(line))
-            return fail("Failed to write temporary file");
+            return fail("Failed to write temporary file", replacement.Error());
     }
     if (!writer.Flush())
-        return fail("Failed to write temporary file");
+        return fail("Failed to write temporary file", replacement.Error());
 
     switch (replacement.Replace()) {
     case TFileReplacement::TResult::Replaced: return true;
-    case TFileReplacement::TResult::WriteFailed: return fail("Failed to write temporary file");
+    case TFileReplacement::TResult::WriteFailed: return fail("Failed to write temporary file", replacement.Error());
     case TFileReplacement::TResult::ReplaceFailed: break;
     }
-    return fail("Failed to replace GPX file");
+    return fail("Failed to replace GPX file", replacement.Error());
 }

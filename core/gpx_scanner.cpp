@@ -5,6 +5,7 @@
 
 #include "core/gpx_lines.h"
 #include "core/messenger.h"
+#include "core/platform/file_error.h"
 #include "core/text_file_reader.h"
 #include "core/waypoints.h"
 
@@ -18,7 +19,8 @@ void ScanGpxNames(const std::string& path, TWaypoints& list, TMessenger& messeng
     }
     if (!reader.Open(path)) {
         // The list of the previous run stays, ratings and all.
-        messenger.ShowMessage("Unable to open GPX file", TMessageIcon::Warning);
+        messenger.ShowMessage(
+            FileMessage("Unable to open GPX file", {path, reader.FailureReason()}), TMessageIcon::Warning);
         return;
     }
 

@@ -36,6 +36,8 @@ public:
 
     // Opens the file for reading; an empty path never opens.
     bool Open(const std::string& path);
+    // Why Open or ReadPiece failed last, in the system's words; empty when nothing failed.
+    const std::string& FailureReason() const { return failure_reason_; }
     // Which file is open, and which version of it: what a later replace of the file checks.
     bool Identify(TFileIdentity& identity) const;
 
@@ -55,6 +57,7 @@ private:
     bool at_eof_ = false;
     bool ended_ = false;
     std::FILE* file_ = nullptr;
+    std::string failure_reason_;
 };
 
 // Makes room in `line` for a whole piece and its terminator up front, so that running out of

@@ -1,5 +1,6 @@
 #include "core/platform/file_replacement.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -60,6 +61,7 @@ public:
     bool Create() override;
     TPosixFile& file() override { return file_; }
     TResult Replace() override;
+    std::string CopyPath() const override { return temporary_path_; }
 
 private:
     // When the temporary folder lies on another file system, a rename cannot reach the target:
@@ -76,6 +78,9 @@ private:
 
     TFolder target_folder_;
     std::string target_name_;
+    // The target's path as given, for messages, and its folder's.
+    std::string target_path_;
+    std::string target_folder_path_;
     TFileIdentity read_;
     // The copy beside the target, locked while it exists.
     TPosixFile beside_;
@@ -105,18 +110,27 @@ bool TPosixReplacement::SetTarget(const std::string& path, const TFileIdentity& 
         // Links are followed here, once; from now on the name is looked up in the folder held.
         std::error_code error;
         const fs::path target = fs::canonical(path, error);
-        if (error || !target.has_filename())
-            return false;
-        target_folder_ = TFolder::Open(target.parent_path().string());
+        if (error)
+            return Fail(false, path, error.message());
+        if (!target.has_filename())
+            return Fail(false, path, std::string(ReasonFor(TFileRefusal::NotAPlainFile)));
+        // Messages name the file as the user gave it.
+        target_path_ = path;
+        target_folder_path_ = target.parent_path().string();
+        target_folder_ = TFolder::Open(target_folder_path_);
+        if (!target_folder_.IsOpen())
+            return Fail(false, target_folder_path_, LastSystemReason());
         target_name_ = target.filename().string();
     } catch (const std::bad_alloc&) {
-        return false;
+        return Fail(false, path, std::generic_category().message(ENOMEM));
     }
     // The file opened for reading must be the one at the end of the links: a link changed in
     // between would make another file the target.
     TFileStatus status;
-    if (!target_folder_.IsOpen() || !target_folder_.Status(target_name_, status) || !status.identity.SameFile(read))
-        return false;
+    if (!target_folder_.Status(target_name_, status))
+        return Fail(false, target_path_, LastSystemReason());
+    if (!status.identity.SameFile(read))
+        return Fail(false, target_path_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
     read_ = read;
     target_folder_.RemoveLeftover(BesideName(), status.owner);
     return true;
@@ -124,39 +138,49 @@ bool TPosixReplacement::SetTarget(const std::string& path, const TFileIdentity& 
 
 bool TPosixReplacement::Create()
 {
-    const std::optional<std::string> folder = EnsureUserPrivateFolder(temporary_folder_);
+    TFileError folderError;
+    const std::optional<std::string> folder = EnsureUserPrivateFolder(temporary_folder_, &folderError);
     if (!folder)
-        return false;
+        return Fail(false, folderError.path, folderError.reason);
     try {
         temporary_path_ = (fs::path(*folder) / kTemporaryFileName).string();
     } catch (const std::bad_alloc&) {
-        return false;
+        return Fail(false, *folder, std::generic_category().message(ENOMEM));
     }
     file_ = TPosixFile::OpenTemporaryCopy(temporary_path_, read_);
     temporary_exists_ = file_.IsOpen();
-    return temporary_exists_;
+    if (!temporary_exists_)
+        return Fail(false, temporary_path_, file_.FailureReason());
+    return true;
 }
 
 TFileReplacement::TResult TPosixReplacement::Replace()
 {
     const TPosixFile original = TPosixFile::OpenToInspect(target_folder_, target_name_);
     TFileStatus status;
-    if (!original.Status(status) || !status.regular || status.identity != read_
-        || !target_folder_.MayWrite(target_name_))
-        return TResult::ReplaceFailed;
+    if (!original.Status(status))
+        return Fail(TResult::ReplaceFailed, target_path_, LastSystemReason());
+    if (!status.regular)
+        return Fail(TResult::ReplaceFailed, target_path_, std::string(ReasonFor(TFileRefusal::NotAPlainFile)));
+    if (status.identity != read_)
+        return Fail(TResult::ReplaceFailed, target_path_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
+    if ((status.mode & 0222) == 0)
+        return Fail(TResult::ReplaceFailed, target_path_, std::string(ReasonFor(TFileRefusal::ReadOnly)));
+    if (!target_folder_.MayWrite(target_name_))
+        return Fail(TResult::ReplaceFailed, target_path_, LastSystemReason());
 
     TFileStatus copy;
     if (!file_.Status(copy))
-        return TResult::WriteFailed;
+        return Fail(TResult::WriteFailed, temporary_path_, LastSystemReason());
     if (copy.identity.device != status.identity.device)
         return ReplaceFromBeside(original);
 
     // The copy stays open, and so locked, until it has taken the file's place: another run of
     // this user waiting for the same temporary name must not empty it before then.
     if (!file_.TakeAttributesOf(original) || !file_.Sync())
-        return TResult::WriteFailed;
+        return Fail(TResult::WriteFailed, temporary_path_, file_.FailureReason());
     if (!TargetUnchanged())
-        return TResult::ReplaceFailed;
+        return Fail(TResult::ReplaceFailed, target_path_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
     switch (target_folder_.RenameInto(temporary_path_, target_name_)) {
     case TRenameResult::Done:
         temporary_exists_ = false;
@@ -169,21 +193,24 @@ TFileReplacement::TResult TPosixReplacement::Replace()
         return ReplaceFromBeside(original);
     case TRenameResult::Failed: break;
     }
-    return TResult::ReplaceFailed;
+    return Fail(TResult::ReplaceFailed, target_path_, LastSystemReason());
 }
 
 TFileReplacement::TResult TPosixReplacement::ReplaceFromBeside(const TPosixFile& original)
 {
     const std::string beside = BesideName();
+    const std::string besidePath = target_folder_path_ + "/" + beside;
     beside_ = TPosixFile::CreateLockedIn(target_folder_, beside);
     if (!beside_.IsOpen())
-        return TResult::ReplaceFailed;
-    if (!CopyContent(temporary_path_, beside_) || !beside_.TakeAttributesOf(original) || !beside_.Sync())
-        return TResult::WriteFailed;
+        return Fail(TResult::ReplaceFailed, besidePath, beside_.FailureReason());
+    if (!CopyContent(temporary_path_, beside_))
+        return Fail(TResult::WriteFailed, besidePath, LastSystemReason());
+    if (!beside_.TakeAttributesOf(original) || !beside_.Sync())
+        return Fail(TResult::WriteFailed, besidePath, beside_.FailureReason());
     if (!TargetUnchanged() || !beside_.IsNamed(target_folder_, beside))
-        return TResult::ReplaceFailed;
+        return Fail(TResult::ReplaceFailed, target_path_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
     if (target_folder_.RenameWithin(beside, target_name_) != TRenameResult::Done)
-        return TResult::ReplaceFailed;
+        return Fail(TResult::ReplaceFailed, target_path_, LastSystemReason());
     beside_ = TPosixFile();
     target_folder_.Sync();
     return TResult::Replaced;
