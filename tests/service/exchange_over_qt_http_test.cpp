@@ -234,7 +234,8 @@ TEST_F(ExchangeTest, AfterANewLocationTheReplyIsReadUnderItsName)
     server.Add(Ok(":GC0001=4"));
     Fetch();
     EXPECT_EQ(waypoints.FindRating("GC0001"), "4");
-    EXPECT_EQ(Kept("api.php"), ":GC0001=1");
+    // The body of the reply that named the new location is never read, and not kept.
+    EXPECT_FALSE(fs::exists(fs::path(replyFile.RunFolder()) / "api.php"));
     EXPECT_EQ(Kept("ratings.txt"), ":GC0001=4");
 }
 

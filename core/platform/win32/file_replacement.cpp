@@ -251,8 +251,10 @@ bool TWin32Replacement::SetTarget(const std::string& path, const TFileIdentity& 
     // Held for listing, since a handle for attributes alone would bind no one to its sharing.
     target_folder_ = TWin32File(CreateFileW(target_folder_path_.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!target_folder_.IsOpen())
-        return Fail(false, FromWide(target_folder_path_), LastSystemReason());
+    if (!target_folder_.IsOpen()) {
+        const std::string reason = LastSystemReason();
+        return Fail(false, FromWide(target_folder_path_), reason);
+    }
     read_ = read;
     RemoveLeftoverBeside();
     return true;
@@ -330,12 +332,16 @@ TFileReplacement::TResult TWin32Replacement::Replace()
     }
 
     BY_HANDLE_FILE_INFORMATION copy;
-    if (!file_.Information(copy))
-        return Fail(TResult::WriteFailed, CopyPath(), LastSystemReason());
+    if (!file_.Information(copy)) {
+        const std::string reason = LastSystemReason();
+        return Fail(TResult::WriteFailed, CopyPath(), reason);
+    }
     if (copy.dwVolumeSerialNumber != target.dwVolumeSerialNumber)
         return ReplaceFromBeside(traits);
-    if (!traits.GiveAttributesTo(file_))
-        return Fail(TResult::WriteFailed, CopyPath(), LastSystemReason());
+    if (!traits.GiveAttributesTo(file_)) {
+        const std::string reason = LastSystemReason();
+        return Fail(TResult::WriteFailed, CopyPath(), reason);
+    }
     if (!file_.Flush())
         return Fail(TResult::WriteFailed, CopyPath(), file_.FailureReason());
     switch (MoveIntoPlace(temporary_path_)) {
@@ -358,13 +364,18 @@ TFileReplacement::TResult TWin32Replacement::ReplaceFromBeside(const TKeptTraits
     // Hidden until it takes the file's attributes, just before it takes the file's place.
     beside_ = TWin32File(
         CreateFileW(beside.c_str(), kCopyAccess, kCopySharing, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
-    if (!beside_.IsOpen())
-        return Fail(TResult::ReplaceFailed, FromWide(beside), LastSystemReason());
-    if (!CopyContent(file_, beside_))
-        return Fail(TResult::WriteFailed, FromWide(beside),
-            beside_.FailureReason().empty() ? LastSystemReason() : beside_.FailureReason());
-    if (!traits.GiveAttributesTo(beside_))
-        return Fail(TResult::WriteFailed, FromWide(beside), LastSystemReason());
+    if (!beside_.IsOpen()) {
+        const std::string reason = LastSystemReason();
+        return Fail(TResult::ReplaceFailed, FromWide(beside), reason);
+    }
+    if (!CopyContent(file_, beside_)) {
+        const std::string reason = beside_.FailureReason().empty() ? LastSystemReason() : beside_.FailureReason();
+        return Fail(TResult::WriteFailed, FromWide(beside), reason);
+    }
+    if (!traits.GiveAttributesTo(beside_)) {
+        const std::string reason = LastSystemReason();
+        return Fail(TResult::WriteFailed, FromWide(beside), reason);
+    }
     if (!beside_.Flush())
         return Fail(TResult::WriteFailed, FromWide(beside), beside_.FailureReason());
     if (MoveIntoPlace(beside) != TMove::Done)
