@@ -11,6 +11,7 @@
 #include "core/http_cli.h"
 #include "core/messenger.h"
 #include "core/percentage.h"
+#include "core/pocket_query_zip.h"
 #include "core/waypoints.h"
 
 namespace {
@@ -107,7 +108,15 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
 
     path = ResolvedOnce(path);
     window_.ResetInfo();
-    waypoints_.LoadGpx(path, messenger);
+    // A zip is one run over its GPX members, held from their scan to their rewrite.
+    std::optional<TPocketQueryZip> zip;
+    if (IsZipArchive(path)) {
+        zip.emplace(path, settings_.temporaryFolder);
+        if (!zip->LoadGpx(waypoints_, messenger))
+            return TAddRatingsOutcome::NotStarted;
+    } else {
+        waypoints_.LoadGpx(path, messenger);
+    }
     const int total = waypoints_.GetCount();
     window_.SetWaypointsText(std::to_string(total));
     if (total == 0) {
@@ -132,10 +141,10 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
         window_.SetStatusText("Cancelled...");
         return TAddRatingsOutcome::Cancelled;
     }
-    return FinishRun(path, total);
+    return FinishRun(path, total, zip ? &*zip : nullptr);
 }
 
-TAddRatingsOutcome TAddRatings::FinishRun(const std::string& path, int total)
+TAddRatingsOutcome TAddRatings::FinishRun(const std::string& path, int total, TPocketQueryZip* zip)
 {
     TMessenger& messenger = window_;
     window_.SetStatusText("Creating GPX File...");
@@ -152,7 +161,8 @@ TAddRatingsOutcome TAddRatings::FinishRun(const std::string& path, int total)
     // The placement is read only now, so a choice made while the names were out still counts.
     bool rewritten = false;
     if (const std::optional<TPlacement> placement = window_.ChosenPlacement())
-        rewritten = waypoints_.WriteRatings(path, *placement, settings_.temporaryFolder, messenger);
+        rewritten = zip != nullptr ? zip->WriteRatings(waypoints_, *placement, messenger)
+                                   : waypoints_.WriteRatings(path, *placement, settings_.temporaryFolder, messenger);
     window_.SetStatusText("Finished...");
     // A failed rewrite has said why; claiming success after it would tell the user the
     // ratings are in a file that never got them.

@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
-const char* const kCliUsage = "Usage: tavorine-cli [--beginning | --end] FILE.gpx\n"
+const char* const kCliUsage = "Usage: tavorine-cli [--beginning | --end] FILE.gpx | FILE.zip\n"
                               "       tavorine-cli --help | --version\n"
-                              "Adds the rating of every cache in FILE.gpx to its description and name, at the end of\n"
-                              "them unless --beginning is given. The rating service is TAVORINE_SERVICE_URL when set.\n"
+                              "Adds the rating of every cache in FILE.gpx, or in the GPX files of a pocket query's\n"
+                              "FILE.zip, to its description and name, at the end of them unless --beginning is given.\n"
+                              "The rating service is TAVORINE_SERVICE_URL when set.\n"
                               "\n"
                               "  --beginning  put the rating in front of the texts: \"(4.5) Old Mill\"\n"
                               "  --end        put the rating behind the texts: \"Old Mill (4.5)\" (the default)\n"

@@ -5,7 +5,7 @@
 
 #include "core/placement.h"
 
-// tavorine-cli [--beginning | --end] FILE.gpx
+// tavorine-cli [--beginning | --end] FILE.gpx | FILE.zip
 // tavorine-cli --help | --version
 struct TCliRun {
     std::string path;

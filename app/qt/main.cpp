@@ -245,21 +245,17 @@ void TWin_Main::SetStatusText(const std::string& text)
 void TWin_Main::EnableAddRatings(bool enabled)
 {
     if (!enabled)
-        HandOnFocus(ui->add, ui->cancel);
+        KeepFocusOffDisabled(ui->add);
     ui->add->setEnabled(enabled);
     ui->addratings->setEnabled(enabled);
-    if (enabled)
-        TakeWaitingFocus(ui->add);
 }
 
 void TWin_Main::EnableCancel(bool enabled)
 {
     if (!enabled)
-        HandOnFocus(ui->cancel, ui->add);
+        KeepFocusOffDisabled(ui->cancel);
     ui->cancel->setEnabled(enabled);
     escape_->setEnabled(enabled);
-    if (enabled)
-        TakeWaitingFocus(ui->cancel);
 }
 
 void TWin_Main::StartTimeoutTimer()

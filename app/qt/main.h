@@ -83,8 +83,7 @@ private:
     void CentreByFrameOnceKnown();
     void SetUpKeyboard();
     void KeepTabStopOnCheckedOption();
-    void HandOnFocus(QPushButton* leaving, QPushButton* partner);
-    void TakeWaitingFocus(QPushButton* enabled);
+    void KeepFocusOffDisabled(QPushButton* leaving);
 
     // TAddRatingsWindow
     void SetWaypointsText(const std::string& text) override;
@@ -108,8 +107,6 @@ private:
     QTimer* timeouttimer = nullptr;
     // Esc while the names are out: the same as Cancel.
     QShortcut* escape_ = nullptr;
-    // The button that gets the focus as soon as it is enabled (see HandOnFocus).
-    QPushButton* focusWaitsFor_ = nullptr;
     // Where the window was centred before its frame was known: a window still there once the
     // frame is known is centred again, by the frame.
     std::optional<QPoint> centredAt_;

@@ -58,27 +58,13 @@ bool TWin_Main::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-// A button about to be disabled hands the keyboard on to its partner, Add Ratings to Cancel
-// and Cancel to Add Ratings, or, while the partner is still disabled, to the path box until
-// the partner is enabled. Left to Qt, the focus would go to the next control in the tab
-// order, an option button, where the next Space would change the placement.
-void TWin_Main::HandOnFocus(QPushButton* leaving, QPushButton* partner)
+// A button about to be disabled while it has the focus hands it to the path box, where Enter
+// does nothing. Left to Qt, the focus would go to the next control in the tab order, an option
+// button, where the next Space would change the placement; handed to the partner button, the
+// next Enter (or a held Enter's repeat) would undo this one: Cancel the run that Add Ratings had
+// just started, or start another when Cancel had just stopped one.
+void TWin_Main::KeepFocusOffDisabled(QPushButton* leaving)
 {
-    if (focusWidget() != leaving)
-        return;
-    if (partner->isEnabled()) {
-        partner->setFocus();
-        return;
-    }
-    ui->gpxpath->setFocus();
-    focusWaitsFor_ = partner;
-}
-
-void TWin_Main::TakeWaitingFocus(QPushButton* enabled)
-{
-    if (focusWaitsFor_ != enabled)
-        return;
-    focusWaitsFor_ = nullptr;
-    if (focusWidget() == ui->gpxpath)
-        enabled->setFocus();
+    if (focusWidget() == leaving)
+        ui->gpxpath->setFocus();
 }

@@ -15,7 +15,12 @@ constexpr QSize kFirstSize(780, 460);
 
 } // namespace
 
-TOpenGpxDialog::TOpenGpxDialog(QWidget* parent) : QFileDialog(parent, QStringLiteral("Select GPX File"))
+TOpenGpxDialog::TOpenGpxDialog(QWidget* parent) : TOpenGpxDialog(parent, TDialogSettingsAside())
+{
+}
+
+TOpenGpxDialog::TOpenGpxDialog(QWidget* parent, const TDialogSettingsAside&)
+    : QFileDialog(parent, QStringLiteral("Select GPX File"))
 {
     setObjectName(QStringLiteral("Win_OpenGPX"));
     setAcceptMode(QFileDialog::AcceptOpen);
@@ -29,6 +34,14 @@ TOpenGpxDialog::TOpenGpxDialog(QWidget* parent) : QFileDialog(parent, QStringLit
     if (const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen())
         first = first.boundedTo(screen->availableGeometry().size() * 9 / 10);
     resize(first);
+}
+
+// Qt's dialog writes its settings as it goes, after this body has run: they are held aside
+// until the object is gone altogether.
+TOpenGpxDialog::~TOpenGpxDialog()
+{
+    auto* settingsAside = new TDialogSettingsAside;
+    connect(this, &QObject::destroyed, [settingsAside] { delete settingsAside; });
 }
 
 // Enter in the file name box while its completion list is open accepts the dialog with the

@@ -44,6 +44,15 @@ constexpr THint kHints[] = {
     {IDC_CANCEL, L"Click to Cancel fetching ratings from the internet"},
 };
 
+// Where a control stands and how large it is, in the window's client coordinates.
+RECT PlaceOf(HWND control)
+{
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
 } // namespace
 
 TWin_Main::TWin_Main(HINSTANCE instance, TWaypoints& waypoints, TAddRatingsSettings settings, int timeoutMilliseconds,
@@ -164,14 +173,24 @@ void TWin_Main::CreateHints(HINSTANCE instance)
         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
     if (hints_ == nullptr)
         return;
+    // A hint belongs to its control whether or not the control can be used. The pointer's
+    // messages go to an enabled control, and to the window beneath a disabled one: each hint is
+    // a tool twice, once as the control and once as the control's place in the window, so that
+    // Cancel explains itself while idle and Add Ratings while the names are out.
     for (const THint& hint : kHints) {
+        const HWND control = Control(hint.control);
         TTTOOLINFOW tool{};
         // The size that every version of the common controls takes.
         tool.cbSize = TTTOOLINFOW_V2_SIZE;
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         tool.hwnd = window_;
-        tool.uId = reinterpret_cast<UINT_PTR>(Control(hint.control));
+        tool.uId = reinterpret_cast<UINT_PTR>(control);
         tool.lpszText = const_cast<wchar_t*>(hint.text);
+        SendMessageW(hints_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+
+        tool.uFlags = TTF_SUBCLASS;
+        tool.uId = static_cast<UINT_PTR>(hint.control);
+        tool.rect = PlaceOf(control);
         SendMessageW(hints_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
 }
@@ -210,19 +229,6 @@ std::wstring TWin_Main::PathText() const
 {
     return WindowText(Control(IDC_GPXPATH));
 }
-
-namespace {
-
-// Where a control stands and how large it is, in the window's client coordinates.
-RECT PlaceOf(HWND control)
-{
-    RECT place{};
-    GetWindowRect(control, &place);
-    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
-    return place;
-}
-
-} // namespace
 
 // The labels size themselves to their text, so that neither a caption nor a count is ever
 // cut off, whatever font the system has. A count, and the path box, stand after their
@@ -401,28 +407,14 @@ void TWin_Main::MoveFocusTo(HWND control)
     SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
 }
 
-// A button about to be disabled hands the keyboard on to its partner, Add Ratings to Cancel
-// and Cancel to Add Ratings, or, while the partner is still disabled, to the path box until
-// the partner is enabled. A disabled button that kept the focus would leave the keyboard dead.
-void TWin_Main::HandOnFocus(int leaving, int partner)
+// A button about to be disabled while it has the focus hands it to the path box, where Enter
+// does nothing. A disabled button that kept the focus would leave the keyboard dead; handed to
+// the partner button, the next Enter (or a held Enter's repeat) would undo this one: Cancel the
+// run that Add Ratings had just started, or start another when Cancel had just stopped one.
+void TWin_Main::KeepFocusOffDisabled(int leaving)
 {
-    if (GetFocus() != Control(leaving))
-        return;
-    if (IsWindowEnabled(Control(partner))) {
-        MoveFocusTo(Control(partner));
-        return;
-    }
-    MoveFocusTo(Control(IDC_GPXPATH));
-    focusWaitsFor_ = partner;
-}
-
-void TWin_Main::TakeWaitingFocus(int enabled)
-{
-    if (focusWaitsFor_ != enabled)
-        return;
-    focusWaitsFor_ = 0;
-    if (GetFocus() == Control(IDC_GPXPATH))
-        MoveFocusTo(Control(enabled));
+    if (GetFocus() == Control(leaving))
+        MoveFocusTo(Control(IDC_GPXPATH));
 }
 
 void TWin_Main::SetWaypointsText(const std::string& text)
@@ -448,20 +440,16 @@ void TWin_Main::SetStatusText(const std::string& text)
 void TWin_Main::EnableAddRatings(bool enabled)
 {
     if (!enabled)
-        HandOnFocus(IDC_ADD, IDC_CANCEL);
+        KeepFocusOffDisabled(IDC_ADD);
     EnableWindow(Control(IDC_ADD), enabled);
     EnableMenuItem(GetMenu(window_), IDM_ADDRATINGS, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-    if (enabled)
-        TakeWaitingFocus(IDC_ADD);
 }
 
 void TWin_Main::EnableCancel(bool enabled)
 {
     if (!enabled)
-        HandOnFocus(IDC_CANCEL, IDC_ADD);
+        KeepFocusOffDisabled(IDC_CANCEL);
     EnableWindow(Control(IDC_CANCEL), enabled);
-    if (enabled)
-        TakeWaitingFocus(IDC_CANCEL);
 }
 
 void TWin_Main::StartTimeoutTimer()

@@ -85,8 +85,7 @@ private:
     void FitLabel(int id);
     void MakeWay(int id, LONG left, bool keepRightEdge);
     void MoveFocusTo(HWND control);
-    void HandOnFocus(int leaving, int partner);
-    void TakeWaitingFocus(int enabled);
+    void KeepFocusOffDisabled(int leaving);
 
     // TAddRatingsWindow
     void SetWaypointsText(const std::string& text) override;
@@ -113,8 +112,6 @@ private:
     std::function<void()> onClosed_;
     // The file last chosen in the dialog, where the dialog opens next time.
     std::wstring lastChosenGpx_;
-    // The button that gets the focus as soon as it is enabled (see HandOnFocus).
-    int focusWaitsFor_ = 0;
     // Closing while the names are out waits for the run to return before the window goes.
     bool closeWhenRunEnds_ = false;
     bool running_ = false;

@@ -54,6 +54,16 @@ std::wstring TextOf(const std::vector<BYTE>& bytes)
     return text;
 }
 
+// The size of a value as the program's texts count it, one byte a character: a text is
+// stored in UTF-16, two bytes a character, and a short text ("123" and its zero) is a
+// number's size however the registry keeps it.
+DWORD NarrowSize(DWORD type, DWORD size)
+{
+    if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ)
+        return (size + 1) / sizeof(wchar_t);
+    return size;
+}
+
 } // namespace
 
 std::wstring FaultText(TRegistryFault fault, const std::wstring& name)
@@ -113,14 +123,16 @@ std::optional<std::int32_t> TRegistryKey::ReadInteger(const wchar_t* name)
     if (!IsOpen() || RegQueryValueExW(key_, name, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
         return std::nullopt;
     // Only 4 bytes are fetched: a longer value of any type, a 64-bit number among them, cannot be.
+    // When they do not hold it all, the registry still tells the value's type and whole size.
     DWORD type = REG_NONE;
     BYTE bytes[sizeof(std::int32_t)] = {};
     DWORD size = sizeof(bytes);
-    if (RegQueryValueExW(key_, name, nullptr, &type, bytes, &size) != ERROR_SUCCESS) {
+    const LSTATUS status = RegQueryValueExW(key_, name, nullptr, &type, bytes, &size);
+    if ((status != ERROR_SUCCESS && status != ERROR_MORE_DATA) || NarrowSize(type, size) > sizeof(bytes)) {
         Report(TRegistryFault::FailedToGetData, name);
         return std::nullopt;
     }
-    if (type != REG_DWORD) {
+    if (status != ERROR_SUCCESS || type != REG_DWORD) {
         Report(TRegistryFault::InvalidDataType, name);
         return std::nullopt;
     }

@@ -26,6 +26,8 @@ inline constexpr wchar_t kSettingsKeyPath[] = L"Software\\Brackenfell\\Tavorine\
 //   (left unexpanded), cut at its first zero character;
 // - number: data of more than 4 bytes, whatever its type, cannot be fetched; otherwise it must
 //   be REG_DWORD, its missing high bytes zero; true/false is a number that is true when not 0.
+//   A text's size counts a byte a character, as the program's texts do: a text of up to three
+//   characters and its zero is of the wrong type, a longer one cannot be fetched.
 // An absent value reads as nullopt. A value that is there but cannot be read, or a write that
 // the registry refuses, is handed to `report` with its fault's text, and the read gives nullopt
 // as if the value were absent: one bad value never locks the user out, and the next save mends it.

@@ -297,18 +297,27 @@ TZipError ReadLocalRecord(TZipSource& source, TZipMember& member)
 
 // Every member's local record and data, and the directory with the end records, each in a
 // place of its own: a member that shares bytes with another could be rewritten only by
-// changing both.
-TZipError CheckNoOverlap(const std::vector<TZipMember>& members, std::uint64_t central_offset, std::uint64_t size)
+// changing both. `overlapping` names a member of the first overlap found.
+TZipError CheckNoOverlap(
+    const std::vector<TZipMember>& members, std::uint64_t central_offset, std::uint64_t size, std::size_t& overlapping)
 {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    struct TRange {
+        std::uint64_t begin;
+        std::uint64_t end;
+        std::size_t member; // members.size() for the directory
+    };
+    std::vector<TRange> ranges;
     ranges.reserve(members.size() + 1);
-    for (const TZipMember& member : members)
-        ranges.emplace_back(member.localHeaderOffset, member.recordEnd);
-    ranges.emplace_back(central_offset, size);
-    std::sort(ranges.begin(), ranges.end());
+    for (std::size_t i = 0; i < members.size(); ++i)
+        ranges.push_back({members[i].localHeaderOffset, members[i].recordEnd, i});
+    ranges.push_back({central_offset, size, members.size()});
+    std::sort(ranges.begin(), ranges.end(),
+        [](const TRange& a, const TRange& b) { return a.begin != b.begin ? a.begin < b.begin : a.end < b.end; });
     for (std::size_t i = 1; i < ranges.size(); ++i) {
-        if (ranges[i].first < ranges[i - 1].second)
+        if (ranges[i].begin < ranges[i - 1].end) {
+            overlapping = std::min(ranges[i].member, ranges[i - 1].member);
             return TZipError::Overlap;
+        }
     }
     return TZipError::None;
 }
@@ -319,6 +328,7 @@ TZipError TZipArchive::Open(TZipSource& source, TZipLimits limits)
 {
     source_ = &source;
     limits_ = limits;
+    refusedMember_.clear();
     const TZipError error = Read(source);
     if (error != TZipError::None) {
         // Nothing of an archive that was refused is there to be used by mistake.
@@ -372,12 +382,19 @@ TZipError TZipArchive::Read(TZipSource& source)
     }
     std::size_t at = 0;
     for (TZipMember& member : members_) {
-        if (const TZipError error = ParseCentralRecord(directory, at, member); error != TZipError::None)
+        TZipError error = ParseCentralRecord(directory, at, member);
+        if (error == TZipError::None)
+            error = ReadLocalRecord(source, member);
+        if (error != TZipError::None) {
+            refusedMember_ = member.name;
             return error;
-        if (const TZipError error = ReadLocalRecord(source, member); error != TZipError::None)
-            return error;
+        }
     }
     if (at != directory.size())
         return TZipError::BadRecord;
-    return CheckNoOverlap(members_, place.centralOffset, source.Size());
+    std::size_t overlapping = 0;
+    const TZipError error = CheckNoOverlap(members_, place.centralOffset, source.Size(), overlapping);
+    if (error != TZipError::None && overlapping < members_.size())
+        refusedMember_ = members_[overlapping].name;
+    return error;
 }

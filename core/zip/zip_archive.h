@@ -90,6 +90,9 @@ public:
     const TZipEnd& End() const { return end_; }
     const TZipLimits& Limits() const { return limits_; }
     TZipSource& Source() const { return *source_; }
+    // The name, as stored, of the member that Open refused the archive for, when the refusal
+    // was about one member; empty when it was about the whole archive. For the user's message.
+    const std::string& RefusedMember() const { return refusedMember_; }
 
     // Gives the member's inflated bytes to `sink` as they come, in blocks, and checks at the end
     // that their size and CRC are those the records state. Refuses a member that states a size
@@ -108,4 +111,5 @@ private:
     std::vector<TZipMember> members_;
     std::string comment_;
     TZipEnd end_;
+    std::string refusedMember_;
 };

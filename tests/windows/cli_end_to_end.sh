@@ -130,6 +130,37 @@ prepare scripts "Grüße z Plzně/キャッシュ.gpx" "$data/sample.gpx"
 run_both scripts --end "Grüße z Plzně/キャッシュ.gpx"
 grep -q '<groundspeak:name>Old Mill Race (4.5)</groundspeak:name>' "$scratch/scripts/windows/Grüße z Plzně/キャッシュ.gpx" ||
   fail "scripts: GCTAV01 did not get its rating"
+
+# Pocket-query zips, made here by Info-ZIP's zip and Python's zipfile (make_test_zips.py): both
+# programs make the same new zip of each, unzip -t passes on it, its caches member is the
+# sample as a run on the GPX file alone rates it, its waypoints member and its note lie as they
+# were; a zip that is refused stays as it was, with the same message from both. No member is
+# written anywhere by its own name.
+printf '<?xml version="1.0" encoding="utf-8"?>\r\n<gpx version="1.0">\r\n  <wpt lat="51.1" lon="-2.1">\r\n    <name>PKTAV01</name>\r\n    <desc>Parking</desc>\r\n  </wpt>\r\n</gpx>\r\n' >"$scratch/wpts.gpx"
+mkdir -p "$scratch/zips"
+python3 "$(dirname "$0")/../support/make_test_zips.py" "$scratch/zips" "$data/sample.gpx" "$scratch/wpts.gpx" >"$scratch/zips.txt"
+rated_alone="$scratch/scripts/linux/Grüße z Plzně/キャッシュ.gpx"
+while read -r zip; do
+  case=zip-${zip%.zip}
+  prepare "$case" 1234567.zip "$scratch/zips/$zip"
+  run_both "$case" --end 1234567.zip
+  new=$scratch/$case/windows/1234567.zip
+  if [[ $zip == refused_* ]]; then
+    grep -q '^Tavorine: Unable to open zip file: ' "$scratch/$case/linux.err" || fail "$case: not refused"
+    cmp -s "$new" "$scratch/zips/$zip" || fail "$case: the refused zip changed"
+    continue
+  fi
+  grep -q '^Tavorine: GPX File updated with ratings' "$scratch/$case/linux.err" || fail "$case: not rated"
+  unzip -tqq "$new" >/dev/null || fail "$case: unzip -t fails on the new zip"
+  unzip -p "$new" 1234567-wpts.gpx | cmp -s - "$scratch/wpts.gpx" || fail "$case: the waypoints member changed"
+  if [[ $zip == zipfile_dotdot.zip ]]; then
+    unzip -p "$new" ../../1234567.gpx | cmp -s - "$rated_alone" || fail "$case: the caches member is not the GPX rewrite"
+  else
+    unzip -p "$new" 1234567.gpx | cmp -s - "$rated_alone" || fail "$case: the caches member is not the GPX rewrite"
+    unzip -p "$new" readme.txt | cmp -s - <(unzip -p "$scratch/zips/$zip" readme.txt) || fail "$case: the note changed"
+  fi
+done <"$scratch/zips.txt"
+[[ -z $(find "$scratch" -name 1234567.gpx) ]] || fail "a member was written out under its own name"
 stop_service
 
 start_service rating_service "$rating_service" --port 0 --ratings "$scratch/many.csv"

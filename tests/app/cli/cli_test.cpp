@@ -22,6 +22,7 @@ namespace {
 const QString kCli = QStringLiteral(TAVORINE_CLI);
 const QString kRatingService = QStringLiteral(TAVORINE_RATING_SERVICE);
 const QString kProjectData = QStringLiteral(TAVORINE_PROJECT_DATA);
+const QString kMakeTestZips = QStringLiteral(TAVORINE_MAKE_TEST_ZIPS);
 
 QByteArray ReadAll(const QString& path)
 {
@@ -45,6 +46,8 @@ private slots:
     void someBatchesFailingExitsWithTwo();
     void interruptCancelsTheRunAndLeavesTheFile();
     void versionNamesTheProgram();
+    void ratesPocketQueryZips_data();
+    void ratesPocketQueryZips();
 
 private:
     bool StartRatingService();
@@ -55,6 +58,8 @@ private:
     std::unique_ptr<QProcess> service;
     QByteArray serviceUrl;
     std::unique_ptr<QProcess> cli;
+    // The zips of ratesPocketQueryZips.
+    std::unique_ptr<QTemporaryDir> zipsFolder;
 };
 
 void CliTest::init()
@@ -159,7 +164,7 @@ void CliTest::wrongCommandLinesExitWithOne()
     QVERIFY(cli->waitForFinished());
 
     QCOMPARE(cli->exitCode(), 1);
-    QVERIFY(cli->readAllStandardError().contains("Usage: tavorine-cli [--beginning | --end] FILE.gpx"));
+    QVERIFY(cli->readAllStandardError().contains("Usage: tavorine-cli [--beginning | --end] FILE.gpx | FILE.zip"));
     QCOMPARE(ReadAll(sample), before);
 }
 
@@ -270,6 +275,105 @@ void CliTest::versionNamesTheProgram()
     QVERIFY(cli->waitForFinished());
     QCOMPARE(cli->exitCode(), 0);
     QCOMPARE(cli->readAllStandardOutput(), QByteArray("tavorine-cli 1.01\n"));
+}
+
+// Pocket-query zips that Info-ZIP's zip and Python's zipfile make here, of the sample, a
+// waypoints file and a note: each rated zip passes unzip -t, its caches member is the sample as
+// a run on the GPX file alone rates it, and the rest lies as it was; each refused one stays as
+// it was, with its reason.
+void CliTest::ratesPocketQueryZips_data()
+{
+    QTest::addColumn<QString>("zip");
+    QTest::addColumn<QString>("caches");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray updated = "Tavorine: GPX File updated with ratings\n";
+    QTest::newRow("Info-ZIP") << "infozip.zip"
+                              << "1234567.gpx" << updated;
+    QTest::newRow("Info-ZIP, comment") << "infozip_comment.zip"
+                                       << "1234567.gpx" << updated;
+    QTest::newRow("Info-ZIP, streamed") << "infozip_streamed.zip"
+                                        << "1234567.gpx" << updated;
+    QTest::newRow("Info-ZIP, ZIP64") << "infozip_zip64.zip"
+                                     << "1234567.gpx" << updated;
+    QTest::newRow("Info-ZIP, stored") << "infozip_stored.zip"
+                                      << "1234567.gpx" << updated;
+    QTest::newRow("zipfile") << "zipfile.zip"
+                             << "1234567.gpx" << updated;
+    QTest::newRow("zipfile, streamed") << "zipfile_streamed.zip"
+                                       << "1234567.gpx" << updated;
+    QTest::newRow("zipfile, ../ name") << "zipfile_dotdot.zip"
+                                       << "../../1234567.gpx" << updated;
+    QTest::newRow("encrypted") << "refused_encrypted.zip" << QString()
+                               << QByteArray(
+                                      "Tavorine: Unable to open zip file: member \"1234567.gpx\" is encrypted\n");
+    QTest::newRow("bomb") << "refused_bomb.zip" << QString()
+                          << QByteArray("Tavorine: Unable to open zip file: member \"bomb.gpx\" inflates to more "
+                                        "than 4 GB\n");
+    QTest::newRow("truncated") << "refused_truncated.zip" << QString()
+                               << QByteArray("Tavorine: Unable to open zip file: it is cut short\n");
+}
+
+void CliTest::ratesPocketQueryZips()
+{
+    QFETCH(QString, zip);
+    QFETCH(QString, caches);
+    QFETCH(QByteArray, message);
+    // Made once, for every row.
+    if (!zipsFolder) {
+        zipsFolder = std::make_unique<QTemporaryDir>();
+        QVERIFY(zipsFolder->isValid());
+        WriteBytes(zipsFolder->filePath(QStringLiteral("waypoints.gpx")).toStdString(),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<gpx version=\"1.0\">\r\n  <wpt lat=\"51.1\" "
+            "lon=\"-2.1\">\r\n    <name>PKTAV01</name>\r\n    <desc>Parking</desc>\r\n  </wpt>\r\n</gpx>\r\n");
+        QProcess maker;
+        maker.start(QStringLiteral("python3"),
+            {kMakeTestZips, zipsFolder->path(), kProjectData + QStringLiteral("/sample.gpx"),
+                zipsFolder->filePath(QStringLiteral("waypoints.gpx"))});
+        QVERIFY(maker.waitForFinished(120000));
+        QCOMPARE(maker.exitCode(), 0);
+    }
+    const QString zips = zipsFolder->path();
+    const QString waypoints = zipsFolder->filePath(QStringLiteral("waypoints.gpx"));
+    const QString path = scratch->filePath(QStringLiteral("1234567.zip"));
+    QVERIFY(QFile::copy(zips + "/" + zip, path));
+    const QByteArray before = ReadAll(path);
+
+    QVERIFY(StartRatingService());
+    RunCli({QStringLiteral("--end"), path}, serviceUrl);
+    QVERIFY(cli->waitForFinished(60000));
+    QCOMPARE(cli->readAllStandardError(), message);
+
+    if (caches.isEmpty()) {
+        QCOMPARE(cli->exitCode(), 1);
+        QCOMPARE(ReadAll(path), before);
+        return;
+    }
+    QCOMPARE(cli->exitCode(), 0);
+    QVERIFY(cli->readAllStandardOutput().endsWith(
+        "Total waypoints: 13\nRatings found: 10\nPercentage of caches with ratings: 76.92%\n"));
+    const auto unzip = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("unzip"), arguments);
+        process.waitForFinished();
+        return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray("(unzip failed)");
+    };
+    QVERIFY(unzip({QStringLiteral("-tqq"), path}) != "(unzip failed)");
+    QCOMPARE(unzip({QStringLiteral("-p"), path, QStringLiteral("1234567-wpts.gpx")}), ReadAll(waypoints));
+    // The sample rated on its own, as a GPX file.
+    RunCli({QStringLiteral("--end"), sample}, serviceUrl);
+    QVERIFY(cli->waitForFinished(60000));
+    QCOMPARE(cli->exitCode(), 0);
+    QCOMPARE(unzip({QStringLiteral("-p"), path, caches}), ReadAll(sample));
+    if (zip != QStringLiteral("zipfile_dotdot.zip"))
+        QCOMPARE(unzip({QStringLiteral("-p"), path, QStringLiteral("readme.txt")}),
+            unzip({QStringLiteral("-p"), zips + "/" + zip, QStringLiteral("readme.txt")}));
+    // Nothing was written by a member's name, here, above or in the temporary folder.
+    QCOMPARE(QDir(scratch->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList({QStringLiteral("1234567.zip"), QStringLiteral("sample.gpx"), QStringLiteral("tmp")}));
+    QVERIFY(!QFile::exists(scratch->filePath(QStringLiteral("../1234567.gpx"))));
+    QDirIterator left(scratch->filePath(QStringLiteral("tmp")), QDir::Files | QDir::Hidden | QDir::System,
+        QDirIterator::Subdirectories);
+    QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
 }
 
 QTEST_GUILESS_MAIN(CliTest)

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -76,7 +77,9 @@ private slots:
     void windowIsCentredByItsFrameOnceItHasOne();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
-    void focusStaysOnTheButtonsAcrossARun();
+    void enterTwiceKeepsTheRunItStarted_data();
+    void enterTwiceKeepsTheRunItStarted();
+    void aDisabledButtonLeavesTheFocusInThePath();
     void tabEntersTheOptionsAtTheCheckedOne();
     void arrowKeysMoveBetweenTheOptions_data();
     void arrowKeysMoveBetweenTheOptions();
@@ -671,35 +674,93 @@ void MainWindowTest::enterPressesTheFocusedButton()
     }
 }
 
-// The keyboard user starts a run and can stop it at once: the focus moves from Add Ratings to
-// Cancel, and back when the run ends, never to an option where Space would change the
-// placement.
-void MainWindowTest::focusStaysOnTheButtonsAcrossARun()
+// Enter on Add Ratings starts a run; the keys after it, a second Enter or the repeat of a held
+// one, must neither cancel that run nor start another. While sending, the focus waits in the
+// path box, where Enter does nothing; Cancel is there for a click, Esc and Tab.
+void MainWindowTest::enterTwiceKeepsTheRunItStarted_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
+
+void MainWindowTest::enterTwiceKeepsTheRunItStarted()
+{
+    QFETCH(int, key);
+    ShowActive();
+    const QString path = WriteGpx({"GCTAV01", "GCTAV02"});
+    Find<QLineEdit>("gpxpath")->setText(path);
+    QWidget* focusWhileSending = nullptr;
+    bool cancelOffered = false;
+    // The reply waits until the keys are in, so that they land in the sending.
+    service->answer = [&](const TRatingRequest&, QTcpSocket* socket) {
+        QPointer<QTcpSocket> held(socket);
+        WhileSending([&, held, key] {
+            focusWhileSending = QApplication::focusWidget();
+            cancelOffered = Find<QPushButton>("cancel")->isEnabled();
+            Press(key);
+            Press(key);
+            if (held)
+                SendAndClose(held, HttpReply("200 OK", ":GCTAV01=3\r\n"));
+        });
+    };
+
+    Find<QPushButton>("add")->setFocus();
+    Press(key);
+
+    QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Finished..."));
+    QCOMPARE(service->RequestCount(), 1);
+    QCOMPARE(messages.messages, (TMessages{{"GPX File updated with ratings", TMessageIcon::Information}}));
+    QVERIFY(FileBytes(path).contains("(3)"));
+    QCOMPARE(focusWhileSending, Find<QWidget>("gpxpath"));
+    QVERIFY(cancelOffered);
+
+    // Tab still reaches Cancel while sending, and Enter there stops the run.
+    messages.messages.clear();
+    service->answer = SayNothing;
+    QWidget* tabbedTo = nullptr;
+    service->onRequest = [&](const TRatingRequest&) {
+        WhileSending([&] {
+            for (int step = 0; step < 8 && QApplication::focusWidget() != Find<QWidget>("cancel"); ++step)
+                Press(Qt::Key_Tab);
+            tabbedTo = QApplication::focusWidget();
+            Press(Qt::Key_Return);
+        });
+    };
+    Find<QPushButton>("add")->setFocus();
+    Press(Qt::Key_Return);
+    QCOMPARE(tabbedTo, Find<QWidget>("cancel"));
+    QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
+    QVERIFY(messages.messages.empty());
+}
+
+// A button disabled while it has the focus hands it to the path box, never to its partner,
+// where the next Enter would undo what this one did, nor to an option, where Space would
+// change the placement.
+void MainWindowTest::aDisabledButtonLeavesTheFocusInThePath()
 {
     ShowActive();
     Find<QLineEdit>("gpxpath")->setText(WriteGpx({"GCTAV01", "GCTAV02"}));
     service->ratings = {{"GCTAV01", "3"}};
-    QWidget* focusWhileSending = nullptr;
-    service->onRequest = [&](const TRatingRequest&) { focusWhileSending = QApplication::focusWidget(); };
-
     Find<QPushButton>("add")->setFocus();
     Press(Qt::Key_Space);
-
     QCOMPARE(service->RequestCount(), 1);
-    QCOMPARE(focusWhileSending, Find<QWidget>("cancel"));
-    QCOMPARE(QApplication::focusWidget(), Find<QWidget>("add"));
-    Press(Qt::Key_Tab);
-    Press(Qt::Key_Space);
-    QVERIFY(Find<QRadioButton>("option_end")->isChecked());
+    QCOMPARE(QApplication::focusWidget(), Find<QWidget>("gpxpath"));
 
-    // Cancel pressed with the mouse takes the focus; when it is disabled the focus goes back
-    // to Add Ratings.
+    // Cancel pressed with the mouse takes the focus; disabled, it gives it to the path box,
+    // and Enter there starts nothing.
     messages.messages.clear();
     service->answer = SayNothing;
-    service->onRequest = [&](const TRatingRequest&) { QTest::mouseClick(Find<QPushButton>("cancel"), Qt::LeftButton); };
+    service->onRequest = [&](const TRatingRequest&) {
+        WhileSending([&] { QTest::mouseClick(Find<QPushButton>("cancel"), Qt::LeftButton); });
+    };
     ClickAdd();
     QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
-    QCOMPARE(QApplication::focusWidget(), Find<QWidget>("add"));
+    QCOMPARE(QApplication::focusWidget(), Find<QWidget>("gpxpath"));
+    Press(Qt::Key_Return);
+    QCOMPARE(service->RequestCount(), 2);
+    QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
+    QVERIFY(Find<QRadioButton>("option_end")->isChecked());
 }
 
 void MainWindowTest::tabEntersTheOptionsAtTheCheckedOne()

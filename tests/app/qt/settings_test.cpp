@@ -2,7 +2,10 @@
 // and what happens to values that cannot be read or stores that cannot be written. Every
 // store lives in a folder of its own that the test makes; the user's settings are never seen.
 #include <QDataStream>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -70,6 +73,7 @@ private slots:
     void refusedWriteIsReportedAndTheWindowStillCloses();
     void positionOffEveryScreenOpensCentredUntilTheNextClose();
     void positionIsKeptInDevicePixels();
+    void fileDialogKeepsItsStateOutOfTheSettings();
 
 private:
     QString StoreFile(const QString& extension) const;
@@ -489,4 +493,56 @@ void SettingsTest::positionIsKeptInDevicePixels()
 }
 
 QTEST_MAIN(SettingsTest)
+
+// The settings hold Tavorine's four values and nothing else. Qt's file dialog keeps what it
+// saw (folders visited, column widths) in the user's settings of its own and starts the next
+// dialog from them; this program's dialog neither reads nor leaves any: it opens on the current
+// folder the first time in a run, and the files of the user's settings stay as they were.
+void SettingsTest::fileDialogKeepsItsStateOutOfTheSettings()
+{
+    QTemporaryDir visited;
+    QVERIFY(visited.isValid());
+    const QString sharedStore = storeFolder_->filePath(QStringLiteral("QtProject.conf"));
+    const QByteArray shared = "[FileDialog]\nhistory=" + QUrl::fromLocalFile(visited.path()).toEncoded()
+        + "\nlastVisited=" + QUrl::fromLocalFile(visited.path()).toEncoded() + "\n";
+    {
+        QFile file(sharedStore);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(shared) == shared.size());
+    }
+
+    QString openedOn;
+    StartAndClose([&](TWin_Main& window) {
+        auto* dialog = window.findChild<QFileDialog*>(QStringLiteral("Win_OpenGPX"));
+        QVERIFY(dialog != nullptr);
+        auto* poll = new QTimer(dialog);
+        QObject::connect(poll, &QTimer::timeout, dialog, [&, poll, dialog] {
+            if (!dialog->isVisible())
+                return;
+            poll->stop();
+            openedOn = dialog->directory().absolutePath();
+            // A visit, for the dialog to remember.
+            dialog->setDirectory(visited.path());
+            dialog->reject();
+        });
+        poll->start(5);
+        window.BrowseGpx();
+    });
+
+    QCOMPARE(openedOn, QDir::current().absolutePath());
+    QStringList files;
+    for (QDirIterator entry(storeFolder_->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         entry.hasNext();)
+        files << QDir(storeFolder_->path()).relativeFilePath(entry.next());
+    files.sort();
+    QCOMPARE(files, (QStringList{QStringLiteral("Brackenfell/Tavorine.conf"), QStringLiteral("QtProject.conf")}));
+    QFile file(sharedStore);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), shared);
+    const QSettings store(
+        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Brackenfell"), QStringLiteral("Tavorine"));
+    QCOMPARE(store.childGroups(), QStringList{QStringLiteral("main")});
+    QCOMPARE(reports_, QStringList());
+}
+
 #include "settings_test.moc"

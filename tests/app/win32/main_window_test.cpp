@@ -10,6 +10,7 @@
 #include "tests/support/recording_messenger.h"
 #include "tests/support/scratch_folder.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -126,6 +127,64 @@ protected:
         const std::string path = folder_ / "pq.gpx";
         WriteBytes(path, PocketQueryWith(codes));
         return std::wstring(path.begin(), path.end());
+    }
+
+    // Runs the thread's waiting messages through the window's keyboard and on, as the
+    // program's own loop does.
+    void Pump()
+    {
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (window_->Handle() != nullptr && window_->TranslateMessageForWindow(message))
+                continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    // Enter as the keyboard sends it, to the control with the focus; `held` marks the repeat of
+    // a key held down.
+    void PressEnter(bool held = false)
+    {
+        const LPARAM keyWasDown = held ? LPARAM(1) << 30 : 0;
+        PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1 | keyWasDown);
+        Pump();
+    }
+    // The focus as the dialog's keyboard moves it, Tab or the program's own hand.
+    void Focus(int id) { SendMessageW(Window(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(id)), TRUE); }
+
+    // The text of the hint that the pointer at the middle of `id` would show: the tool that
+    // the window's hints find there, asked of the window that the pointer's messages go to.
+    std::wstring HintAt(int id) const
+    {
+        std::pair<HWND, HWND> ownerAndHints{Window(), nullptr};
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND candidate, LPARAM search) {
+                auto& [owner, hints] = *reinterpret_cast<std::pair<HWND, HWND>*>(search);
+                wchar_t name[64] = {};
+                GetClassNameW(candidate, name, 64);
+                if (lstrcmpiW(name, TOOLTIPS_CLASSW) != 0 || GetWindow(candidate, GW_OWNER) != owner)
+                    return TRUE;
+                hints = candidate;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&ownerAndHints));
+        const HWND hints = ownerAndHints.second;
+        if (hints == nullptr)
+            return L"(no hints)";
+        RECT place{};
+        GetWindowRect(Control(id), &place);
+        POINT middle{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+        TTHITTESTINFOW hit{};
+        hit.hwnd = WindowFromPoint(middle);
+        hit.pt = middle;
+        ScreenToClient(hit.hwnd, &hit.pt);
+        wchar_t text[256] = {};
+        hit.ti.cbSize = TTTOOLINFOW_V2_SIZE;
+        hit.ti.lpszText = text;
+        if (!SendMessageW(hints, TTM_HITTESTW, 0, reinterpret_cast<LPARAM>(&hit)))
+            return L"(none)";
+        return text;
     }
 
     // The Information fields and the status line, in their order.
@@ -267,6 +326,94 @@ TEST_F(MainWindowTest, TabVisitsTheControlsInTheirOrder)
     EXPECT_EQ(whileSending, (std::vector<int>{IDC_GPXPATH, IDC_BROWSE, IDC_CANCEL, IDC_OPTION_BEGINNING}));
 }
 
+// Enter on Add Ratings starts a run; the keys after it, a second Enter or the repeat of a held
+// one, must neither cancel that run nor start another. While sending, the focus waits in the
+// path box, where Enter does nothing; Cancel is there for a click, Esc and Tab.
+TEST_F(MainWindowTest, EnterTwiceKeepsTheRunItStarted)
+{
+    server_.Add("HTTP/1.0 200 OK\r\n\r\n:GCK1=4\r\n");
+    Open();
+    Type(Gpx({"GCK1", "GCK2"}));
+    HWND focusWhileSending = nullptr;
+    bool cancelOffered = false;
+    server_.onRequest = [&](int) {
+        focusWhileSending = GetFocus();
+        cancelOffered = Enabled(IDC_CANCEL);
+        PressEnter();
+        PressEnter(true);
+    };
+    Focus(IDC_ADD);
+    ASSERT_EQ(GetFocus(), Control(IDC_ADD));
+    PressEnter();
+
+    EXPECT_EQ(focusWhileSending, Control(IDC_GPXPATH));
+    EXPECT_TRUE(cancelOffered);
+    EXPECT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(Information(), (std::vector<std::wstring>{L"2", L"1", L"50.00%", L"Finished..."}));
+    EXPECT_EQ(messages_.messages, (std::vector<TRecordingMessenger::TMessage>{{kUpdated, TMessageIcon::Information}}));
+    EXPECT_NE(ReadBytes(folder_ / "pq.gpx").find("Cache GCK1 (4)"), std::string::npos);
+
+    // Once the run is over the focus stays in the path box, and Enter there starts nothing.
+    EXPECT_EQ(GetFocus(), Control(IDC_GPXPATH));
+    PressEnter();
+    EXPECT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(Text(IDC_STATUS), L"Finished...");
+}
+
+// Cancel, reached with Tab or the mouse while sending, stops the run; disabled, it hands the
+// focus to the path box, not to Add Ratings, where the next Enter would start another run.
+TEST_F(MainWindowTest, CancelReachedByTabStopsTheRunAndLeavesTheFocusInThePath)
+{
+    Open();
+    Type(Gpx({"GCL1"}));
+    HWND tabbedTo = nullptr;
+    server_.onRequest = [&](int) {
+        for (int step = 0; step < 8 && GetFocus() != Control(IDC_CANCEL); ++step)
+            SendMessageW(Window(), WM_NEXTDLGCTL, 0, FALSE);
+        tabbedTo = GetFocus();
+        PressEnter();
+    };
+    Focus(IDC_ADD);
+    PressEnter();
+
+    EXPECT_EQ(tabbedTo, Control(IDC_CANCEL));
+    EXPECT_EQ(Text(IDC_STATUS), L"Cancelled...");
+    EXPECT_EQ(GetFocus(), Control(IDC_GPXPATH));
+    PressEnter();
+    EXPECT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(Text(IDC_STATUS), L"Cancelled...");
+}
+
+// Each control's hint shows under the pointer whether the control can be used or not: Cancel's
+// while idle, Add Ratings' while sending.
+TEST_F(MainWindowTest, HintsShowOverDisabledControlsToo)
+{
+    const std::vector<std::pair<int, std::wstring>> hints = {
+        {IDC_GPXPATH, L"Enter the path to a GPX file"},
+        {IDC_BROWSE, L"Click to select a GPX file"},
+        {IDC_ADD, L"Click to add ratings to the selected GPX file"},
+        {IDC_CANCEL, L"Click to Cancel fetching ratings from the internet"},
+    };
+    const auto shown = [&] {
+        std::vector<std::pair<int, std::wstring>> found;
+        for (const auto& [id, text] : hints)
+            found.emplace_back(id, HintAt(id));
+        return found;
+    };
+    Open();
+    ASSERT_FALSE(Enabled(IDC_CANCEL));
+    EXPECT_EQ(shown(), hints);
+
+    Type(Gpx({"GCM1"}));
+    std::vector<std::pair<int, std::wstring>> whileSending;
+    server_.onRequest = [&](int) {
+        whileSending = shown();
+        Click(IDC_CANCEL);
+    };
+    Click(IDC_ADD);
+    EXPECT_EQ(whileSending, hints);
+}
+
 TEST_F(MainWindowTest, TheMenuCommandRunsWithTheChosenPlacement)
 {
     server_.Add("HTTP/1.0 200 OK\r\n\r\n:GCB1=2.5\r\n");
@@ -400,8 +547,8 @@ TEST_F(MainWindowTest, SettingsGoToTheRegistryAndComeBack)
 TEST_F(MainWindowTest, ABadStoredValueIsReportedAndTheRestApplied)
 {
     StoreText(L"gpxpath", L"C:\\caches\\pq.gpx");
-    // Two bytes of text and its zero: small enough to fetch, but no number.
-    StoreText(L"left", L"7");
+    // Three characters and their zero: a number's size, but no number.
+    StoreText(L"left", L"123");
     StoreNumber(L"option_beginning", -1);
     StoreNumber(L"top", 40);
     Open();

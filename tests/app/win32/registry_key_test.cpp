@@ -325,16 +325,22 @@ INSTANTIATE_TEST_SUITE_P(Values, RegistryKeyStoredTest,
         TStoredCase{"empty text", REG_SZ, Terminated(L""), L"", {}, {}, kInvalid},
         TStoredCase{
             "text with a zero inside", REG_SZ, Terminated(std::wstring(L"abc\0def", 7)), L"abc", {}, {}, kGetFailed},
-        TStoredCase{"text without its terminating zero", REG_SZ, Utf16(L"abc"), L"abc", {}, {}, kGetFailed},
-        TStoredCase{"text of an odd size", REG_SZ, WithStrayByte(L"abc"), L"abc", {}, {}, kGetFailed},
+        TStoredCase{"text without its terminating zero", REG_SZ, Utf16(L"abc"), L"abc", {}, {}, kInvalid},
+        TStoredCase{"text of an odd size", REG_SZ, WithStrayByte(L"abc"), L"abc", {}, {}, kInvalid},
         TStoredCase{"one stray byte", REG_SZ, TBytes{'x'}, L"", {}, {}, kInvalid},
         TStoredCase{"expandable text stays unexpanded", REG_EXPAND_SZ, Terminated(L"%USERPROFILE%\\caches.gpx"),
             L"%USERPROFILE%\\caches.gpx", {}, {}, kGetFailed},
         TStoredCase{"text stored as binary", REG_BINARY, Terminated(L"C:\\caches.gpx"), {}, kInvalid, {}, kGetFailed},
         TStoredCase{
             "list of texts", REG_MULTI_SZ, Terminated(std::wstring(L"a\0b\0", 4)), {}, kInvalid, {}, kGetFailed},
+        // A text is as long as its characters, as the program counts them, not its UTF-16
+        // bytes: up to three and the zero are a number's size.
         TStoredCase{"short number as text", REG_SZ, Terminated(L"7"), L"7", {}, {}, kInvalid},
-        TStoredCase{"long number as text", REG_SZ, Terminated(L"123"), L"123", {}, {}, kGetFailed},
+        TStoredCase{"three digits as text", REG_SZ, Terminated(L"123"), L"123", {}, {}, kInvalid},
+        TStoredCase{"three letters as expandable text", REG_EXPAND_SZ, Terminated(L"abc"), L"abc", {}, {}, kInvalid},
+        TStoredCase{
+            "short list of texts", REG_MULTI_SZ, Terminated(std::wstring(L"a\0", 2)), {}, kInvalid, {}, kInvalid},
+        TStoredCase{"four digits as text", REG_SZ, Terminated(L"1234"), L"1234", {}, {}, kGetFailed},
         // Numbers.
         TStoredCase{"one", REG_DWORD, Dword(1), {}, kInvalid, 1, {}},
         TStoredCase{"zero", REG_DWORD, Dword(0), {}, kInvalid, 0, {}},
