@@ -131,8 +131,12 @@ void BM_WriteRatings(benchmark::State& state)
     TCountingMessenger messenger;
     bool replaced = true;
     for (auto _ : state) {
+        // As in a run: the scan of this very file before, whose layout spares the rewrite a
+        // second reading.
         state.PauseTiming();
         fs::copy_file(query.gpx, work, fs::copy_options::overwrite_existing);
+        list.LoadGpx(work.string(), messenger);
+        RateAll(list, query);
         state.ResumeTiming();
         replaced
             = list.WriteRatings(work.string(), TPlacement::beginning, fs::temp_directory_path().string(), messenger)

@@ -1,8 +1,10 @@
 """Runs one program and measures it: wall time and peak memory of the process."""
 
 import os
+import shutil
 import socket
 import subprocess
+import threading
 import time
 from dataclasses import dataclass
 from pathlib import Path
@@ -12,6 +14,9 @@ from pathlib import Path
 class Measurement:
     seconds: float
     peak_kib: int  # the largest resident set of the process, as the kernel counted it
+    cpu_user: float = 0.0
+    cpu_system: float = 0.0
+    started: float = 0.0  # time.time() at the start, to place what other tools saw in the run
 
 
 class CommandFailed(RuntimeError):
@@ -24,6 +29,7 @@ def run_measured(command, cwd=None, env=None, log=None, marks=None):
     at which it appeared: the program's progress, told by its own status lines."""
     out = open(log, "ab") if log else None
     try:
+        started = time.time()
         start = time.perf_counter()
         process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE if marks is not None else (out or subprocess.DEVNULL),
@@ -45,7 +51,7 @@ def run_measured(command, cwd=None, env=None, log=None, marks=None):
             out.close()
     if process.returncode != 0:
         raise CommandFailed(f"{command[0]} ended with {process.returncode}" + (f"; see {log}" if log else ""))
-    return Measurement(seconds, usage.ru_maxrss)
+    return Measurement(seconds, usage.ru_maxrss, usage.ru_utime, usage.ru_stime, started)
 
 
 def durable_copy(source, target):
@@ -95,3 +101,56 @@ def time_requests(port, names_in_file_order):
             while chunk := connection.recv(65536):
                 replied += len(chunk)
     return time.perf_counter() - start, len(bodies), replied
+
+
+class LoadWatch:
+    """Samples the one-minute load average once a second while it is running: how quiet the
+    machine was while the suite measured it."""
+
+    def __init__(self):
+        self.samples = []
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._stop.set()
+        self._thread.join()
+        return False
+
+    def _run(self):
+        while True:
+            self.samples.append(os.getloadavg()[0])
+            if self._stop.wait(1.0):
+                return
+
+
+def strace_command(command, trace_file):
+    """`command` under strace, which notes only the calls that end the rewrite and put the file in
+    place (fsync and rename), so that it costs the run nothing else; None without strace."""
+    if not shutil.which("strace"):
+        return None
+    return ["strace", "-f", "--seccomp-bpf", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
+            "-e", "signal=none", "-ttt", "-o", str(trace_file)] + list(command)
+
+
+def first_call_after(trace_file, calls, after):
+    """The time.time() of the first of `calls` that strace saw at or after `after`, or None."""
+    try:
+        lines = Path(trace_file).read_text().splitlines()
+    except OSError:
+        return None
+    for line in lines:
+        fields = line.split(None, 2)
+        if len(fields) < 3:
+            continue
+        try:
+            moment = float(fields[1])
+        except ValueError:
+            continue
+        if moment >= after and fields[2].split("(", 1)[0] in calls:
+            return moment
+    return None

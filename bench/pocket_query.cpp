@@ -298,7 +298,24 @@ private:
     std::string& out_;
 };
 
-void WriteHeader(std::ostream& gpx)
+// Writes `text`, made with CR LF line ends, with bare line feeds when they are wanted: the same
+// file otherwise, drawn from the same random numbers.
+void Emit(std::ostream& gpx, std::string_view text, bool line_feeds_only)
+{
+    if (!line_feeds_only) {
+        gpx.write(text.data(), static_cast<std::streamsize>(text.size()));
+        return;
+    }
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!(text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n'))
+            plain += text[at];
+    }
+    gpx.write(plain.data(), static_cast<std::streamsize>(plain.size()));
+}
+
+void WriteHeader(std::ostream& gpx, bool line_feeds_only)
 {
     const std::string_view lines[] = {
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>",
@@ -314,8 +331,10 @@ void WriteHeader(std::ostream& gpx)
         "  <keywords>cache, geocache, groundspeak</keywords>",
         "  <bounds minlat=\"47.3\" minlon=\"6.0\" maxlat=\"54.9\" maxlon=\"14.9\" />",
     };
-    for (std::string_view line : lines)
-        gpx << line << kEol;
+    for (std::string_view line : lines) {
+        Emit(gpx, line, line_feeds_only);
+        Emit(gpx, kEol, line_feeds_only);
+    }
 }
 
 } // namespace
@@ -326,7 +345,7 @@ void WritePocketQuery(const TPocketQueryOptions& options, std::ostream& gpx, std
     TCodeMaker codes(random);
     const int ratedPercent = static_cast<int>(options.ratedShare * 100 + 0.5);
 
-    WriteHeader(gpx);
+    WriteHeader(gpx, options.lineFeedsOnly);
     std::string block;
     for (int i = 0; i < options.caches; ++i) {
         block.clear();
@@ -343,7 +362,7 @@ void WritePocketQuery(const TPocketQueryOptions& options, std::ostream& gpx, std
             if (names)
                 *names << child << '\n';
         }
-        gpx.write(block.data(), static_cast<std::streamsize>(block.size()));
+        Emit(gpx, block, options.lineFeedsOnly);
 
         // Drawn whether or not a ratings file is wanted, so that the GPX file stays the same.
         const bool rated = random.Below(100) < ratedPercent;
@@ -351,5 +370,5 @@ void WritePocketQuery(const TPocketQueryOptions& options, std::ostream& gpx, std
         if (ratings && rated)
             *ratings << code << ',' << rating << '\n';
     }
-    gpx << "</gpx>" << kEol;
+    Emit(gpx, "</gpx>\r\n", options.lineFeedsOnly);
 }

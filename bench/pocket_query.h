@@ -16,10 +16,13 @@ struct TPocketQueryOptions {
     bool lean = false;
     // The share of cache codes that the ratings file rates.
     double ratedShare = 0.6;
+    // Line ends of a bare line feed, as a file saved by a Unix tool has them, instead of the
+    // site's CR LF.
+    bool lineFeedsOnly = false;
     std::uint64_t seed = 20110916;
 };
 
-// `gpx` receives the file with CR LF line ends. When given, `ratings` receives "code,rating"
+// `gpx` receives the file with CR LF line ends (LF with lineFeedsOnly). When given, `ratings` receives "code,rating"
 // lines for a share of the caches, and `names` every waypoint name in file order, one a line.
 void WritePocketQuery(const TPocketQueryOptions& options, std::ostream& gpx, std::ostream* ratings = nullptr,
     std::ostream* names = nullptr);

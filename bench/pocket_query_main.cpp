@@ -13,7 +13,7 @@ namespace {
 int Usage()
 {
     std::cerr << "usage: tavorine-pocket-query --caches N --gpx FILE [--ratings FILE] [--names FILE]\n"
-                 "                             [--lean] [--rated-share 0.6] [--seed N]\n";
+                 "                             [--lean] [--lf] [--rated-share 0.6] [--seed N]\n";
     return 2;
 }
 
@@ -36,6 +36,8 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < argc;
         if (arg == "--lean")
             options.lean = true;
+        else if (arg == "--lf")
+            options.lineFeedsOnly = true;
         else if (arg == "--caches" && hasValue)
             options.caches = std::atoi(argv[++i]);
         else if (arg == "--gpx" && hasValue)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The performance suite in one command: sets up the machine, builds Tavorine in Release with the
 # benchmarks, and runs bench/run_suite.py, which rewrites docs/performance.md and its plot.
-# Options go to run_suite.py (--sizes 1000,10000 --repeats 1 for a quick look; --help).
+# Options go to run_suite.py (--sizes 1000,10000 --line-ends CRLF for a quick look; --help).
+# The whole suite (CR LF and LF files of 1,000 to 200,000 caches, one round each, GPSBabel's
+# round trips most of it) takes about 25 minutes; run it on a quiet machine, from a clean commit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -54,3 +54,75 @@ bool TCrlfWriter::Flush()
     used_ = 0;
     return !failed_;
 }
+
+bool TCrlfWriter::ReadInto(std::FILE* source, unsigned long long offset, std::size_t size)
+{
+    while (!failed_ && size > 0) {
+        if (used_ == block_size_)
+            Flush();
+        const std::size_t room = std::min(size, block_size_ - used_);
+        const long long got = failed_ ? -1 : ReadFileAt(source, offset, block_.get() + used_, room);
+        if (got <= 0)
+            failed_ = true;
+        else {
+            used_ += static_cast<std::size_t>(got);
+            offset += static_cast<unsigned long long>(got);
+            size -= static_cast<std::size_t>(got);
+        }
+    }
+    return !failed_;
+}
+
+bool TCrlfWriter::CopyFrom(std::FILE* source, unsigned long long offset, unsigned long long size, bool bare_line_feeds)
+{
+    if (block_ == nullptr)
+        failed_ = true;
+    if (failed_ || size == 0)
+        return !failed_;
+    if (!bare_line_feeds) {
+        if (size < kDirectCopyMinimum)
+            return ReadInto(source, offset, static_cast<std::size_t>(size));
+        // What was gathered goes first, then the run behind it.
+        if (!Flush() || !file_.CopyFrom(source, offset, size))
+            failed_ = true;
+        return !failed_;
+    }
+    // One pass over large blocks: the raw bytes are read into the second half of the block and
+    // expanded into the first, which a line feed per byte at most doubles.
+    bool after_cr = false;
+    while (!failed_ && size > 0) {
+        Flush();
+        const std::size_t half = block_size_ / 2;
+        const std::size_t wanted = static_cast<std::size_t>(std::min<unsigned long long>(size, half));
+        char* raw = block_.get() + half;
+        const long long got = failed_ ? -1 : ReadFileAt(source, offset, raw, wanted);
+        if (got <= 0) {
+            failed_ = true;
+            break;
+        }
+        const std::size_t count = static_cast<std::size_t>(got);
+        char* out = block_.get();
+        for (std::size_t at = 0; at < count;) {
+            const auto* line_feed = static_cast<const char*>(std::memchr(raw + at, '\n', count - at));
+            const std::size_t plain = (line_feed != nullptr ? static_cast<std::size_t>(line_feed - raw) : count) - at;
+            // The output never overtakes the input: it is behind by half the block at the
+            // start, less one byte per carriage return put in so far.
+            std::memmove(out, raw + at, plain);
+            out += plain;
+            if (plain > 0)
+                after_cr = raw[at + plain - 1] == '\r';
+            at += plain;
+            if (line_feed == nullptr)
+                break;
+            if (!after_cr)
+                *out++ = '\r';
+            *out++ = '\n';
+            after_cr = false;
+            ++at;
+        }
+        used_ = static_cast<std::size_t>(out - block_.get());
+        offset += count;
+        size -= count;
+    }
+    return !failed_;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -22,13 +23,26 @@ public:
 
     bool HasBuffer() const { return block_ != nullptr; }
 
+    // A run of a file at least this long is copied by the output file itself, inside the system
+    // where it can; a shorter one goes through the block. On ext4 the kernel's copy costs as
+    // much as the read and write through a block in the cache, and more in calls of a few
+    // kilobytes; a file system that copies on the server or shares blocks gains at any length.
+    static constexpr std::size_t kDirectCopyMinimum = std::size_t{1} << 20;
+
     // False once any write has failed; the failure sticks.
     bool Write(std::string_view text);
+    // Writes the `size` bytes of `source` from `offset` on as a text-mode reading and this
+    // writer would pass them: unchanged, but for a line feed without a carriage return before
+    // it, which gets one. `bare_line_feeds` says whether the run may hold such line feeds; when
+    // it does not, the bytes go out untouched, and a long run straight from file to file. The
+    // run must not start with the line feed of a carriage return before it.
+    bool CopyFrom(std::FILE* source, unsigned long long offset, unsigned long long size, bool bare_line_feeds);
     // Hands everything gathered so far to the file.
     bool Flush();
 
 private:
     void Put(char byte);
+    bool ReadInto(std::FILE* source, unsigned long long offset, std::size_t size);
 
     TOutputFile& file_;
     std::unique_ptr<char[]> block_;

@@ -1,12 +1,17 @@
 #include "core/gpx_rewriter.h"
 
+#include <cstdio>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "core/crlf_writer.h"
 #include "core/platform/file_layer.h"
 #include "core/platform/file_replacement.h"
+#include "core/gpx_layout.h"
 #include "core/gpx_lines.h"
+#include "core/gpx_scanner.h"
 #include "core/messenger.h"
 #include "core/text_file_reader.h"
 #include "core/waypoints.h"
@@ -69,8 +74,31 @@ void AddRatingToText(std::string& text, std::string_view rating, TPlacement plac
     }
 }
 
+namespace {
+
+// The file being rewritten: read by offset, between the runs that are copied whole.
+using TSourceFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// Reads the piece that `entry` places into `line` as the scanner read it: the carriage return of
+// its closing line feed dropped. False when the file no longer holds such a piece there.
+bool ReadEditablePiece(std::FILE* source, const TGpxLayout::TEntry& entry, std::string& line)
+{
+    // A piece is at most a full one and the carriage return of its line feed.
+    if (entry.length > TTextFileReader::kMaxPieceLength + 1)
+        return false;
+    line.resize(entry.length);
+    if (entry.length == 0
+        || ReadFileAt(source, entry.offset, line.data(), entry.length) != static_cast<long long>(entry.length))
+        return false;
+    if (line.size() >= 2 && line.back() == '\n' && line[line.size() - 2] == '\r')
+        line.erase(line.size() - 2, 1);
+    return true;
+}
+
+} // namespace
+
 bool RewriteGpxWithRatings(const std::string& path, TPlacement placement, const TWaypoints& list,
-    const std::string& temporary_folder, TMessenger& messenger)
+    const std::string& temporary_folder, TMessenger& messenger, const TGpxLayout* scanned)
 {
     // Each file message names the file and the reason, taken where the failure happened.
     const auto fail = [&messenger](const char* text, const TFileError& error = {}) {
@@ -88,59 +116,98 @@ bool RewriteGpxWithRatings(const std::string& path, TPlacement placement, const 
 
     // The file is taken as it is when it opens: only that file, unchanged since, is replaced.
     constexpr const char* kUnableToOpen = "Unable to open GPX file";
+    std::string open_reason;
+    TSourceFile source(path.empty() ? nullptr : OpenForReadingNoWait(path, &open_reason), &std::fclose);
     TFileIdentity read;
-    if (!reader.Open(path))
-        return fail(kUnableToOpen, {path, reader.FailureReason()});
-    if (!reader.Identify(read))
+    if (source == nullptr)
+        return fail(kUnableToOpen, {path, open_reason});
+    if (!IdentifyOpenFile(source.get(), read))
         return fail(kUnableToOpen, {path, LastSystemReason()});
     if (!replacement.SetTarget(path, read))
         return fail(kUnableToOpen, replacement.Error());
     if (!replacement.Create())
         return fail("Failed to create temporary file", replacement.Error());
 
-    bool in_waypoint = false;
+    // The scan's layout serves when it is of this very version of the file; otherwise the file
+    // is scanned here, once more.
+    TGpxLayout own;
+    const TGpxLayout* layout = scanned;
+    if (layout == nullptr || !layout->Fits(read)) {
+        if (!reader.ReadFrom(source.get()))
+            return fail(kUnableToOpen, {path, reader.FailureReason()});
+        try {
+            if (!ScanGpxPieces(reader, line, nullptr, &own))
+                return fail("Failed to read GPX file", {path, reader.FailureReason()});
+        } catch (const std::bad_alloc&) {
+        }
+        own.Finish(read);
+        if (!own.Fits(read))
+            return fail("Failed to allocate buffer");
+        layout = &own;
+    }
+
+    // Runs of the file between the pieces that get a rating are copied as they are, with line
+    // feeds given their carriage returns where they lack them.
+    unsigned long long copied_to = 0;
+    bool bare_line_feeds = false;
     // The rating as the list holds it, which decides whether the waypoint is rated, and the
-    // part of it that the file may hold, which goes into its texts.
+    // part of it that the file may hold, which goes into its texts; looked up at the first
+    // piece that may take it.
+    std::optional<std::string_view> name;
+    TTextEncoding encoding = TTextEncoding::Utf8;
+    bool looked_up = true;
     std::string rating;
     std::string rating_text;
-    TEncodingDeclaration declaration;
-    for (;;) {
-        const TTextFileReader::TResult read = reader.ReadPiece(line);
-        if (read == TTextFileReader::TResult::End)
-            break;
-        if (read == TTextFileReader::TResult::Error)
-            return fail("Failed to read GPX file", {path, reader.FailureReason()});
-
-        declaration.Feed(line);
+    TGpxLayout::TCursor cursor(*layout);
+    for (TGpxLayout::TEntry entry = cursor.Next(); entry.kind != TGpxLayout::TEntry::TKind::End;
+         entry = cursor.Next()) {
+        if (entry.kind == TGpxLayout::TEntry::TKind::Name) {
+            name = entry.name;
+            encoding = entry.encoding;
+            looked_up = false;
+            continue;
+        }
+        if (!looked_up) {
+            // A name too long for any waypoint finds none.
+            rating = name ? list.FindRating(*name) : std::string();
+            rating_text = XmlSafeRating(rating, encoding);
+            looked_up = true;
+        }
+        bare_line_feeds = bare_line_feeds || entry.bareBefore;
+        if (rating.empty()) {
+            bare_line_feeds = bare_line_feeds || entry.bareInPiece;
+            continue;
+        }
+        if (!writer.CopyFrom(source.get(), copied_to, entry.offset - copied_to, bare_line_feeds))
+            return fail("Failed to write temporary file", replacement.Error());
+        if (!ReadEditablePiece(source.get(), entry, line))
+            return fail("Failed to read GPX file", {path, ""});
         const TGpxLineTags tags = FindGpxLineTags(line);
-        if (tags.waypointOpening != TGpxLineTags::npos) {
-            in_waypoint = true;
-            rating.clear();
-            rating_text.clear();
-        }
-        if (tags.waypointClosing != TGpxLineTags::npos)
-            in_waypoint = false;
-        if (in_waypoint) {
-            const TElementText name = ElementTextAt(line, tags.name);
-            if (name.kind == TElementText::TKind::Found) {
-                rating = list.FindRating(std::string_view(line).substr(name.begin, name.length));
-                rating_text = XmlSafeRating(rating, declaration.encoding());
-            }
-            if (name.kind != TElementText::TKind::Unfinished && !rating.empty()) {
-                const TEdit description = EditElementText(line, tags.description, rating_text, placement, field);
-                // The description's edit moves what follows it, and a rating inside a CDATA
-                // section may itself hold the cache name's tag: the edited line is searched again.
-                if (description == TEdit::Absent)
-                    EditElementText(line, tags.cacheName, rating_text, placement, field);
-                else if (description == TEdit::Edited)
-                    EditElementText(line, line.find(kCacheNameOpening), rating_text, placement, field);
-            }
-        }
+        // The piece must still be what the scan saw; a file changed behind the scan's back is
+        // never written with edits in the wrong places.
+        if (tags.description == TGpxLineTags::npos && tags.cacheName == TGpxLineTags::npos)
+            return fail("Failed to read GPX file", {path, ""});
+        const TEdit description = EditElementText(line, tags.description, rating_text, placement, field);
+        // The description's edit moves what follows it, and a rating inside a CDATA section may
+        // itself hold the cache name's tag: the edited line is searched again.
+        if (description == TEdit::Absent)
+            EditElementText(line, tags.cacheName, rating_text, placement, field);
+        else if (description == TEdit::Edited)
+            EditElementText(line, line.find(kCacheNameOpening), rating_text, placement, field);
         if (!writer.Write(line))
             return fail("Failed to write temporary file", replacement.Error());
+        copied_to = entry.offset + entry.length;
+        bare_line_feeds = false;
     }
-    if (!writer.Flush())
+    bare_line_feeds = bare_line_feeds || layout->tailHasBareLineFeed();
+    // The file must end where it ended when it was scanned; the replace checks that it did not
+    // grow either.
+    const unsigned long long size = layout->fileSize();
+    if (size < copied_to || !writer.CopyFrom(source.get(), copied_to, size - copied_to, bare_line_feeds)
+        || !writer.Flush())
         return fail("Failed to write temporary file", replacement.Error());
+    // Windows replaces no file that is open.
+    source.reset();
 
     switch (replacement.Replace()) {
     case TFileReplacement::TResult::Replaced: return true;

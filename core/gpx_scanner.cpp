@@ -1,15 +1,99 @@
 #include "core/gpx_scanner.h"
 
+#include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 
+#include "core/gpx_layout.h"
 #include "core/gpx_lines.h"
 #include "core/messenger.h"
 #include "core/platform/file_error.h"
+#include "core/platform/file_layer.h"
 #include "core/text_file_reader.h"
 #include "core/waypoints.h"
+#include "core/xml_text.h"
 
-void ScanGpxNames(const std::string& path, TWaypoints& list, TMessenger& messenger)
+namespace {
+
+// Notes one piece in the layout. The rules are the rewriter's: a waypoint's rating is that of
+// its latest name, so a piece before the first name of its waypoint is never edited, and
+// neither is a piece whose name element is not whole.
+class TLayoutBuilder {
+public:
+    explicit TLayoutBuilder(TGpxLayout* layout) : layout_(layout)
+    {
+        if (layout_ != nullptr)
+            layout_->Clear();
+    }
+
+    bool wanted() const { return layout_ != nullptr; }
+
+    void Piece(const TTextFileReader& reader, std::string_view line, const TGpxLineTags& tags, bool in_waypoint,
+        const TElementText& name)
+    {
+        if (tags.waypointOpening != TGpxLineTags::npos)
+            named_ = false;
+        try {
+            if (!declarationKnown_) {
+                declaration_.Feed(line);
+                if (declaration_.known()) {
+                    declarationKnown_ = true;
+                    layout_->SetDeclaredEncoding(declaration_.encoding());
+                }
+            }
+            if (in_waypoint && name.kind == TElementText::TKind::Found) {
+                layout_->AddName(line.substr(name.begin, name.length));
+                named_ = true;
+            }
+            const bool bare_line_feed = !line.empty() && line.back() == '\n' && reader.PieceFileLength() == line.size();
+            const bool editable = in_waypoint && named_ && name.kind != TElementText::TKind::Unfinished
+                && (tags.description != TGpxLineTags::npos || tags.cacheName != TGpxLineTags::npos);
+            if (editable)
+                layout_->AddEditablePiece(reader.PieceOffset(), reader.PieceFileLength(), bare_line_feed);
+            else if (bare_line_feed)
+                layout_->NoteBareLineFeed();
+        } catch (const std::bad_alloc&) {
+            // The names matter more: the scan goes on without the layout, and the rewrite will
+            // find it unfinished and read the file for itself.
+            layout_->Abandon();
+            layout_ = nullptr;
+        }
+    }
+
+private:
+    TGpxLayout* layout_;
+    bool named_ = false;
+    TEncodingDeclaration declaration_;
+    bool declarationKnown_ = false;
+};
+
+} // namespace
+
+bool ScanGpxPieces(TTextFileReader& reader, std::string& line, TWaypoints* list, TGpxLayout* layout)
+{
+    TLayoutBuilder builder(layout);
+    bool in_waypoint = false;
+    for (;;) {
+        const TTextFileReader::TResult read = reader.ReadPiece(line);
+        if (read == TTextFileReader::TResult::End)
+            return true;
+        if (read == TTextFileReader::TResult::Error)
+            return false;
+        const TGpxLineTags tags = FindGpxLineTags(line);
+        if (tags.waypointOpening != TGpxLineTags::npos)
+            in_waypoint = true;
+        if (tags.waypointClosing != TGpxLineTags::npos)
+            in_waypoint = false;
+        const TElementText name = in_waypoint ? ElementTextAt(line, tags.name) : TElementText();
+        if (list != nullptr && name.kind == TElementText::TKind::Found)
+            list->AddWaypoint(std::string_view(line).substr(name.begin, name.length));
+        if (builder.wanted())
+            builder.Piece(reader, line, tags, in_waypoint, name);
+    }
+}
+
+void ScanGpxNames(const std::string& path, TWaypoints& list, TMessenger& messenger, TGpxLayout* layout)
 {
     TTextFileReader reader;
     std::string line;
@@ -17,26 +101,30 @@ void ScanGpxNames(const std::string& path, TWaypoints& list, TMessenger& messeng
         messenger.ShowMessage("Failed to allocate buffer", TMessageIcon::Warning);
         return;
     }
-    if (!reader.Open(path)) {
+    std::string reason;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        path.empty() ? nullptr : OpenForReadingNoWait(path, &reason), &std::fclose);
+    TFileIdentity opened;
+    if (file != nullptr && !IdentifyOpenFile(file.get(), opened))
+        reason = LastSystemReason();
+    if (file == nullptr || !reason.empty() || !reader.ReadFrom(file.get())) {
         // The list of the previous run stays, ratings and all.
         messenger.ShowMessage(
-            FileMessage("Unable to open GPX file", {path, reader.FailureReason()}), TMessageIcon::Warning);
+            FileMessage("Unable to open GPX file", {path, reason.empty() ? reader.FailureReason() : reason}),
+            TMessageIcon::Warning);
         return;
     }
 
     list.Clear();
-    bool in_waypoint = false;
     // A read error ends the scan like the end of the file: the names found so far are kept.
-    while (reader.ReadPiece(line) == TTextFileReader::TResult::Piece) {
-        const TGpxLineTags tags = FindGpxLineTags(line);
-        if (tags.waypointOpening != TGpxLineTags::npos)
-            in_waypoint = true;
-        if (tags.waypointClosing != TGpxLineTags::npos)
-            in_waypoint = false;
-        if (!in_waypoint)
-            continue;
-        const TElementText name = ElementTextAt(line, tags.name);
-        if (name.kind == TElementText::TKind::Found)
-            list.AddWaypoint(std::string_view(line).substr(name.begin, name.length));
-    }
+    const bool whole = ScanGpxPieces(reader, line, &list, layout);
+    if (layout == nullptr)
+        return;
+    // A layout is only as good as the file is unchanged: one that another program wrote to
+    // meanwhile gets read again by the rewrite.
+    TFileIdentity closed;
+    if (whole && IdentifyOpenFile(file.get(), closed) && closed == opened)
+        layout->Finish(opened);
+    else
+        layout->Clear();
 }

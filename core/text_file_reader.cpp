@@ -22,7 +22,7 @@ TTextFileReader::~TTextFileReader()
 
 void TTextFileReader::Close()
 {
-    if (file_ != nullptr)
+    if (file_ != nullptr && ownsFile_)
         std::fclose(file_);
     file_ = nullptr;
 }
@@ -32,9 +32,20 @@ bool TTextFileReader::Open(const std::string& path)
     if (path.empty() || file_ != nullptr)
         return false;
     file_ = OpenForReadingNoWait(path, &failure_reason_);
+    ownsFile_ = true;
     if (file_ == nullptr)
         return false;
     // Our own block is the buffer; a second one inside the library would only copy twice.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    return true;
+}
+
+bool TTextFileReader::ReadFrom(std::FILE* file)
+{
+    if (file == nullptr || file_ != nullptr)
+        return false;
+    file_ = file;
+    ownsFile_ = false;
     std::setvbuf(file_, nullptr, _IONBF, 0);
     return true;
 }
@@ -66,6 +77,7 @@ bool TTextFileReader::Refill()
 TTextFileReader::TResult TTextFileReader::ReadPiece(std::string& piece)
 {
     piece.clear();
+    pieceOffset_ = consumed_;
     if (ended_)
         return TResult::End;
     if (file_ == nullptr)
@@ -103,7 +115,7 @@ TTextFileReader::TResult TTextFileReader::ReadPiece(std::string& piece)
             if (at < room || (at == room && cr_before)) {
                 piece.append(start, cr_before ? at - 1 : at);
                 piece.push_back('\n');
-                begin_ += at + 1;
+                Consume(at + 1);
                 return TResult::Piece;
             }
         }
@@ -111,14 +123,14 @@ TTextFileReader::TResult TTextFileReader::ReadPiece(std::string& piece)
             // The piece is full, and the byte after it is known: a carriage return at its end
             // is not followed by a line feed, so it stays.
             piece.append(start, room);
-            begin_ += room;
+            Consume(room);
             return TResult::Piece;
         }
         std::size_t take = available;
         if (start[available - 1] == '\r' && !at_eof_)
             --take;
         piece.append(start, take);
-        begin_ += take;
+        Consume(take);
         if (piece.size() == kMaxPieceLength)
             return TResult::Piece;
     }

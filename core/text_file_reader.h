@@ -38,6 +38,9 @@ public:
     bool Open(const std::string& path);
     // Why Open or ReadPiece failed last, in the system's words; empty when nothing failed.
     const std::string& FailureReason() const { return failure_reason_; }
+    // Reads `file` from its start, which stays the caller's: it is not closed at the end, so that
+    // the caller can go on with the same file, the one it checked, and close it itself.
+    bool ReadFrom(std::FILE* file);
     // Which file is open, and which version of it: what a later replace of the file checks.
     bool Identify(TFileIdentity& identity) const;
 
@@ -45,10 +48,22 @@ public:
     // At End the file is closed, and every later call gives End again.
     TResult ReadPiece(std::string& piece);
 
+    // Where the last piece lies in the file, and how many bytes of it it took: its length, and
+    // one more when it ends in a line feed whose carriage return was dropped. The pieces lie end
+    // to end, so a carriage return that goes with a line feed is in the same piece as the line
+    // feed.
+    unsigned long long PieceOffset() const { return pieceOffset_; }
+    std::size_t PieceFileLength() const { return static_cast<std::size_t>(consumed_ - pieceOffset_); }
+
 private:
     void Close();
     // Keeps the unread bytes, moved to the front of the block, and reads more behind them.
     bool Refill();
+    void Consume(std::size_t bytes)
+    {
+        begin_ += bytes;
+        consumed_ += bytes;
+    }
 
     std::unique_ptr<char[]> block_;
     std::size_t block_size_;
@@ -58,6 +73,10 @@ private:
     bool ended_ = false;
     std::FILE* file_ = nullptr;
     std::string failure_reason_;
+    bool ownsFile_ = true;
+    // Bytes of the file taken into pieces so far, and where the last piece began.
+    unsigned long long consumed_ = 0;
+    unsigned long long pieceOffset_ = 0;
 };
 
 // Makes room in `line` for a whole piece and its terminator up front, so that running out of

@@ -83,13 +83,13 @@ TWaypoint* TWaypoints::FirstContaining(std::string_view text) const
 
 void TWaypoints::LoadGpx(const std::string& path, TMessenger& messenger)
 {
-    ScanGpxNames(path, *this, messenger);
+    ScanGpxNames(path, *this, messenger, &layout_);
 }
 
 bool TWaypoints::WriteRatings(
     const std::string& path, TPlacement placement, const std::string& temporary_folder, TMessenger& messenger)
 {
-    return RewriteGpxWithRatings(path, placement, *this, temporary_folder, messenger);
+    return RewriteGpxWithRatings(path, placement, *this, temporary_folder, messenger, &layout_);
 }
 
 void TWaypoints::AddRatingToText(std::string& text, std::string_view rating, TPlacement placement)

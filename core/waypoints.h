@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/gpx_layout.h"
 #include "core/placement.h"
 #include "core/waypoint_index.h"
 
@@ -43,7 +44,8 @@ public:
     void SetRating(std::string_view code, std::string_view rating);
     const TWaypoint* head() const { return head_; }
 
-    // Reading the GPX file: fills the list with the name of every waypoint (ScanGpxNames).
+    // Reading the GPX file: fills the list with the name of every waypoint (ScanGpxNames), and
+    // notes where the rewrite will need to look, so that it need not read the file again.
     void LoadGpx(const std::string& path, TMessenger& messenger);
 
     // Rewriting the GPX file with the ratings (RewriteGpxWithRatings), through a temporary copy
@@ -65,6 +67,8 @@ private:
     TWaypoint* FirstContaining(std::string_view text) const;
 
     TWaypoint* head_ = nullptr;
+    // What LoadGpx learnt of its file for WriteRatings of the same file.
+    TGpxLayout layout_;
     // Answers FirstContaining as the walk from head_ would, without the walk.
     TWaypointIndex index_;
     std::string postdata_;

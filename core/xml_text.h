@@ -55,6 +55,8 @@ public:
     void Feed(std::string_view line);
     // UTF-8 until the declaration has been read whole: its rule is the stricter of the two.
     TTextEncoding encoding() const { return known_.value_or(TTextEncoding::Utf8); }
+    // Whether the declaration has been read whole, or is known to be missing.
+    bool known() const { return known_.has_value(); }
 
 private:
     std::string start_;

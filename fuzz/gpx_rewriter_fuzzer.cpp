@@ -8,7 +8,9 @@
 // - a file whose bytes are all XML characters in the encoding it declares stays so: the rating
 //   loses its control characters and, in a UTF-8 file, its broken or forbidden sequences,
 //   a character cut by the 20-byte limit among them, and nothing else.
-// It also checks that every rewrite succeeds and leaves no file behind.
+// It also checks that every rewrite succeeds and leaves no file behind, and gives the bytes of
+// the old line-by-line rewrite (tests/support/reference_rewrite.h): with the layout that the
+// scan noted, and reading the file for itself.
 //
 // Input: one byte choosing the placement, one byte the rating's length, the rating, the file.
 
@@ -26,6 +28,7 @@
 #include "core/xml_text.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/xml_chars.h"
+#include "tests/support/reference_rewrite.h"
 
 namespace {
 
@@ -93,70 +96,6 @@ void CheckEditedText(std::string_view before, std::string_view after, std::strin
     FUZZ_REQUIRE(WithoutBlanks(*new_text) == WithoutBlanks(expected));
 }
 
-// Edits the first element text that `opening` starts, as the line rules say. False when the
-// element is there but not whole, which ends the edits of the line.
-bool EditField(std::string& line, std::string_view opening, const std::string& rating, int placement)
-{
-    const auto tag = line.find(opening);
-    if (tag == std::string::npos)
-        return true;
-    const auto bracket = line.find('>', tag);
-    if (bracket == std::string::npos)
-        return false;
-    const auto end = line.find("</", bracket + 1);
-    if (end == std::string::npos)
-        return false;
-    const std::string before = line.substr(bracket + 1, end - bracket - 1);
-    std::string after = before;
-    TWaypoints::AddRatingToText(after, rating, static_cast<TPlacement>(placement));
-    if (placement == 0 || placement == 1)
-        CheckEditedText(before, after, rating, placement);
-    else
-        FUZZ_REQUIRE(after == before);
-    line.replace(bracket + 1, before.size(), after);
-    return true;
-}
-
-// The rewritten text, before line ends are written: every piece as it was read, except the
-// description and cache-name texts of rated waypoints. A rating goes in with what the file may
-// hold of it, by the encoding that the file has declared by then, UTF-8 until it has.
-std::string ReferenceRewrite(const std::vector<std::string>& pieces, const TWaypoints& list, int placement)
-{
-    std::string out;
-    bool in_waypoint = false;
-    std::string rating;
-    std::string read;
-    for (std::string line : pieces) {
-        if (read.size() < kDeclarationSearchLength)
-            read += line;
-        const TTextEncoding encoding = fuzz::ReferenceDeclaredEncoding(read).value_or(TTextEncoding::Utf8);
-        if (line.find("<wpt") != std::string::npos) {
-            in_waypoint = true;
-            rating.clear();
-        }
-        if (line.find("</wpt") != std::string::npos)
-            in_waypoint = false;
-        if (in_waypoint) {
-            bool whole = true;
-            const auto tag = line.find("<name");
-            if (tag != std::string::npos) {
-                const auto bracket = line.find('>', tag);
-                const auto end = bracket == std::string::npos ? bracket : line.find("</", bracket + 1);
-                if (end == std::string::npos)
-                    whole = false;
-                else
-                    rating = list.FindRating(std::string_view(line).substr(bracket + 1, end - bracket - 1));
-            }
-            // A rating that keeps nothing still counts as one: its parentheses go in.
-            const std::string rating_text = fuzz::ReferenceSafeRating(rating, encoding);
-            if (whole && !rating.empty() && EditField(line, "<desc", rating_text, placement))
-                EditField(line, "<groundspeak:name", rating_text, placement);
-        }
-        out += line;
-    }
-    return out;
-}
-
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder)
 {
     std::vector<std::string> names;
@@ -208,8 +147,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const TTextEncoding declared = fuzz::ReferenceDeclaredEncoding(read).value_or(TTextEncoding::Utf8);
 
-    const std::string expected = WithCrLf(ReferenceRewrite(pieces, list, placement));
+    TReferenceRewriteRules rules;
+    rules.declaredEncoding = fuzz::ReferenceDeclaredEncoding;
+    rules.safeRating = fuzz::ReferenceSafeRating;
+    rules.edited = [placement](std::string_view before, std::string_view after, std::string_view rating_text) {
+        if (placement == 0 || placement == 1)
+            CheckEditedText(before, after, rating_text, placement);
+        else
+            FUZZ_REQUIRE(after == before);
+    };
+    const std::string expected = ReferenceRewrite(file, list, static_cast<TPlacement>(placement), rules);
 
+    // Without the scan's layout the rewrite reads the file for itself; both ways give one result.
+    FUZZ_REQUIRE(RewriteGpxWithRatings(
+        path, static_cast<TPlacement>(placement), list, fuzz::TScratch::Get().TemporaryFolder(), messenger));
+    FUZZ_REQUIRE(messenger.shown.empty());
+    FUZZ_REQUIRE(fuzz::ReadFile(path) == expected);
+    fuzz::WriteFile(path, file);
+
+    list.LoadGpx(path, messenger);
+    for (const std::string& name : names) {
+        if (name.empty() || (static_cast<unsigned char>(name.back()) & 1) == 0)
+            list.SetRating(name, rating);
+    }
     FUZZ_REQUIRE(list.WriteRatings(
         path, static_cast<TPlacement>(placement), fuzz::TScratch::Get().TemporaryFolder(), messenger));
     FUZZ_REQUIRE(messenger.shown.empty());

@@ -55,3 +55,20 @@ banner() {
 }
 banner 1 banner.jpg
 banner 2 banner@2x.jpg
+
+# The picture at the left of the Windows installer's Welcome and Finish pages, 164 x 314 as
+# the installer kit wants it: the banner's dusk and hills standing up, the marker large and the
+# product name under it. A 24-bit BMP without alpha, the only kind the kit shows as drawn.
+convert -size 164x314 gradient:'#12351c-#2b6a52' \
+  -fill none -stroke '#2f6b48' -strokewidth 2 \
+  -draw 'ellipse 120,330 150,70 180,360' -draw 'ellipse 120,330 120,52 180,360' \
+  -draw 'ellipse 120,330 90,36 180,360' -draw 'ellipse 10,350 160,66 270,360' \
+  -stroke none -fill '#0d2614' \
+  -draw 'path "M0,314 L0,290 C40,278 80,296 120,284 C140,278 152,282 164,278 L164,314 Z"' \
+  \( -size 1024x1024 xc:none -draw "scale 4,4 $marker $star" -filter Lanczos -resize 112x112 \) \
+  -geometry +26+48 -composite \
+  -font DejaVu-Sans-Bold -pointsize 26 -gravity north -fill '#0a1f10' -annotate +1+177 'Tavorine' \
+  -fill '#f4f1e6' -annotate +0+176 'Tavorine' \
+  -font DejaVu-Sans -pointsize 11 -fill '#cfe3c8' -annotate +0+212 'Geocache ratings' \
+  -annotate +0+227 'in your GPX files' \
+  -gravity none -strip -type TrueColor "BMP3:installer.bmp"

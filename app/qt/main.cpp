@@ -55,6 +55,7 @@ TWin_Main::TWin_Main(TWaypoints& waypoints, TAddRatingsSettings settings, QWidge
     CreateComponents(waypoints, std::move(settings), timeoutMilliseconds);
     ConnectHandlers();
     SetUpKeyboard();
+    SetUpFileDrop();
     setWindowTitle(QStringLiteral("Tavorine"));
     FixSizeAndCentre();
     LoadSettings();

@@ -42,6 +42,8 @@ public:
 
     void ResetInfo() override;
     void BrowseGpx();
+    // Puts a file given from outside (the command line, a drop) into the path box.
+    void OpenGpx(const QString& path);
     void AddRatings(const QString& path);
 
     // The four settings kept between runs.
@@ -82,6 +84,7 @@ private:
     void FixSizeAndCentre();
     void CentreByFrameOnceKnown();
     void SetUpKeyboard();
+    void SetUpFileDrop();
     void KeepTabStopOnCheckedOption();
     void KeepFocusOffDisabled(QPushButton* leaving);
 

@@ -26,7 +26,10 @@ TOpenGpxDialog::TOpenGpxDialog(QWidget* parent, const TDialogSettingsAside&)
     setAcceptMode(QFileDialog::AcceptOpen);
     setFileMode(QFileDialog::ExistingFile);
     setDefaultSuffix(QStringLiteral("gpx"));
-    setNameFilters({QStringLiteral("GPX Files (*.gpx)"), QStringLiteral("All Files (*)")});
+    // A pocket query's zip is rated as it comes, so it is offered beside the GPX files; Qt
+    // parts the patterns of an entry with spaces where Windows takes semicolons.
+    setNameFilters({QStringLiteral("GPX Files and Pocket Queries (*.gpx *.zip)"), QStringLiteral("GPX Files (*.gpx)"),
+        QStringLiteral("All Files (*)")});
 
     // Qt's own first size leaves the type and date columns cut short. The user's later
     // resizing is kept for the rest of the run: this is only where the dialog starts.

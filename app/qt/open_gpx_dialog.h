@@ -6,10 +6,10 @@
 
 class QShowEvent;
 
-// The file-open dialog of the main window (`Win_OpenGPX`): a GPX file or any file, which
-// must exist. Where Qt draws the dialog itself it opens large enough for its columns, and
-// it takes its completion list with it when it closes. It remembers only this run's choice:
-// what Qt's dialog would keep in the user's settings stays out of them.
+// The file-open dialog of the main window (`Win_OpenGPX`): a GPX file or a pocket query's zip,
+// or any file, which must exist. Where Qt draws the dialog itself it opens large enough for
+// its columns, and it takes its completion list with it when it closes. It remembers only this
+// run's choice: what Qt's dialog would keep in the user's settings stays out of them.
 class TOpenGpxDialog : public QFileDialog {
     Q_OBJECT
 

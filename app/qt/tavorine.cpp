@@ -1,17 +1,21 @@
 // The entry point: the one waypoint list, the application object, the three windows in
-// their order, the event loop. The window takes no command line: beyond --help and
-// --version, which answer before any window starts, the arguments go only to Qt.
+// their order, the event loop. --help and --version answer before any window starts; Qt takes
+// its own options, and the first argument left is the file the window opens with.
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "app/qt/about.h"
 #include "app/qt/artwork.h"
 #include "app/common/job_settings.h"
+#include "app/common/window_command_line.h"
 #include "app/qt/error_reporting_application.h"
+#include "app/qt/file_argument.h"
 #include "app/qt/main.h"
 #include "app/qt/program_windows.h"
 #include "app/qt/splash.h"
@@ -30,13 +34,16 @@ struct TForgetWindows {
     }
 };
 
-void RunWindows(TErrorReportingApplication& application, TWaypoints& waypoints, const TAddRatingsSettings& settings)
+void RunWindows(TErrorReportingApplication& application, TWaypoints& waypoints, const TAddRatingsSettings& settings,
+    const QString& file)
 {
     const TForgetWindows forgetWindows;
 
-    // The main window comes first and is built hidden, with its place and settings applied.
+    // The main window comes first and is built hidden, with its place and settings applied;
+    // a file it was started with takes the stored path's place.
     TWin_Main main(waypoints, settings);
     Win_Main = &main;
+    main.OpenGpx(file);
     // Building the splash shows it, and returns once it has closed itself.
     TWin_Splash splash;
     Win_Splash = &splash;
@@ -48,25 +55,28 @@ void RunWindows(TErrorReportingApplication& application, TWaypoints& waypoints, 
     application.exec();
 }
 
-const char* const kUsage = "Usage: tavorine [--help | --version]\n"
-                           "Opens the Tavorine window, which adds the rating of every cache in a GPX file to its\n"
-                           "description and name. The rating service is TAVORINE_SERVICE_URL when set.\n"
-                           "\n"
-                           "  -h, --help  show this help and exit\n"
-                           "  --version   show the version and exit\n";
+const char* const kUsage
+    = "Usage: tavorine [--help | --version] [FILE]\n"
+      "Opens the Tavorine window, which adds the rating of every cache in a GPX file, or in the GPX\n"
+      "files of a pocket query's zip, to its description and name. FILE, when given, is put into\n"
+      "the path box; the run starts with Add Ratings. The rating service is TAVORINE_SERVICE_URL\n"
+      "when set.\n"
+      "\n"
+      "  -h, --help  show this help and exit\n"
+      "  --version   show the version and exit\n";
 
 // Answers --help and --version in a terminal without a display: true when it has answered.
 bool AnsweredCommandLine(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return true;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts("tavorine " TAVORINE_VERSION);
-            return true;
-        }
+    const TWindowCommandLine line
+        = ParseWindowCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    if (line.help) {
+        std::fputs(kUsage, stdout);
+        return true;
+    }
+    if (line.version) {
+        std::puts("tavorine " TAVORINE_VERSION);
+        return true;
     }
     return false;
 }
@@ -84,8 +94,10 @@ int main(int argc, char** argv)
     // it, "Select GPX File" included.
     QApplication::setApplicationName(QStringLiteral("Tavorine"));
     QApplication::setWindowIcon(ApplicationIcon());
+    // Read once Qt has taken its own options (-platform, -style...) out of the arguments.
+    const QString file = FileArgument(argc, argv);
     try {
-        RunWindows(application, waypoints, settings);
+        RunWindows(application, waypoints, settings, file);
     } catch (const std::exception& error) {
         // An error that escapes the start-up (a window that cannot be built) ends the
         // program after the report, before the main window was ever shown.

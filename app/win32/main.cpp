@@ -73,6 +73,7 @@ TWin_Main::TWin_Main(HINSTANCE instance, TWaypoints& waypoints, TAddRatingsSetti
     ChoosePlacement(kDefaultPlacement);
     FitLabelsToText();
     CreateHints(instance);
+    AcceptDroppedFiles();
 
     TAddRatingsWindow& window = *this;
     job_ = std::make_unique<TRatingsJob>(waypoints, window, http, std::move(settings));
@@ -107,6 +108,7 @@ INT_PTR TWin_Main::OnMessage(UINT message, WPARAM wParam, LPARAM)
         timeouttimerTimer();
         return TRUE;
     case WM_CLOSE: FormClose(); return TRUE;
+    case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return TRUE;
     case WM_ERASEBKGND:
         PaintBackground(reinterpret_cast<HDC>(wParam));
         SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
@@ -296,7 +298,9 @@ void TWin_Main::BrowseGpx()
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = window_;
-    dialog.lpstrFilter = L"GPX Files (*.gpx)\0*.gpx\0All Files (*.*)\0*.*\0";
+    // A pocket query's zip is rated as it comes, so it is offered beside the GPX files.
+    dialog.lpstrFilter = L"GPX Files and Pocket Queries (*.gpx;*.zip)\0*.gpx;*.zip\0"
+                         L"GPX Files (*.gpx)\0*.gpx\0All Files (*.*)\0*.*\0";
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = static_cast<DWORD>(file.size());

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +40,8 @@ public:
 
     void ResetInfo() override;
     void BrowseGpx();
+    // Puts a file given from outside (the command line, a drop) into the path box.
+    void OpenGpx(const std::wstring& path);
     void AddRatings(const std::wstring& path);
 
     // The four settings kept between runs, in the user's registry.
@@ -72,6 +76,8 @@ private:
     friend INT_PTR CALLBACK DialogProcedure<TWin_Main>(HWND, UINT, WPARAM, LPARAM);
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnCommand(int id, int notification);
+    void AcceptDroppedFiles();
+    void OnDropFiles(HDROP drop);
     void FormClose();
     void CentreOnPrimaryScreen();
     POINT RestingPlace() const;

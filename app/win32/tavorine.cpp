@@ -1,5 +1,5 @@
 // The entry point: the one waypoint list, the three windows in their order, the message loop.
-// The program takes no command line.
+// The first argument that is no option is the file the window opens with.
 
 #include <windows.h>
 
@@ -8,10 +8,12 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/common/job_settings.h"
 #include "app/win32/about.h"
 #include "app/win32/com_apartment.h"
+#include "app/win32/file_argument.h"
 #include "app/win32/main.h"
 #include "app/win32/message_boxes.h"
 #include "app/win32/program_windows.h"
@@ -51,6 +53,9 @@ void ShowTheWindows(HINSTANCE instance, TWaypoints& waypoints)
     const TForgetWindows forget;
     TWin_Main main(instance, waypoints, JobSettingsFromEnvironment());
     Win_Main = &main;
+    // A file the program was started with ("Open with", a console) takes the stored path's place.
+    if (const std::optional<std::wstring> file = FileArgument(GetCommandLineW()))
+        main.OpenGpx(*file);
     main.SetOnClosed([] { PostQuitMessage(0); });
 
     // The splash is shown for its three seconds before anything else of the program.

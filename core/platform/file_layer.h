@@ -33,6 +33,12 @@ struct TFileIdentity {
 // The identity of the file that `file` has open.
 bool IdentifyOpenFile(std::FILE* file, TFileIdentity& identity);
 
+// Reads up to `size` bytes of `file` from `offset` on, whatever the stream's position: the count,
+// 0 at the end, -1 on failure. The rewrite reads the few lines it edits this way, between the
+// runs that it copies whole. On Windows the stream's position moves with it, so a stream read
+// this way is not read as a stream again.
+long long ReadFileAt(std::FILE* file, unsigned long long offset, char* data, std::size_t size);
+
 // Opens `path` for reading as a binary stream without ever waiting: a plain file opens, and so
 // does a folder (whose first read then fails), but a pipe, socket or device is refused, since
 // opening a pipe waits for a writer and a device such as /dev/zero or NUL never ends. Other
@@ -51,6 +57,11 @@ public:
 
     // Writes all of `data`, or reports failure.
     virtual bool Write(const char* data, std::size_t size) = 0;
+    // Appends the `size` bytes of `source` from `offset` on, as Write would: false on a failure,
+    // and when `source` ends sooner. This one passes them through memory in large blocks; a
+    // platform's own file copies inside the system where the system can (output_file.cpp,
+    // posix/posix_file.cpp).
+    virtual bool CopyFrom(std::FILE* source, unsigned long long offset, unsigned long long size);
     // Closes now; false when the system reports that the close failed (the data may be lost).
     virtual bool Close() = 0;
 

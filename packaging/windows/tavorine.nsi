@@ -1,12 +1,14 @@
 ; The Windows installer of Tavorine: tavorine.exe and tavorine-cli.exe for the current user
 ; only, under %LOCALAPPDATA%\Programs\Tavorine, so that no administrator rights are asked for,
-; with a Start menu shortcut and an entry in the user's list of installed programs.
+; with a Start menu shortcut, an entry in the user's list of installed programs, and Tavorine
+; in Explorer's "Open with" for .gpx and .zip files.
 ;
 ; packaging/windows/CMakeLists.txt builds it and hands in, with -D:
 ;   VERSION          the version as the program shows it (1.01)
 ;   NUMERIC_VERSION  the same in four numbers (1.1.0.0), for the installer's version information
 ;   PROGRAM CLI      the built tavorine.exe and tavorine-cli.exe
 ;   ICON             the program's icon
+;   BITMAP           the 164 x 314 picture of the Welcome and Finish pages (app/images/installer.bmp)
 ;   OUTFILE          where the installer goes
 Unicode true
 ; A 64-bit installer for the 64-bit programs: nothing of it runs in WOW64, so $LOCALAPPDATA and
@@ -21,6 +23,11 @@ ManifestDPIAware true
 !include FileFunc.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavorine"
+; "Open with": the program's own entry among the user's applications, and a reference to it
+; from each file type. The types' default programs are not touched, so a double click still
+; opens what it opened before.
+!define CLASSES "Software\Classes"
+!define APPLICATION_KEY "${CLASSES}\Applications\tavorine.exe"
 
 Name "Tavorine"
 Caption "Tavorine ${VERSION} Setup"
@@ -33,15 +40,19 @@ InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${BITMAP}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${BITMAP}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\tavorine.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Start Tavorine"
 
+!insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_UNPAGE_FINISH
 !insertmacro MUI_LANGUAGE "English"
 
 VIProductVersion "${NUMERIC_VERSION}"
@@ -61,6 +72,25 @@ FunctionEnd
 Function un.onInit
   SetShellVarContext current
 FunctionEnd
+
+; Explorer reads the file types once and keeps them: it is told that they changed.
+!macro TellExplorerTheTypesChanged
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
+!macroend
+
+; Adds Tavorine to the "Open with" list of one type, as a subkey of the type's OpenWithList.
+!macro OfferForType EXTENSION
+  WriteRegStr HKCU "${APPLICATION_KEY}\SupportedTypes" "${EXTENSION}" ""
+  WriteRegStr HKCU "${CLASSES}\${EXTENSION}\OpenWithList\tavorine.exe" "" ""
+!macroend
+
+; Takes back what OfferForType added. The type's keys go only where nothing else is left in
+; them: they may hold the user's default program and other programs' entries.
+!macro WithdrawFromType EXTENSION
+  DeleteRegKey HKCU "${CLASSES}\${EXTENSION}\OpenWithList\tavorine.exe"
+  DeleteRegKey /ifempty /ifnovalues HKCU "${CLASSES}\${EXTENSION}\OpenWithList"
+  DeleteRegKey /ifempty /ifnovalues HKCU "${CLASSES}\${EXTENSION}"
+!macroend
 
 Section "Tavorine"
   SetOutPath "$INSTDIR"
@@ -82,6 +112,13 @@ Section "Tavorine"
   ; In KiB, as the list of installed programs reads it.
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+
+  WriteRegStr HKCU "${APPLICATION_KEY}" "FriendlyAppName" "Tavorine"
+  WriteRegStr HKCU "${APPLICATION_KEY}\DefaultIcon" "" "$INSTDIR\tavorine.exe,0"
+  WriteRegStr HKCU "${APPLICATION_KEY}\shell\open\command" "" '"$INSTDIR\tavorine.exe" "%1"'
+  !insertmacro OfferForType ".gpx"
+  !insertmacro OfferForType ".zip"
+  !insertmacro TellExplorerTheTypesChanged
 SectionEnd
 
 ; Removes what the installer put there and nothing else: the folder goes only if it is empty
@@ -92,5 +129,14 @@ Section "Uninstall"
   Delete "$INSTDIR\tavorine-cli.exe"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+
+  !insertmacro WithdrawFromType ".gpx"
+  !insertmacro WithdrawFromType ".zip"
+  DeleteRegKey HKCU "${APPLICATION_KEY}"
+  DeleteRegKey /ifempty /ifnovalues HKCU "${CLASSES}\Applications"
+  !insertmacro TellExplorerTheTypesChanged
+
+  ; The entry in the list of installed programs goes last: while it is there, the uninstall
+  ; can be run again to finish what it began.
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

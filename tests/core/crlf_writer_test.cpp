@@ -1,12 +1,17 @@
 #include <cstddef>
+#include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "core/crlf_writer.h"
+#include "core/platform/file_layer.h"
 #include "tests/support/failing_output_file.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/reference_text.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace std::string_literals;
 
@@ -109,6 +114,88 @@ TEST(CrlfWriter, FileThatTakesExactlyTheBytesIsNoFailure)
     EXPECT_TRUE(writer.Write(text));
     EXPECT_TRUE(writer.Flush());
     EXPECT_EQ(file.Taken(), WithCrLf(text));
+}
+
+// Runs of a file copied as they are, or with the carriage returns that line feeds lack put in,
+// in one pass over blocks that cut them anywhere: the same bytes as reading the run in text mode
+// and writing it back, for every cut that keeps a carriage return with its line feed. Long runs
+// go to the file's own copy, here through memory as a sink does it.
+TEST(CrlfWriter, CopiedRunsGiveTheTextModeBytes)
+{
+    const std::string long_run = [] {
+        std::string text;
+        for (int i = 0; text.size() < 3 * TCrlfWriter::kDirectCopyMinimum; ++i)
+            text += i % 3 == 0 ? "<desc>x</desc>\n" : "<name>GC1</name>\r\n";
+        return text;
+    }();
+    const TText runs[] = {
+        {"crlf", "<wpt>\r\n<name>GC1</name>\r\n</wpt>\r\n"},
+        {"lf", "<wpt>\n<name>GC1</name>\n</wpt>\n"},
+        {"lone cr and double cr", "a\rb\r\r\nc\n\r"},
+        {"line feeds in a row", "\n\n\r\n\n"},
+        {"long mixed run", long_run},
+    };
+    TScratchFolder scratch;
+    const auto path = scratch.path() / "run.gpx";
+    for (const TText& run : runs) {
+        WriteBytes(path, run.text);
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> source(OpenForReadingNoWait(path.string()), &std::fclose);
+        ASSERT_NE(source, nullptr);
+        std::string pieces;
+        for (const std::string& piece : ReferencePieces(run.text))
+            pieces += piece;
+        // Text-mode reading and writing change nothing of a run without bare line feeds.
+        const bool has_bare = WithCrLf(pieces) != run.text;
+        for (const std::size_t block_size :
+            {std::size_t{2}, std::size_t{3}, std::size_t{64}, TCrlfWriter::kDefaultBlockSize}) {
+            // Blocks of a few bytes on a long run would only take time.
+            if (block_size < 64 && run.text.size() > 1000)
+                continue;
+            for (std::size_t cut = 0; cut <= run.text.size(); cut += 1 + run.text.size() / 7) {
+                if (cut > 0 && cut < run.text.size() && run.text[cut - 1] == '\r' && run.text[cut] == '\n')
+                    continue;
+                for (const bool told_bare : {true, false}) {
+                    if (has_bare && !told_bare)
+                        continue;
+                    TFailingOutputFile file(kUnlimited);
+                    TCrlfWriter writer(file, block_size);
+                    ASSERT_TRUE(writer.Write("head\n"));
+                    EXPECT_TRUE(writer.CopyFrom(source.get(), 0, cut, told_bare));
+                    EXPECT_TRUE(writer.CopyFrom(source.get(), cut, run.text.size() - cut, told_bare));
+                    EXPECT_TRUE(writer.Flush());
+                    EXPECT_TRUE(SameBytes(file.Taken(), "head\r\n" + WithCrLf(pieces)))
+                        << run.name << ", block " << block_size << ", cut at " << cut << (told_bare ? ", bare" : "");
+                }
+            }
+        }
+    }
+}
+
+// A run that the file ends before, or a disk that fills while a run is copied, is a failure
+// that sticks, whichever way the run goes.
+TEST(CrlfWriter, CopyFailuresStick)
+{
+    TScratchFolder scratch;
+    const auto path = scratch.path() / "run.gpx";
+    const std::string text(2 * TCrlfWriter::kDirectCopyMinimum, 'x');
+    WriteBytes(path, text);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> source(OpenForReadingNoWait(path.string()), &std::fclose);
+    ASSERT_NE(source, nullptr);
+    for (const bool bare : {true, false}) {
+        for (const std::size_t size : {std::size_t{100}, text.size()}) {
+            TFailingOutputFile past_the_end(kUnlimited);
+            TCrlfWriter reader_fails(past_the_end, 64);
+            EXPECT_FALSE(reader_fails.CopyFrom(source.get(), text.size() - 10, size, bare)) << size;
+            EXPECT_FALSE(reader_fails.Flush());
+
+            TFailingOutputFile full(50);
+            TCrlfWriter writer_fails(full, 64);
+            const bool copied = writer_fails.CopyFrom(source.get(), 0, size, bare);
+            EXPECT_FALSE(copied && writer_fails.Flush()) << size;
+            EXPECT_FALSE(writer_fails.Write("more\n"));
+            EXPECT_EQ(full.Taken(), text.substr(0, 50));
+        }
+    }
 }
 
 } // namespace

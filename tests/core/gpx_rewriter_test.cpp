@@ -30,6 +30,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
 #include "tests/support/recording_messenger.h"
+#include "tests/support/reference_rewrite.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -448,6 +449,105 @@ TEST_F(GpxRewriterTest, TemporaryFolderOnAnotherFileSystem)
     EXPECT_EQ(ModeOf(gpx_path()), 0640u);
     EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
 #endif
+}
+
+// Files whose lines end in every way, whose lines are cut into pieces, whose texts are CDATA
+// sections, in every encoding, and whose runs between edits are long and short: the rewrite
+// that copies those runs whole gives the bytes of the old line-by-line rewrite, with the
+// scan's layout and without it, at both placements.
+struct TEquivalenceCase {
+    const char* name;
+    std::string gpx;
+    TRatings ratings;
+};
+
+std::string Replaced(std::string_view text, std::string_view from, std::string_view to)
+{
+    std::string out;
+    for (std::size_t at = 0;;) {
+        const std::size_t found = text.find(from, at);
+        out.append(text.substr(at, found - at));
+        if (found == std::string_view::npos)
+            return out;
+        out.append(to);
+        at = found + from.size();
+    }
+}
+
+std::vector<TEquivalenceCase> EquivalenceCases()
+{
+    using namespace std::string_literals;
+    const std::string crlf = PocketQuery(60);
+    TRatings some;
+    for (int i = 0; i < 60; i += 3)
+        some[CacheCode(i)] = std::to_string(i % 5) + ".5";
+    // Only the last cache: everything before it is one run, far longer than a block.
+    const TRatings last{{CacheCode(59), "4"}};
+    const std::string long_line = "<wpt>\n<name>GC1</name>\n<desc>" + std::string(19990, 'a') + "<desc>x</desc>"
+        + std::string(25000, 'b') + "<groundspeak:name>N</groundspeak:name>\n</wpt>\n";
+    const std::string cdata = "<wpt>\r\n<name>GC1</name>\r\n"
+                              "<desc><![CDATA[<groundspeak:name>inner</groundspeak:name>]]></desc>"
+                              "<groundspeak:name>Outer</groundspeak:name>\r\n"
+                              "<groundspeak:name><![CDATA[Mill]]></groundspeak:name>\r\n</wpt>\r\n";
+    const std::string declared = "<?xml version=\"1.0\"\n<wpt>\n<name>GC1</name>\n<desc>before</desc>\n</wpt>\n"
+                                 " encoding=\"US-ASCII\"?>\n<wpt>\n<name>GC2</name>\n<desc>after</desc>\n</wpt>\n";
+    return {
+        {"crlf pocket query", crlf, some},
+        {"lf pocket query", Replaced(crlf, "\r\n", "\n"), some},
+        {"lone cr pocket query", Replaced(crlf, "\r\n", "\r"), some},
+        {"mixed line ends", Replaced(crlf.substr(0, crlf.size() / 2), "\r\n", "\n") + crlf.substr(crlf.size() / 2),
+            some},
+        {"one long crlf run", crlf, last},
+        {"one long lf run", Replaced(crlf, "\r\n", "\n"), last},
+        {"nothing rated", crlf, {}},
+        {"lines cut into pieces", long_line, {{"GC1", "3"}}},
+        {"pieces cut inside a carriage return and line feed",
+            "<wpt>\r\n<name>GC1</name>\r\n<desc>" + std::string(19993, 'c') + "\r\n<desc>d</desc>\r\n</wpt>\r\n",
+            {{"GC1", "2"}}},
+        {"cdata that holds the cache name's tag", cdata, {{"GC1", "<groundspeak:name>]]>R"}}},
+        {"windows-1252",
+            "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"s
+                + "<wpt>\n<name>GC1</name>\n<desc>M\xfchle</desc>\n</wpt>\n",
+            {{"GC1", "\xe9\xe9"}}},
+        {"utf-8 star cut at twenty bytes", "<wpt>\n<name>GC1</name>\n<desc>D</desc>\n</wpt>\n",
+            {{"GC1", "\xe2\x98\x85\xe2\x98\x85\xe2\x98\x85\xe2\x98\x85\xe2\x98\x85\xe2\x98\x85\xe2\x98\x85"}}},
+        {"declaration known only after a waypoint", declared, {{"GC1", "\xe2\x98\x85"}, {"GC2", "\xe2\x98\x85"}}},
+        {"no final line end", "<wpt>\n<name>GC1</name>\n<desc>D</desc>", {{"GC1", "1"}}},
+    };
+}
+
+TEST_F(GpxRewriterTest, CopyingRunsWholeGivesTheLineByLineBytes)
+{
+    for (const TEquivalenceCase& c : EquivalenceCases()) {
+        for (const TPlacement placement : {TPlacement::beginning, TPlacement::end}) {
+            for (const bool scanned : {true, false}) {
+                SCOPED_TRACE(std::string(c.name) + (placement == TPlacement::beginning ? ", beginning" : ", end")
+                    + (scanned ? ", scanned" : ", read again"));
+                WriteBytes(gpx_path(), c.gpx);
+                LoadAndRate(c.ratings);
+                const std::string expected = ReferenceRewrite(c.gpx, list_, placement);
+                messenger_.messages.clear();
+                const bool rewritten = scanned
+                    ? Write(placement)
+                    : RewriteGpxWithRatings(gpx_path(), placement, list_, temporary_folder_, messenger_);
+                ASSERT_TRUE(rewritten);
+                EXPECT_TRUE(messenger_.messages.empty());
+                EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
+                ExpectNoLeftovers();
+            }
+        }
+    }
+}
+
+// The scan's layout is of the file as it was: a file that changed after the scan is read again.
+TEST_F(GpxRewriterTest, FileChangedAfterTheScanIsReadAgain)
+{
+    WriteBytes(gpx_path(), "<wpt>\n<name>GC1</name>\n<desc>D</desc>\n</wpt>\n");
+    LoadAndRate({{"GC1", "1"}});
+    WriteBytes(gpx_path(), "<wpt>\n<name>GC1</name>\n<time>now</time>\n<desc>Longer</desc>\n</wpt>\n");
+    ASSERT_TRUE(Write(TPlacement::beginning));
+    EXPECT_EQ(ReadBytes(gpx_path()),
+        "<wpt>\r\n<name>GC1</name>\r\n<time>now</time>\r\n<desc>(1) Longer</desc>\r\n</wpt>\r\n");
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // set of reference files of one name: NAME.gpx the input, NAME.ratings its waypoints' ratings
 // (a line each: the code, one blank, the rating's bytes to the end of the line), and
 // NAME.placementN.gpx the file the rewrite must give with placement N, for each placement
-// the case pins. The test's argument is the path of a case without the endings.
+// the case pins. The test's argument is the path of a case without the endings. The old
+// line-by-line rewrite must give the same file.
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "core/waypoints.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/recording_messenger.h"
+#include "tests/support/reference_rewrite.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -64,7 +66,14 @@ public:
                 continue;
             ++pinned;
             SCOPED_TRACE("placement " + std::to_string(placement));
-            EXPECT_TRUE(SameBytes(Rewrite(input, ratings, static_cast<TPlacement>(placement)), ReadBytes(expected)));
+            const std::string reference = ReadBytes(expected);
+            // With the layout that the scan noted, and with the rewrite reading the file for
+            // itself; and the old line-by-line rewrite gives the same.
+            for (const bool scanned : {true, false}) {
+                SCOPED_TRACE(scanned ? "the scan's layout" : "the rewrite's own reading");
+                EXPECT_TRUE(SameBytes(Rewrite(input, ratings, static_cast<TPlacement>(placement), scanned), reference));
+            }
+            EXPECT_TRUE(SameBytes(ReferenceRewrite(input, list_, static_cast<TPlacement>(placement)), reference));
             // Nothing may stay behind: neither beside the GPX file nor in the temporary folder.
             EXPECT_EQ(FolderEntries(gpx_folder_), std::vector<std::string>{"caches.gpx"});
             for (const auto& entry : fs::recursive_directory_iterator(temporary_folder_))
@@ -75,21 +84,25 @@ public:
 
 private:
     // Scans a copy of the input, rates its waypoints as the service would and rewrites it.
-    std::string Rewrite(const std::string& input, const TRatings& ratings, TPlacement placement)
+    std::string Rewrite(const std::string& input, const TRatings& ratings, TPlacement placement, bool scanned)
     {
         const std::string gpx_path = (gpx_folder_ / "caches.gpx").string();
         WriteBytes(gpx_path, input);
-        TWaypoints list;
+        list_.Clear();
         TRecordingMessenger messenger;
-        list.LoadGpx(gpx_path, messenger);
+        list_.LoadGpx(gpx_path, messenger);
         EXPECT_TRUE(messenger.messages.empty());
         for (const auto& [code, rating] : ratings)
-            list.SetRating(code, rating);
-        EXPECT_TRUE(list.WriteRatings(gpx_path, placement, temporary_folder_.string(), messenger));
+            list_.SetRating(code, rating);
+        const bool rewritten = scanned
+            ? list_.WriteRatings(gpx_path, placement, temporary_folder_.string(), messenger)
+            : RewriteGpxWithRatings(gpx_path, placement, list_, temporary_folder_.string(), messenger);
+        EXPECT_TRUE(rewritten);
         EXPECT_TRUE(messenger.messages.empty());
         return ReadBytes(gpx_path);
     }
 
+    TWaypoints list_;
     const std::string reference_;
     TScratchFolder scratch_;
     const fs::path gpx_folder_ = scratch_.path() / "gpx";

@@ -21,16 +21,32 @@ namespace {
 
 constexpr std::size_t kMax = TTextFileReader::kMaxPieceLength;
 
-std::vector<std::string> ReadAll(const std::string& path, std::size_t block_size)
+// With the file's `bytes`, also checks where each piece is said to lie: the pieces lie end to
+// end over the whole file, and each is its bytes with the carriage return of a closing line
+// feed dropped, which is what the rewrite relies on when it reads a piece again by its place.
+std::vector<std::string> ReadAll(const std::string& path, std::size_t block_size, const std::string* bytes = nullptr)
 {
     TTextFileReader reader(block_size);
     EXPECT_TRUE(reader.Open(path));
     std::vector<std::string> pieces;
     std::string piece;
     TTextFileReader::TResult result;
-    while ((result = reader.ReadPiece(piece)) == TTextFileReader::TResult::Piece)
+    std::size_t offset = 0;
+    while ((result = reader.ReadPiece(piece)) == TTextFileReader::TResult::Piece) {
+        if (bytes != nullptr) {
+            EXPECT_EQ(reader.PieceOffset(), offset);
+            std::string raw = bytes->substr(offset, reader.PieceFileLength());
+            if (raw.size() == piece.size() + 1 && raw.ends_with("\r\n"))
+                raw.erase(raw.size() - 2, 1);
+            EXPECT_EQ(raw, piece) << "at " << offset;
+            offset += reader.PieceFileLength();
+        }
         pieces.push_back(piece);
+    }
     EXPECT_EQ(result, TTextFileReader::TResult::End);
+    if (bytes != nullptr) {
+        EXPECT_EQ(offset, bytes->size());
+    }
     return pieces;
 }
 
@@ -38,7 +54,7 @@ std::vector<std::string> ReadBytesAsPieces(const std::string& bytes, std::size_t
 {
     TScratchFolder folder;
     WriteBytes(folder / "in.gpx", bytes);
-    return ReadAll(folder / "in.gpx", block_size);
+    return ReadAll(folder / "in.gpx", block_size, &bytes);
 }
 
 struct TPieceCase {

@@ -95,7 +95,19 @@ done
 grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
   "$root/usr/share/doc/tavorine/copyright" || fail "the copyright file is not machine-readable"
 desktop-file-validate "$root/usr/share/applications/tavorine.desktop"
-grep -qx 'Exec=tavorine' "$root/usr/share/applications/tavorine.desktop" || fail "the menu entry starts another program"
+# File managers offer "Open with Tavorine" for the types the entry declares, and hand it the
+# file: one file a start (%f), since the window holds one path.
+desktop_entry=$root/usr/share/applications/tavorine.desktop
+grep -qx 'Exec=tavorine %f' "$desktop_entry" || fail "the menu entry does not start tavorine with one file"
+entry_types=$(sed -n 's/^MimeType=//p' "$desktop_entry" | tr ';' '\n' | sed '/^$/d' | sort -u)
+for type in application/gpx+xml application/zip; do
+  grep -qxF "$type" <<<"$entry_types" || fail "the menu entry does not open $type"
+done
+# A software centre shows the types the metainfo names: the entry's, without their old x- names.
+metainfo_types=$(sed -n 's|^ *<mediatype>\(.*\)</mediatype>$|\1|p' \
+  "$root/usr/share/metainfo/example.tavorine.Tavorine.metainfo.xml" | sort -u)
+[[ $metainfo_types == "$(grep -v '/x-' <<<"$entry_types")" ]] ||
+  fail "the metainfo names the types"$'\n'"$metainfo_types"$'\n'"but the menu entry opens"$'\n'"$entry_types"
 appstreamcli validate --no-net "$root/usr/share/metainfo/example.tavorine.Tavorine.metainfo.xml" >/dev/null ||
   fail "appstreamcli validate rejects the metainfo file"
 

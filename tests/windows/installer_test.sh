@@ -3,9 +3,10 @@
 #
 #   installer_test.sh setup WINE SETUP.EXE VERSION TAVORINE.EXE TAVORINE-CLI.EXE
 #     installs silently (/S) for the current user and checks the programs, the Start menu
-#     shortcut and the entry in the list of installed programs, runs the installed
-#     tavorine-cli.exe, then uninstalls silently and checks that nothing of the install is
-#     left, while the user's settings and a file of the user's own in the folder stay.
+#     shortcut, the entry in the list of installed programs and the "Open with" entries for
+#     .gpx and .zip, runs the installed tavorine-cli.exe, then uninstalls silently and checks
+#     that nothing of the install is left, while the user's settings, the user's own file
+#     types and a file of the user's own in the folder stay.
 #   installer_test.sh zip WINE ZIP VERSION TAVORINE.EXE TAVORINE-CLI.EXE
 #     checks that the portable zip holds the two programs as built, and that the unpacked
 #     tavorine-cli.exe runs on its own.
@@ -56,6 +57,8 @@ uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavorine
 settings_key='HKCU\Software\Brackenfell\Tavorine'
 # Beside the window's own settings (the key's "main"), so that it disturbs none of them.
 marker_key="$settings_key\\installer_test"
+classes='HKCU\Software\Classes'
+application_key="$classes\\Applications\\tavorine.exe"
 
 windows_variable() {
   "$wine" cmd /c echo "%$1%" | tr -d '\r'
@@ -112,6 +115,48 @@ install() {
   "$wine" "$package" /S || fail "the installer failed with status $?"
 }
 
+# A key and everything below it, as reg lists it; nothing for a key that is not there.
+key_tree() {
+  "$wine" reg query "$1" /s 2>/dev/null | tr -d '\r' || true
+}
+
+# The default value of a key, as `reg_value` prints a named one.
+reg_default() {
+  "$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r' |
+    sed -n 's/^    (Default)    \(REG_[A-Z_]*\)    \(.*\)$/\1 \2/p'
+}
+
+expect_default() {
+  local actual
+  actual=$(reg_default "$1")
+  [[ $actual == "$2" ]] || fail "the default value of $1 is '$actual', not '$2'"
+}
+
+# The user's own .zip type as a user who chose a default program for it would have it: that
+# program, and another one in its "Open with" list. The installer must add to this and the
+# uninstaller take exactly that away again; .gpx the user has not set up at all.
+user_zip_default='REG_SZ UsersOwn.ZipFile'
+seed_user_types() {
+  "$wine" reg add "$classes\\.zip" /ve /d "${user_zip_default#REG_SZ }" /f >/dev/null
+  "$wine" reg add "$classes\\.zip\\OpenWithList\\other.exe" /f >/dev/null
+}
+
+check_open_with() {
+  expect_default "$application_key\\shell\\open\\command" "REG_SZ \"$install_dir_windows\\tavorine.exe\" \"%1\""
+  expect_default "$application_key\\DefaultIcon" "REG_SZ $install_dir_windows\\tavorine.exe,0"
+  local extension
+  for extension in .gpx .zip; do
+    [[ $(reg_value "$application_key\\SupportedTypes" "$extension") == "REG_SZ " ]] ||
+      fail "$application_key\\SupportedTypes does not name $extension"
+    key_exists "$classes\\$extension\\OpenWithList\\tavorine.exe" ||
+      fail "Tavorine is not in the Open with list of $extension"
+  done
+  # The default program stays the user's.
+  expect_default "$classes\\.zip" "$user_zip_default"
+  # (Wine's reg says so of a value that is not there.)
+  expect_default "$classes\\.gpx" "REG_SZ (value not set)"
+}
+
 test_setup() {
   local_appdata=$(windows_variable LOCALAPPDATA)
   install_dir_windows="$local_appdata\\Programs\\Tavorine"
@@ -121,8 +166,18 @@ test_setup() {
 
   settings_existed=0
   if key_exists "$settings_key"; then settings_existed=1; fi
+  # What the build's prefix held of the user's file types before, to put back at the end.
+  zip_existed=0 applications_existed=0
+  if key_exists "$classes\\.zip"; then zip_existed=1; fi
+  if key_exists "$classes\\Applications"; then applications_existed=1; fi
+  key_exists "$classes\\.gpx" && fail "$classes\\.gpx is there before the test: a run before it went wrong"
+  key_exists "$application_key" && fail "$application_key is there before the test: a run before it went wrong"
   cleanup() {
     remove_install
+    "$wine" reg delete "$application_key" /f >/dev/null 2>&1 || true
+    "$wine" reg delete "$classes\\.gpx" /f >/dev/null 2>&1 || true
+    if ((!zip_existed)); then "$wine" reg delete "$classes\\.zip" /f >/dev/null 2>&1 || true; fi
+    if ((!applications_existed)); then "$wine" reg delete "$classes\\Applications" /f >/dev/null 2>&1 || true; fi
     "$wine" reg delete "$marker_key" /f >/dev/null 2>&1 || true
     if ((!settings_existed)); then "$wine" reg delete "$settings_key" /f >/dev/null 2>&1 || true; fi
   }
@@ -130,6 +185,10 @@ test_setup() {
   # What an earlier run that failed half-way may have left.
   remove_install
   "$wine" reg add "$marker_key" /v kept /d yes /f >/dev/null
+  seed_user_types
+  local zip_before applications_before
+  zip_before=$(key_tree "$classes\\.zip")
+  applications_before=$(key_tree "$classes\\Applications")
 
   install
   same_file "$program" "$install_dir/tavorine.exe"
@@ -154,10 +213,18 @@ test_setup() {
   programs_size=$((($(stat -c %s "$program") + $(stat -c %s "$cli")) / 1024))
   ((16#${BASH_REMATCH[1]} >= programs_size)) || fail "EstimatedSize $size KiB is less than the programs' $programs_size KiB"
 
+  check_open_with
+
   cli_version_is_right "$install_dir/tavorine-cli.exe"
 
   uninstall_and_wait_until install_is_gone
   [[ $(reg_value "$marker_key" kept) == "REG_SZ yes" ]] || fail "the uninstaller touched the settings in $settings_key"
+  ! key_exists "$application_key" || fail "the uninstaller left $application_key"
+  ! key_exists "$classes\\.gpx" || fail "the uninstaller left $classes\\.gpx:"$'\n'"$(key_tree "$classes\\.gpx")"
+  [[ $(key_tree "$classes\\Applications") == "$applications_before" ]] ||
+    fail "the uninstaller left $classes\\Applications as"$'\n'"$(key_tree "$classes\\Applications")"
+  [[ $(key_tree "$classes\\.zip") == "$zip_before" ]] ||
+    fail "the uninstaller left $classes\\.zip as"$'\n'"$(key_tree "$classes\\.zip")"$'\n'"not as it was:"$'\n'"$zip_before"
 
   # A file the user put into the folder is not the uninstaller's to delete, so the folder stays.
   install

@@ -354,6 +354,34 @@ bool TPosixFile::Write(const char* data, std::size_t size)
     return true;
 }
 
+bool TPosixFile::CopyFrom(std::FILE* source, unsigned long long offset, unsigned long long size)
+{
+    if (fd_ < 0 || source == nullptr)
+        return false;
+    const int from = ::fileno(source);
+    while (size > 0) {
+        // copy_file_range is Linux's (glibc 2.27). The output's own position moves with it, as
+        // with write(); the source's is given, so its stream is left alone.
+        auto at = static_cast<off_t>(offset);
+        const std::size_t chunk = static_cast<std::size_t>(std::min<unsigned long long>(size, std::size_t{1} << 30));
+        const ssize_t copied = ::copy_file_range(from, &at, fd_, nullptr, chunk, 0);
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied < 0) {
+            // Another file system (before Linux 5.19 across them; FUSE, some network file
+            // systems), or a kernel without the call: the same bytes through memory.
+            if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF)
+                return TOutputFile::CopyFrom(source, offset, size);
+            return false;
+        }
+        if (copied == 0)
+            return false; // the source ended sooner than it did when it was read
+        offset += static_cast<unsigned long long>(copied);
+        size -= static_cast<unsigned long long>(copied);
+    }
+    return true;
+}
+
 bool TPosixFile::SetPermissions(unsigned mode)
 {
     return fd_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(mode & 07777)) == 0;
@@ -557,6 +585,17 @@ bool TFolder::RemoveFile(const std::string& name) const
 bool TFolder::RemoveFolder(const std::string& name) const
 {
     return fd_ >= 0 && (::unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT);
+}
+
+long long ReadFileAt(std::FILE* file, unsigned long long offset, char* data, std::size_t size)
+{
+    if (file == nullptr)
+        return -1;
+    for (;;) {
+        const ssize_t got = ::pread(::fileno(file), data, size, static_cast<off_t>(offset));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
 }
 
 std::FILE* OpenForReadingNoWait(const std::string& path, std::string* reason)

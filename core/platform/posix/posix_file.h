@@ -13,7 +13,7 @@
 // folder held open, and checking who owns a folder. Only the POSIX build has it.
 //
 // Linux rather than POSIX, where the code says so: the nanoseconds of st_mtim, the f*xattr
-// calls, O_PATH folder handles, and flock locks (which BSD has too, but with other rules on
+// calls, O_PATH folder handles, copy_file_range, and flock locks (which BSD has too, but with other rules on
 // network file systems).
 
 struct TFileStatus {
@@ -64,6 +64,9 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     // Writes all of `data`, or reports failure.
     bool Write(const char* data, std::size_t size) override;
+    // Copies inside the kernel (copy_file_range, Linux's), so that the bytes never pass through
+    // this process; through memory where the file systems refuse it.
+    bool CopyFrom(std::FILE* source, unsigned long long offset, unsigned long long size) override;
     // Reads up to `size` bytes; the count, 0 at the end, -1 on failure.
     long long Read(char* data, std::size_t size);
     bool SetPermissions(unsigned mode);

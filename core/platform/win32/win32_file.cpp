@@ -167,6 +167,24 @@ bool IdentifyOpenFile(std::FILE* file, TFileIdentity& identity)
     return true;
 }
 
+long long ReadFileAt(std::FILE* file, unsigned long long offset, char* data, std::size_t size)
+{
+    const auto handle
+        = file == nullptr ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE)
+        return -1;
+    // The offset goes with the call; the stream reads its own way, unbuffered, from wherever
+    // it stands, so the handle's position that this moves is not its concern.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD wanted = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (!ReadFile(handle, data, wanted, &got, &at))
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    return got;
+}
+
 std::FILE* OpenForReadingNoWait(const std::string& path, std::string* reason)
 {
     const auto failed = [reason](std::string why) -> std::FILE* {

@@ -345,7 +345,8 @@ void MainWindowTest::startsIdleWithResetInformation()
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Select GPX File"));
     QCOMPARE(dialog->defaultSuffix(), QStringLiteral("gpx"));
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
-    QCOMPARE(dialog->nameFilters().first(), QStringLiteral("GPX Files (*.gpx)"));
+    QCOMPARE(dialog->nameFilters(),
+        (QStringList{"GPX Files and Pocket Queries (*.gpx *.zip)", "GPX Files (*.gpx)", "All Files (*)"}));
 }
 
 // The window's layout was drawn for a narrow font: every text must still fit its control,
