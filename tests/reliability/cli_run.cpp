@@ -113,10 +113,10 @@ TCliOutcome RunCli(const TCliRun& run)
     return RunClisTogether({run}).front();
 }
 
-QProcessEnvironment CliEnvironment(const QByteArray& serviceUrl, const QString& temporaryFolder)
+QProcessEnvironment CliEnvironment(const std::string& serviceUrl, const QString& temporaryFolder)
 {
     QProcessEnvironment environment;
-    environment.insert(QStringLiteral("TAVORINE_SERVICE_URL"), QString::fromLatin1(serviceUrl));
+    environment.insert(QStringLiteral("TAVORINE_SERVICE_URL"), QString::fromStdString(serviceUrl));
     environment.insert(QStringLiteral("TMPDIR"), temporaryFolder);
     return environment;
 }

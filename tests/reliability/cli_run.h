@@ -42,7 +42,7 @@ std::vector<TCliOutcome> RunClisTogether(const std::vector<TCliRun>& runs);
 
 // The environment that points the program at a service and keeps its temporary files in a
 // folder of the test's.
-QProcessEnvironment CliEnvironment(const QByteArray& serviceUrl, const QString& temporaryFolder);
+QProcessEnvironment CliEnvironment(const std::string& serviceUrl, const QString& temporaryFolder);
 
 // The messages the program showed, one per line, without the "Tavorine: " caption.
 std::vector<std::string> Messages(const TCliOutcome& outcome);

@@ -181,7 +181,7 @@ TEST_P(HostileRatingTest, FileStaysWellFormedWithEveryWaypoint)
     ASSERT_EQ(XmlErrors(), "");
     ASSERT_EQ(GpsBabelWaypoints(), 2 * kCaches);
 
-    service_.rating = c.rating;
+    service_.rating = c.rating.toStdString();
     const TCliOutcome outcome = RateWithFrontPlacement();
     ASSERT_FALSE(outcome.hung);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();

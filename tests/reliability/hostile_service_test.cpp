@@ -6,14 +6,13 @@
 // the current folder (the GPX file's own, as the file dialog leaves it) and everything in it
 // as it was, and leave no reply behind.
 
-#include <QPointer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -93,8 +92,8 @@ public:
 
 // How the service answers one request. `last_post` holds the latest POST, so that a GET after
 // a relocation can still rate its codes.
-using TAnswer = std::function<void(const TRatingRequest& request, QTcpSocket* socket, const TRatingRequest& last_post,
-    TScriptedRatingService& service)>;
+using TAnswer = std::function<void(const TRatingRequest& request, TServiceConnection& connection,
+    const TRatingRequest& last_post, TScriptedRatingService& service)>;
 
 struct THostileCase {
     const char* title;
@@ -109,33 +108,39 @@ void PrintTo(const THostileCase& c, std::ostream* out)
     *out << c.title;
 }
 
-QByteArray RatingsBody(const TRatingRequest& post)
+std::string RatingsBody(const TRatingRequest& post)
 {
     return TScriptedRatingService::RatingsLine(post, "3.5") + "\r\n";
 }
 
-TAnswer Send(const QByteArray& bytes)
+TAnswer Send(const std::string& bytes)
 {
-    return [bytes](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest&, TScriptedRatingService&) {
-        SendAndClose(socket, bytes);
-    };
+    return [bytes](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest&,
+               TScriptedRatingService&) { SendAndClose(connection, bytes); };
 }
 
 // A relocation on the POST, and the ratings on the GET that follows it.
-TAnswer RelocateTo(const QByteArray& location)
+TAnswer RelocateTo(const std::string& location)
 {
-    return [location](
-               const TRatingRequest& request, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
+    return [location](const TRatingRequest& request, TServiceConnection& connection, const TRatingRequest& post,
+               TScriptedRatingService&) {
         if (request.method == "POST")
-            SendAndClose(socket, "HTTP/1.0 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n");
+            SendAndClose(connection, "HTTP/1.0 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n");
         else
-            SendAndClose(socket, HttpReply("200 OK", RatingsBody(post)));
+            SendAndClose(connection, HttpReply("200 OK", RatingsBody(post)));
     };
 }
 
-QByteArray BinaryGarbage(int size)
+std::string Hex(std::size_t number)
 {
-    QByteArray bytes;
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%zx", number);
+    return digits;
+}
+
+std::string BinaryGarbage(std::size_t size)
+{
+    std::string bytes;
     unsigned state = 77;
     while (bytes.size() < size) {
         state = state * 1103515245u + 12345u;
@@ -155,86 +160,86 @@ const THostileCase kCases[] = {
         {kFailed, kFailed, kNoRatings}},
     {"StatusLineCutShort", Send("HTTP/1.0 20"), TAddRatingsOutcome::NoRatings, {kNoRatings}},
     {"HeaderCutShortAndHeld",
-        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest&, TScriptedRatingService&) {
-            SendAndHold(socket, "HTTP/1.0 200 OK\r\nContent-Type: text/pl");
+        [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest&, TScriptedRatingService&) {
+            SendAndHold(connection, "HTTP/1.0 200 OK\r\nContent-Type: text/pl");
         },
         TAddRatingsOutcome::Cancelled, {kTimedOut}, kShortTimeoutMs},
     {"HeaderCutShortAndClosed", Send("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n"), TAddRatingsOutcome::Cancelled,
         {kTimedOut}, kShortTimeoutMs},
     {"HeadersThatNeverEnd",
-        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest&, TScriptedRatingService&) {
-            SendStream(socket, "HTTP/1.0 200 OK\r\n", kHundredMegabytes, "X-Filler: more and more\r\n");
+        [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest&, TScriptedRatingService&) {
+            SendStream(connection, "HTTP/1.0 200 OK\r\n", kHundredMegabytes, "X-Filler: more and more\r\n");
         },
         TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     {"HeaderLineOfOneMegabyte",
-        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
-            SendAndClose(
-                socket, "HTTP/1.0 200 OK\r\nX-Big: " + QByteArray(1024 * 1024, 'a') + "\r\n\r\n" + RatingsBody(post));
+        [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
+            SendAndClose(connection,
+                "HTTP/1.0 200 OK\r\nX-Big: " + std::string(1024 * 1024, 'a') + "\r\n\r\n" + RatingsBody(post));
         },
         TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     {"NegativeContentLength",
-        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
-            SendAndClose(socket, "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n" + RatingsBody(post));
+        [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
+            SendAndClose(connection, "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n" + RatingsBody(post));
         },
         TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     {"ContentLengthBeyondAnyNumber",
-        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
+        [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
             SendAndClose(
-                socket, "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n" + RatingsBody(post));
+                connection, "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n" + RatingsBody(post));
         },
         TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     // A terabyte is announced and a line arrives: the body ends with the connection, and the
     // client never sets memory aside for what was announced.
     {"HugeContentLength",
-        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
-            SendAndClose(socket, "HTTP/1.0 200 OK\r\nContent-Length: 1099511627776\r\n\r\n" + RatingsBody(post));
+        [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
+            SendAndClose(connection, "HTTP/1.0 200 OK\r\nContent-Length: 1099511627776\r\n\r\n" + RatingsBody(post));
         },
         TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"BrokenChunkedBody",
-        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
-            const QByteArray body = RatingsBody(post);
-            SendAndClose(socket,
-                "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(body.size(), 16) + "\r\n"
-                    + body + "\r\nzz\r\n");
+        [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
+            const std::string body = RatingsBody(post);
+            SendAndClose(connection,
+                "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + Hex(body.size()) + "\r\n" + body
+                    + "\r\nzz\r\n");
         },
         TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     // Only the first line is read, and storing more would only fill the disk: a reply past the
     // bound keeps its first line when that came whole, stores nothing after it, and rates.
     {"FirstLineThenSeventeenMegabytes",
-        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
-            SendStream(socket, "HTTP/1.0 200 OK\r\n\r\n" + RatingsBody(post), 17LL * 1024 * 1024, "x");
+        [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
+            SendStream(connection, "HTTP/1.0 200 OK\r\n\r\n" + RatingsBody(post), 17LL * 1024 * 1024, "x");
         },
         TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"HundredMegabyteBody",
-        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
-            const QByteArray line = RatingsBody(post);
-            SendStream(socket,
-                "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(line.size() + kHundredMegabytes) + "\r\n\r\n"
+        [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
+            const std::string line = RatingsBody(post);
+            SendStream(connection,
+                "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(line.size() + kHundredMegabytes) + "\r\n\r\n"
                     + line,
                 kHundredMegabytes, "more of the reply that nobody reads\r\n");
         },
         TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"HundredMegabyteFirstLine",
-        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
-            SendStream(socket, "HTTP/1.0 200 OK\r\n\r\n" + TScriptedRatingService::RatingsLine(post, "3.5") + ":",
+        [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
+            SendStream(connection, "HTTP/1.0 200 OK\r\n\r\n" + TScriptedRatingService::RatingsLine(post, "3.5") + ":",
                 kHundredMegabytes, "noequalssign:");
         },
         TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     // A body without end (a gibibyte here) stops at the bound instead of filling the disk; its
     // first line came whole, and rates.
     {"BodyWithoutEnd",
-        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
-            SendStream(socket, "HTTP/1.0 200 OK\r\n\r\n" + RatingsBody(post), kGibibyte, "and on and on\r\n");
+        [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
+            SendStream(connection, "HTTP/1.0 200 OK\r\n\r\n" + RatingsBody(post), kGibibyte, "and on and on\r\n");
         },
         TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"BodyWithoutLineEndOrEnd",
-        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest&, TScriptedRatingService&) {
-            SendStream(socket, "HTTP/1.0 200 OK\r\n\r\n", kGibibyte, "and on and on ");
+        [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest&, TScriptedRatingService&) {
+            SendStream(connection, "HTTP/1.0 200 OK\r\n\r\n", kGibibyte, "and on and on ");
         },
         TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     {"OneBytePerSecond",
-        [](const TRatingRequest&, QTcpSocket* socket, const TRatingRequest& post, TScriptedRatingService&) {
-            SendSlowly(socket, HttpReply("200 OK", RatingsBody(post)), 1000);
+        [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
+            SendSlowly(connection, HttpReply("200 OK", RatingsBody(post)), 1000);
         },
         TAddRatingsOutcome::Cancelled, {kTimedOut}, kShortTimeoutMs},
     {"EndlessRelocation", Send("HTTP/1.0 302 Found\r\nLocation: /api.php?again\r\nContent-Length: 0\r\n\r\n"),
@@ -316,10 +321,10 @@ TEST_P(HostileServiceTest, EndsAsPromisedWithBoundedMemoryAndTouchesNoOtherFile)
     const THostileCase& c = GetParam();
     TScriptedRatingService service;
     TRatingRequest last_post;
-    service.answer = [&](const TRatingRequest& request, QTcpSocket* socket) {
+    service.answer = [&](const TRatingRequest& request, TServiceConnection& connection) {
         if (request.method == "POST")
             last_post = request;
-        c.answer(request, socket, last_post, service);
+        c.answer(request, connection, last_post, service);
     };
 
     TWaypoints waypoints;
@@ -327,7 +332,7 @@ TEST_P(HostileServiceTest, EndsAsPromisedWithBoundedMemoryAndTouchesNoOtherFile)
     TReplyFile reply_file(http, temporary_folder());
     BindReplyFile(http, reply_file);
     TTestWindow window(c.timeout_ms);
-    TAddRatings run(waypoints, window, reply_file, {service.Url().toStdString(), temporary_folder()});
+    TAddRatings run(waypoints, window, reply_file, {service.Url(), temporary_folder()});
     QObject::connect(&window.timeouttimer, &QTimer::timeout, [&run] { run.TimeOut(); });
 
     const bool measured = ResetPeakMemory() && PeakMemoryBytes().has_value();
@@ -369,15 +374,15 @@ TEST(HostileServiceRelocationTest, EachBatchFollowsTenRelocationsThenFails)
     WriteBytes(scratch / "caches.gpx", PocketQuery(kCaches, 1600));
 
     TScriptedRatingService service;
-    service.answer = [](const TRatingRequest&, QTcpSocket* socket) {
-        SendAndClose(socket, "HTTP/1.0 301 Moved\r\nLocation: /api.php\r\n\r\n");
+    service.answer = [](const TRatingRequest&, TServiceConnection& connection) {
+        SendAndClose(connection, "HTTP/1.0 301 Moved\r\nLocation: /api.php\r\n\r\n");
     };
     TWaypoints waypoints;
     TQtHttpCli http;
     TReplyFile reply_file(http, scratch / "tmp");
     BindReplyFile(http, reply_file);
     TTestWindow window(kGenerousTimeoutMs);
-    TAddRatings run(waypoints, window, reply_file, {service.Url().toStdString(), scratch / "tmp"});
+    TAddRatings run(waypoints, window, reply_file, {service.Url(), scratch / "tmp"});
     run.AddRatings(scratch / "caches.gpx");
 
     // Two batches, each its POST and ten relocations followed.
@@ -421,14 +426,14 @@ TEST_F(HostileServiceTest, RelocationBodiesAreNotKeptAndOneReplyAtATime)
     };
     // POST api.php, then /hop1 and /hop2 relocate; /hop3 answers: each batch goes through
     // three relocation bodies and one reply of kBody bytes and more.
-    service.answer = [&](const TRatingRequest& request, QTcpSocket* socket) {
+    service.answer = [&](const TRatingRequest& request, TServiceConnection& connection) {
         const int hop = request.method == "POST" ? 0 : request.path.back() - '0';
         if (hop < 3) {
-            SendAndClose(socket,
-                "HTTP/1.0 302 Found\r\nLocation: /hop" + QByteArray::number(hop + 1) + "\r\n\r\n"
-                    + QByteArray(kBody, 'r'));
+            SendAndClose(connection,
+                "HTTP/1.0 302 Found\r\nLocation: /hop" + std::to_string(hop + 1) + "\r\n\r\n"
+                    + std::string(kBody, 'r'));
         } else {
-            SendAndClose(socket, "HTTP/1.0 200 OK\r\n\r\n" + RatingsBody(last_post) + QByteArray(kBody, 'x'));
+            SendAndClose(connection, "HTTP/1.0 200 OK\r\n\r\n" + RatingsBody(last_post) + std::string(kBody, 'x'));
         }
     };
     TWaypoints waypoints;
@@ -436,7 +441,7 @@ TEST_F(HostileServiceTest, RelocationBodiesAreNotKeptAndOneReplyAtATime)
     TReplyFile reply_file(http, temporary_folder());
     BindReplyFile(http, reply_file);
     TTestWindow window(kGenerousTimeoutMs);
-    TAddRatings run(waypoints, window, reply_file, {service.Url().toStdString(), temporary_folder()});
+    TAddRatings run(waypoints, window, reply_file, {service.Url(), temporary_folder()});
 
     const TAddRatingsOutcome outcome = run.AddRatings(gpx_path());
     reply_file.EndRun();
@@ -505,7 +510,7 @@ TEST_F(HostileServiceTest, AFullDiskFailsTheBatchWhoseReplyItCutsShort)
     TReplyFile reply_file(http, temporary_folder());
     BindReplyFile(http, reply_file);
     TTestWindow window(kGenerousTimeoutMs);
-    TAddRatings run(waypoints, window, reply_file, {service.Url().toStdString(), temporary_folder()});
+    TAddRatings run(waypoints, window, reply_file, {service.Url(), temporary_folder()});
 
     full_disk.emplace(kRoom);
     ASSERT_TRUE(full_disk->IsSet());
@@ -537,7 +542,7 @@ TEST_F(HostileServiceTest, NoPlaceForTheReplyFailsEveryBatch)
     TReplyFile reply_file(http, not_a_folder);
     BindReplyFile(http, reply_file);
     TTestWindow window(kGenerousTimeoutMs);
-    TAddRatings run(waypoints, window, reply_file, {service.Url().toStdString(), temporary_folder()});
+    TAddRatings run(waypoints, window, reply_file, {service.Url(), temporary_folder()});
 
     const TAddRatingsOutcome outcome = run.AddRatings(gpx_path());
 

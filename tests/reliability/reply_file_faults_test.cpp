@@ -4,12 +4,11 @@
 // program's own business, kept out of that folder, so none of these can change what a run
 // writes or reads, nor keep it waiting.
 
-#include <QPointer>
 #include <QProcess>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,7 +47,7 @@ std::size_t Count(const std::string& text, const std::string& part)
     return count;
 }
 
-QByteArray ReplyWithoutBody()
+std::string ReplyWithoutBody()
 {
     return "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n";
 }
@@ -184,7 +183,8 @@ TEST_F(ReplyFileFaultsTest, APipeNamedLikeTheReplyKeepsNoRunWaiting)
 {
     ASSERT_EQ(::mkfifo((work_folder() / "api.php").c_str(), 0600), 0);
     TScriptedRatingService service;
-    service.answer = [](const TRatingRequest&, QTcpSocket* socket) { SendAndClose(socket, ReplyWithoutBody()); };
+    service.answer
+        = [](const TRatingRequest&, TServiceConnection& connection) { SendAndClose(connection, ReplyWithoutBody()); };
 
     const TCliOutcome outcome = RunCli(Run(gpx_path(), service));
 
@@ -212,43 +212,26 @@ TEST_F(ReplyFileFaultsTest, TwoRunsInOneFolderNeverReadEachOthersReplies)
     // latest in the folder when A reads its second one.
     TScriptedRatingService service_a;
     TScriptedRatingService service_b;
-    bool a_waiting = false;
-    bool b_finished = false;
-    QPointer<QTcpSocket> held_a;
-    QPointer<QTcpSocket> held_b;
-    QByteArray held_b_reply;
-    const auto answer_b = [](const TRatingRequest& request) {
-        return HttpReply("200 OK", TScriptedRatingService::RatingsLine(request, "1") + "\r\n");
-    };
-    service_a.answer = [&](const TRatingRequest& request, QTcpSocket* socket) {
+    std::atomic<bool> a_waiting{false};
+    std::atomic<bool> b_finished{false};
+    service_a.answer = [&](const TRatingRequest& request, TServiceConnection& connection) {
         if (request.index == 0) {
-            SendAndClose(socket, HttpReply("200 OK", TScriptedRatingService::RatingsLine(request, "5") + "\r\n"));
+            SendAndClose(connection, HttpReply("200 OK", TScriptedRatingService::RatingsLine(request, "5") + "\r\n"));
             return;
         }
         a_waiting = true;
-        if (held_b)
-            SendAndClose(held_b, held_b_reply);
-        if (b_finished)
-            SendAndClose(socket, ReplyWithoutBody());
-        else
-            held_a = socket;
+        if (connection.WaitUntil([&] { return b_finished.load(); }))
+            SendAndClose(connection, ReplyWithoutBody());
     };
-    service_b.answer = [&](const TRatingRequest& request, QTcpSocket* socket) {
-        if (a_waiting) {
-            SendAndClose(socket, answer_b(request));
-        } else {
-            held_b = socket;
-            held_b_reply = answer_b(request);
-        }
+    service_b.answer = [&](const TRatingRequest& request, TServiceConnection& connection) {
+        if (connection.WaitUntil([&] { return a_waiting.load(); }))
+            SendAndClose(connection, HttpReply("200 OK", TScriptedRatingService::RatingsLine(request, "1") + "\r\n"));
     };
     TCliRun run_a = Run(gpx_a, service_a);
     TCliRun run_b = Run(gpx_b, service_b);
     run_b.onOutputLine = [&](QProcess&, const QByteArray& line) {
-        if (line != "Status: Finished...")
-            return;
-        b_finished = true;
-        if (held_a)
-            SendAndClose(held_a, ReplyWithoutBody());
+        if (line == "Status: Finished...")
+            b_finished = true;
     };
 
     const std::vector<TCliOutcome> outcomes = RunClisTogether({run_a, run_b});

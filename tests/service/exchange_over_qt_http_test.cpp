@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 const std::string kFailed = "Failed to get ratings data from the web site. Please try again.";
 
-QByteArray Ok(const QByteArray& body)
+std::string Ok(const std::string& body)
 {
     return "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body;
 }
@@ -89,7 +89,7 @@ protected:
     {
         std::vector<std::string> bodies;
         for (const TRatingRequest& request : server.Requests())
-            bodies.push_back(request.body.toStdString());
+            bodies.push_back(request.body);
         return bodies;
     }
     std::vector<TRecordingMessenger::TMessage> Failures(int count) const
@@ -100,7 +100,7 @@ protected:
     TScratchFolder folder{kAsCurrentFolder};
     TScratchFolder temporary;
     TScriptedRatingService server;
-    std::string serviceUrl = server.Url().toStdString();
+    std::string serviceUrl = server.Url();
     TQtHttpCli http;
     TReplyFile replyFile{http, temporary.path().string()};
     TRecordingMessenger messenger;
@@ -111,7 +111,7 @@ protected:
 TEST_F(ExchangeTest, AppliesTheRatingsOfTheReplysFirstLine)
 {
     AddWaypoints(3);
-    server.Add(Ok(":GC0001=4.5:GC0003=" + QByteArray(30, '9') + ":GC9999=1\r\n:GC0002=5"));
+    server.Add(Ok(":GC0001=4.5:GC0003=" + std::string(30, '9') + ":GC9999=1\r\n:GC0002=5"));
     Fetch();
     EXPECT_EQ(Bodies(), std::vector<std::string>{"waypoints=:GC0003:GC0002:GC0001"});
     EXPECT_EQ(waypoints.FindRating("GC0001"), "4.5");
@@ -167,7 +167,7 @@ class ClientErrorTest : public ExchangeTest, public testing::WithParamInterface<
 TEST_P(ClientErrorTest, IsReadLikeAnyOtherReply)
 {
     AddWaypoints(1);
-    server.Add(TScript{"HTTP/1.0 " + QByteArray::number(GetParam()) + " Denied\r\n\r\n:GC0001=3", 4096});
+    server.Add(TScript{"HTTP/1.0 " + std::to_string(GetParam()) + " Denied\r\n\r\n:GC0001=3", 4096});
     Fetch();
     EXPECT_TRUE(messenger.messages.empty());
     EXPECT_EQ(waypoints.FindRating("GC0001"), "3");
@@ -305,7 +305,7 @@ TEST_F(ExchangeTest, AReplyThatCannotBeKeptFailsItsBatchAndTheSendingGoesOn)
 TEST_F(ExchangeTest, AReplyWhoseFirstLineIsEmptyAppliesNothing)
 {
     AddWaypoints(300);
-    server.Add(Ok(QByteArray("\0:GC0001=4:GC0300=4", 19)));
+    server.Add(Ok(std::string("\0:GC0001=4:GC0300=4", 19)));
     Fetch();
     EXPECT_EQ(server.Requests().size(), 2u);
     EXPECT_TRUE(messenger.messages.empty());
@@ -318,7 +318,7 @@ TEST_F(ExchangeTest, AReplyWhoseFirstLineIsEmptyAppliesNothing)
 TEST_F(ExchangeTest, AReplyPastTheBoundKeepsAWholeFirstLineOnly)
 {
     AddWaypoints(300);
-    const QByteArray trailer(static_cast<qsizetype>(TReplyFile::kMaxReplyBytes), 'x');
+    const std::string trailer(static_cast<std::size_t>(TReplyFile::kMaxReplyBytes), 'x');
     server.Add(TScript{Ok(":GC0300=4:GC0299=3\r\n" + trailer), 1 << 20});
     server.Add(TScript{Ok(":GC0001=2:" + trailer), 1 << 20});
     Fetch();

@@ -19,7 +19,7 @@ TEST(QtHttpCliQuit, FailsAsStatus404WhenTheApplicationQuitsWhileWaiting)
     TQtHttpCli http;
     server.answer = SayNothing;
     server.onRequest = [](const TRatingRequest&) { QCoreApplication::quit(); };
-    EXPECT_FALSE(http.Post(server.Url().toStdString(), "waypoints=:A"));
+    EXPECT_FALSE(http.Post(server.Url(), "waypoints=:A"));
     EXPECT_EQ(http.StatusCode(), 404);
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_FALSE(http.Busy());

@@ -32,13 +32,13 @@ TEST(RatingsJob, LeavesTheTransportUnboundWhenItGoes)
         TLog log;
         TRecordingWindow window(log);
         TWaypoints waypoints;
-        TRatingsJob job(waypoints, window, http, {service.Url().toStdString(), scratch / "tmp"});
+        TRatingsJob job(waypoints, window, http, {service.Url(), scratch / "tmp"});
         ASSERT_EQ(job.AddRatings(scratch / "caches.gpx"), TAddRatingsOutcome::Rewritten);
     }
     EXPECT_FALSE(http.OnDocBegin);
     EXPECT_FALSE(http.OnDocEnd);
     // The transport goes on without the job: a reply with a body goes nowhere.
-    EXPECT_TRUE(http.Post(service.Url().toStdString(), "waypoints=:GCJOB01"));
+    EXPECT_TRUE(http.Post(service.Url(), "waypoints=:GCJOB01"));
     EXPECT_EQ(service.RequestCount(), 2);
 }
 

@@ -1,87 +1,304 @@
 #include "tests/support/scripted_rating_service.h"
 
-#include <QHostAddress>
-#include <QTimer>
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
-#include <memory>
+#include <cctype>
+#include <cerrno>
 #include <stdexcept>
 
+// The few calls where Winsock and POSIX sockets differ, on sockets held as std::intptr_t.
 namespace {
 
-// Bytes kept waiting in a socket while streaming: enough to keep the wire busy.
-constexpr qint64 kStreamWindow = 256 * 1024;
+#ifdef _WIN32
+using TNativeSocket = SOCKET;
+constexpr int kShutWrite = SD_SEND;
+constexpr int kShutBoth = SD_BOTH;
+constexpr int kSendFlags = 0;
+bool WouldBlock()
+{
+    return WSAGetLastError() == WSAEWOULDBLOCK;
+}
+void CloseSocket(std::intptr_t socket)
+{
+    closesocket(static_cast<SOCKET>(socket));
+}
+void MakeNonBlocking(std::intptr_t socket)
+{
+    u_long on = 1;
+    ioctlsocket(static_cast<SOCKET>(socket), FIONBIO, &on);
+}
+// Winsock is started once for each service and stopped with it.
+struct TSocketLibrary {
+    TSocketLibrary()
+    {
+        WSADATA data;
+        if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
+            throw std::runtime_error("Winsock does not start");
+    }
+    ~TSocketLibrary() { WSACleanup(); }
+};
+#else
+using TNativeSocket = int;
+constexpr int kShutWrite = SHUT_WR;
+constexpr int kShutBoth = SHUT_RDWR;
+// A peer gone makes a send fail, not a signal end the test.
+constexpr int kSendFlags = MSG_NOSIGNAL;
+bool WouldBlock()
+{
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+}
+void CloseSocket(std::intptr_t socket)
+{
+    ::close(static_cast<int>(socket));
+}
+void MakeNonBlocking(std::intptr_t socket)
+{
+    ::fcntl(static_cast<int>(socket), F_SETFL, ::fcntl(static_cast<int>(socket), F_GETFL) | O_NONBLOCK);
+}
+struct TSocketLibrary { };
+#endif
+
+constexpr std::intptr_t kNoSocket = -1;
+// How long a wait of the service's threads lasts before they look whether the service goes.
+constexpr int kLookMs = 5;
+// How long the service waits for the test's thread to run onRequest before it answers anyway.
+constexpr auto kHandlerWait = std::chrono::seconds(10);
+
+TNativeSocket Native(std::intptr_t socket)
+{
+    return static_cast<TNativeSocket>(socket);
+}
+
+// Whether `socket` becomes readable (or writable) within a look.
+bool Ready(std::intptr_t socket, bool forWriting)
+{
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(Native(socket), &set);
+    timeval wait{0, kLookMs * 1000};
+    return select(
+               static_cast<int>(socket) + 1, forWriting ? nullptr : &set, forWriting ? &set : nullptr, nullptr, &wait)
+        > 0;
+}
+
+// A socket on 127.0.0.1 bound to `port` (0: any free one) and its port, listening when asked.
+std::intptr_t BoundLoopback(std::uint16_t& port, bool listening)
+{
+    const TNativeSocket made = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const auto held = static_cast<std::intptr_t>(made);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (held == kNoSocket || static_cast<std::intptr_t>(made) < 0
+        || bind(made, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || (listening && listen(made, SOMAXCONN) != 0)
+        || getsockname(made, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        if (held != kNoSocket)
+            CloseSocket(held);
+        return kNoSocket;
+    }
+    port = ntohs(address.sin_port);
+    return held;
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
 
 // The size of a complete request in `received` (header and declared body), or 0 while the
 // request is incomplete.
-qsizetype CompleteRequestSize(const QByteArray& received)
+std::size_t CompleteRequestSize(const std::string& received)
 {
-    const qsizetype headEnd = received.indexOf("\r\n\r\n");
-    if (headEnd < 0)
+    const std::size_t headEnd = received.find("\r\n\r\n");
+    if (headEnd == std::string::npos)
         return 0;
-    qsizetype length = 0;
-    for (const QByteArray& line : received.left(headEnd).split('\n')) {
-        const QByteArray trimmed = line.trimmed();
-        if (trimmed.toLower().startsWith("content-length:"))
-            length = trimmed.mid(15).trimmed().toLongLong();
-    }
-    const qsizetype total = headEnd + 4 + length;
+    const std::string head = Lower(received.substr(0, headEnd));
+    std::size_t length = 0;
+    const std::size_t field = head.find("\r\ncontent-length:");
+    if (field != std::string::npos)
+        length = std::stoul(head.substr(field + 17));
+    const std::size_t total = headEnd + 4 + length;
     return received.size() >= total ? total : 0;
 }
 
-TRatingRequest ParseRequest(const QByteArray& bytes, int index)
+TRatingRequest ParseRequest(const std::string& bytes, int index)
 {
-    const qsizetype headEnd = bytes.indexOf("\r\n\r\n");
-    const QList<QByteArray> requestLine = bytes.left(bytes.indexOf("\r\n")).split(' ');
     TRatingRequest request;
     request.index = index;
     request.bytes = bytes;
-    request.method = requestLine.value(0);
-    request.path = requestLine.value(1);
-    request.body = bytes.mid(headEnd + 4);
+    const std::string line = bytes.substr(0, bytes.find("\r\n"));
+    const std::size_t space = line.find(' ');
+    request.method = line.substr(0, space);
+    if (space != std::string::npos)
+        request.path = line.substr(space + 1, line.find(' ', space + 1) - space - 1);
+    request.body = bytes.substr(bytes.find("\r\n\r\n") + 4);
     return request;
 }
 
 } // namespace
 
-QList<QByteArray> TRatingRequest::Codes() const
+// Whether the service still stands, seen from the work it posted to the test's thread; only
+// that thread reads and clears it.
+struct TScriptedRatingService::TAlive {
+    TSocketLibrary library;
+    bool alive = true;
+};
+
+std::vector<std::string> TRatingRequest::Codes() const
 {
-    const qsizetype colon = body.indexOf(':');
-    return colon < 0 ? QList<QByteArray>{} : body.mid(colon + 1).split(':');
+    std::vector<std::string> codes;
+    std::size_t colon = body.find(':');
+    while (colon != std::string::npos) {
+        const std::size_t next = body.find(':', colon + 1);
+        codes.push_back(body.substr(colon + 1, next == std::string::npos ? std::string::npos : next - colon - 1));
+        colon = next;
+    }
+    return codes;
+}
+
+bool TServiceConnection::Send(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        if (closed_ || service_.Stopping())
+            return false;
+        const int sent = send(
+            Native(socket_), bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 16)), kSendFlags);
+        // A full socket: wait for room, a look at a time.
+        if (sent < 0 && WouldBlock()) {
+            Ready(socket_, true);
+            continue;
+        }
+        if (sent <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+void TServiceConnection::Close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    // The end goes after the bytes; the socket itself goes once the peer has closed its side
+    // too, so that no reset throws away what the peer has not read yet.
+    shutdown(Native(socket_), kShutWrite);
+}
+
+bool TServiceConnection::Pause(std::chrono::milliseconds time)
+{
+    std::unique_lock<std::mutex> lock(service_.mutex_);
+    return !service_.changed_.wait_for(lock, time, [this] { return service_.stopping_; });
+}
+
+bool TServiceConnection::WaitUntil(const std::function<bool()>& condition)
+{
+    while (!condition()) {
+        if (!Pause(std::chrono::milliseconds(5)))
+            return false;
+    }
+    return true;
 }
 
 TScriptedRatingService::TScriptedRatingService()
+    : listener_(kNoSocket), post_(TestThreadPoster()), alive_(std::make_shared<TAlive>())
 {
-    if (!server_.listen(QHostAddress::LocalHost, 0))
+    listener_ = BoundLoopback(port_, true);
+    if (listener_ == kNoSocket)
         throw std::runtime_error("the scripted rating service cannot listen");
-    connect(&server_, &QTcpServer::newConnection, this, &TScriptedRatingService::Accept);
-    answer = [this](const TRatingRequest& request, QTcpSocket* socket) {
-        SendAndClose(socket, HttpReply("200 OK", KnownRatingsLine(request) + "\r\n"));
+    answer = [this](const TRatingRequest& request, TServiceConnection& connection) {
+        SendAndClose(connection, HttpReply("200 OK", KnownRatingsLine(request) + "\r\n"));
     };
+    acceptor_ = std::thread([this] { Accept(); });
 }
 
-QByteArray TScriptedRatingService::Url(const QByteArray& path) const
+TScriptedRatingService::~TScriptedRatingService()
 {
-    return "http://127.0.0.1:" + QByteArray::number(server_.serverPort()) + path;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        for (const std::intptr_t socket : open_)
+            shutdown(Native(socket), kShutBoth);
+        // Wakes the acceptor's wait where the system does so (Linux); elsewhere it sees the end
+        // at its next look.
+        shutdown(Native(listener_), kShutBoth);
+    }
+    changed_.notify_all();
+    alive_->alive = false;
+    acceptor_.join();
+    for (std::thread& connection : connections_)
+        connection.join();
+    CloseSocket(listener_);
 }
 
-QByteArray TScriptedRatingService::RatingsLine(const TRatingRequest& request, const QByteArray& rating)
+std::string TScriptedRatingService::Url(std::string_view path) const
 {
-    QByteArray line;
-    for (const QByteArray& code : request.Codes()) {
-        if (code.startsWith("GC"))
-            line += ":" + code + "=" + rating;
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+void TScriptedRatingService::Add(TScript script)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    scripts_.push_back(std::move(script));
+}
+
+std::vector<TRatingRequest> TScriptedRatingService::Requests() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+}
+
+int TScriptedRatingService::RequestCount() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(requests_.size());
+}
+
+int TScriptedRatingService::Answered() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return answered_;
+}
+
+bool TScriptedRatingService::Stopping() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return stopping_;
+}
+
+std::string TScriptedRatingService::RatingsLine(const TRatingRequest& request, std::string_view rating)
+{
+    std::string line;
+    for (const std::string& code : request.Codes()) {
+        if (code.rfind("GC", 0) == 0)
+            line += ":" + code + "=" + std::string(rating);
     }
     return line;
 }
 
-QByteArray TScriptedRatingService::KnownRatingsLine(const TRatingRequest& request) const
+std::string TScriptedRatingService::KnownRatingsLine(const TRatingRequest& request) const
 {
-    QByteArray line;
-    for (const QByteArray& code : request.Codes()) {
-        if (ratings.contains(code))
-            line += ":" + code + "=" + ratings.value(code);
-        else if (code.startsWith("GC") && !rating.isEmpty())
+    std::string line;
+    for (const std::string& code : request.Codes()) {
+        const auto known = ratings.find(code);
+        if (known != ratings.end())
+            line += ":" + code + "=" + known->second;
+        else if (code.rfind("GC", 0) == 0 && !rating.empty())
             line += ":" + code + "=" + rating;
     }
     return line;
@@ -89,118 +306,175 @@ QByteArray TScriptedRatingService::KnownRatingsLine(const TRatingRequest& reques
 
 void TScriptedRatingService::Accept()
 {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        auto received = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] { Read(socket, *received); });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    while (!Stopping()) {
+        if (!Ready(listener_, false))
+            continue;
+        const TNativeSocket accepted = accept(Native(listener_), nullptr, nullptr);
+        const auto socket = static_cast<std::intptr_t>(accepted);
+        if (socket == kNoSocket || socket < 0)
+            continue;
+        // Each piece of a script goes out as a segment of its own.
+        const int noDelay = 1;
+        setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+        MakeNonBlocking(socket);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        open_.insert(socket);
+        connections_.emplace_back([this, socket] { Serve(socket); });
     }
 }
 
-void TScriptedRatingService::Read(QTcpSocket* socket, QByteArray& received)
+void TScriptedRatingService::Serve(std::intptr_t socket)
 {
-    // One request a connection: whatever follows it is read and dropped.
-    if (socket->property("answered").toBool()) {
-        socket->readAll();
-        return;
+    std::string received;
+    if (ReadRequest(socket, received)) {
+        TRatingRequest request;
+        TScript script;
+        bool scripted = false;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            request = ParseRequest(received, static_cast<int>(requests_.size()));
+            requests_.push_back(request);
+            scripted = !scripts_.empty();
+            if (scripted)
+                script = scripts_[std::min<std::size_t>(static_cast<std::size_t>(request.index), scripts_.size() - 1)];
+        }
+        RunOnRequest(request);
+        TServiceConnection connection(socket, *this);
+        if (scripted) {
+            const std::size_t piece = std::max<std::size_t>(script.piece, 1);
+            for (std::size_t offset = 0; offset < script.reply.size(); offset += piece) {
+                if (!connection.Send(std::string_view(script.reply).substr(offset, piece)))
+                    break;
+            }
+            if (script.closeAfter)
+                connection.Close();
+        } else if (answer) {
+            answer(request, connection);
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ++answered_;
+        }
+        // A connection left open stays so, silent, until the service goes; a closed one waits
+        // for the peer's end.
+        if (connection.Closed())
+            WaitForPeersEnd(socket);
+        else
+            connection.WaitUntil([] { return false; });
     }
-    received.append(socket->readAll());
-    const qsizetype size = CompleteRequestSize(received);
-    if (size == 0)
+    const std::lock_guard<std::mutex> lock(mutex_);
+    open_.erase(socket);
+    CloseSocket(socket);
+}
+
+void TScriptedRatingService::WaitForPeersEnd(std::intptr_t socket) const
+{
+    char drained[4096];
+    while (!Stopping()) {
+        if (!Ready(socket, false))
+            continue;
+        const int got = recv(Native(socket), drained, sizeof drained, 0);
+        if (got == 0 || (got < 0 && !WouldBlock()))
+            return;
+    }
+}
+
+bool TScriptedRatingService::ReadRequest(std::intptr_t socket, std::string& request) const
+{
+    std::string received;
+    char buffer[64 * 1024];
+    while (!Stopping()) {
+        if (!Ready(socket, false))
+            continue;
+        const int got = recv(Native(socket), buffer, sizeof buffer, 0);
+        if (got < 0 && WouldBlock())
+            continue;
+        if (got <= 0)
+            return false;
+        received.append(buffer, static_cast<std::size_t>(got));
+        if (const std::size_t size = CompleteRequestSize(received)) {
+            request = received.substr(0, size);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TScriptedRatingService::RunOnRequest(const TRatingRequest& request)
+{
+    if (!onRequest)
         return;
-    socket->setProperty("answered", true);
-    const TRatingRequest request = ParseRequest(received.left(size), RequestCount());
-    received.clear();
-    requests_.push_back(request);
-    const QPointer<QTcpSocket> guarded(socket);
-    if (onRequest)
+    // The handler runs on the test's thread; the answer waits for it, or for the service's end.
+    auto done = std::make_shared<bool>(false);
+    post_([this, alive = alive_, done, request] {
+        // A service gone has nobody waiting, and its handler's captures may be gone too.
+        if (!alive->alive)
+            return;
         onRequest(request);
-    if (!guarded)
-        return;
-    if (!scripts_.empty())
-        SendPiece(guarded, scripts_[std::min<std::size_t>(request.index, scripts_.size() - 1)], 0);
-    else if (answer)
-        answer(request, socket);
-}
-
-void TScriptedRatingService::SendPiece(QPointer<QTcpSocket> socket, const TScript& script, qsizetype offset)
-{
-    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
-        return;
-    if (offset >= script.reply.size()) {
-        if (script.closeAfter)
-            socket->disconnectFromHost();
-        return;
-    }
-    socket->write(script.reply.mid(offset, script.piece));
-    socket->flush();
-    QTimer::singleShot(0, this, [this, socket, script, offset] { SendPiece(socket, script, offset + script.piece); });
-}
-
-void SendAndClose(QTcpSocket* socket, const QByteArray& bytes)
-{
-    socket->write(bytes);
-    socket->disconnectFromHost();
-}
-
-void SendStream(QTcpSocket* socket, const QByteArray& head, qint64 total, const QByteArray& filler)
-{
-    auto left = std::make_shared<qint64>(total);
-    QPointer<QTcpSocket> guarded(socket);
-    auto topUp = [guarded, left, filler] {
-        if (!guarded || guarded->state() != QAbstractSocket::ConnectedState)
-            return;
-        while (*left > 0 && guarded->bytesToWrite() < kStreamWindow) {
-            QByteArray piece;
-            while (piece.size() < 64 * 1024 && piece.size() < *left)
-                piece += filler;
-            piece.truncate(static_cast<qsizetype>(std::min<qint64>(piece.size(), *left)));
-            *left -= piece.size();
-            guarded->write(piece);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            *done = true;
         }
-        if (*left == 0 && guarded->bytesToWrite() == 0)
-            guarded->disconnectFromHost();
-    };
-    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
-    socket->write(head);
-    topUp();
-}
-
-void SendSlowly(QTcpSocket* socket, const QByteArray& bytes, int intervalMs)
-{
-    auto* timer = new QTimer(socket);
-    auto sent = std::make_shared<qsizetype>(0);
-    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, sent] {
-        if (*sent >= bytes.size()) {
-            timer->stop();
-            socket->disconnectFromHost();
-            return;
-        }
-        socket->write(bytes.mid((*sent)++, 1));
+        changed_.notify_all();
     });
-    timer->start(intervalMs);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, kHandlerWait, [this, &done] { return *done || stopping_; });
 }
 
-void SendAndHold(QTcpSocket* socket, const QByteArray& bytes)
+void SendAndClose(TServiceConnection& connection, std::string_view bytes)
 {
-    socket->write(bytes);
+    connection.Send(bytes);
+    connection.Close();
 }
 
-void SayNothing(const TRatingRequest&, QTcpSocket*)
+void SendStream(TServiceConnection& connection, std::string_view head, std::int64_t total, std::string_view filler)
+{
+    if (!connection.Send(head))
+        return;
+    std::string piece;
+    while (piece.size() < 64 * 1024)
+        piece += filler;
+    for (std::int64_t left = total; left > 0;) {
+        const auto size
+            = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(piece.size())));
+        if (!connection.Send(std::string_view(piece).substr(0, size)))
+            return;
+        left -= static_cast<std::int64_t>(size);
+    }
+    connection.Close();
+}
+
+void SendSlowly(TServiceConnection& connection, std::string_view bytes, int intervalMs)
+{
+    for (const char byte : bytes) {
+        if (!connection.Pause(std::chrono::milliseconds(intervalMs)) || !connection.Send(std::string_view(&byte, 1)))
+            return;
+    }
+    connection.Close();
+}
+
+void SendAndHold(TServiceConnection& connection, std::string_view bytes)
+{
+    connection.Send(bytes);
+}
+
+void SayNothing(const TRatingRequest&, TServiceConnection&)
 {
 }
 
-QByteArray HttpReply(const QByteArray& status, const QByteArray& body, const QByteArray& extraHeaders)
+std::string HttpReply(std::string_view status, std::string_view body, std::string_view extraHeaders)
 {
-    return "HTTP/1.0 " + status + "\r\nContent-Type: text/plain\r\n" + extraHeaders
-        + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return "HTTP/1.0 " + std::string(status) + "\r\nContent-Type: text/plain\r\n" + std::string(extraHeaders)
+        + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
 }
 
-quint16 UnusedPort()
+std::uint16_t UnusedPort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
+    [[maybe_unused]] const TSocketLibrary library;
+    std::uint16_t port = 0;
+    const std::intptr_t probe = BoundLoopback(port, false);
+    if (probe == kNoSocket)
         throw std::runtime_error("no free port");
-    const quint16 port = probe.serverPort();
-    probe.close();
+    CloseSocket(probe);
     return port;
 }

@@ -1,98 +1,158 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
-#include <QMap>
-#include <QObject>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
-
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 // One request as the service received it.
 struct TRatingRequest {
-    int index = 0;    // from 0, in the order of arrival
-    QByteArray bytes; // all of it: request line, header and body
-    QByteArray method;
-    QByteArray path;
-    QByteArray body;
+    int index = 0;     // from 0, in the order of arrival
+    std::string bytes; // all of it: request line, header and body
+    std::string method;
+    std::string path;
+    std::string body;
 
     // The codes of a "waypoints=:A:B" body.
-    QList<QByteArray> Codes() const;
+    std::vector<std::string> Codes() const;
 };
 
 // A reply scripted to the byte.
 struct TScript {
-    QByteArray reply;       // sent in pieces of `piece` bytes, one event-loop turn apart
-    int piece = 1;          // 1 drives the client byte by byte
+    std::string reply;      // sent in pieces of `piece` bytes, each by a send of its own
+    std::size_t piece = 1;  // 1 drives the client byte by byte
     bool closeAfter = true; // false keeps the connection open after the reply
 };
 
-// A rating service on 127.0.0.1 inside the test's own process. Each connection carries one
-// request: read whole (header and Content-Length body), recorded, handed to `onRequest`, then
-// answered. The answer is the next of the scripts when the test added any (the last one again
-// once they run out); else `answer`, which writes whatever the test wants on the socket and by
-// default rates as the real service does: the codes in `ratings` with theirs, and every other
-// cache code ("GC...") with `rating`, unless that is empty. Sockets belong to the service and
-// go with it.
-class TScriptedRatingService : public QObject {
+// One connection as an answer sees it, on the service's own thread. Every wait ends when the
+// service goes, so no answer can keep a test from ending.
+class TServiceConnection {
 public:
-    using TAnswer = std::function<void(const TRatingRequest&, QTcpSocket*)>;
+    // Writes all of `bytes` as the peer takes them: false once the peer is gone.
+    bool Send(std::string_view bytes);
+    // Ends the connection after what was sent (the peer reads it all, then the end).
+    void Close();
+    // False when the service goes before the time is up.
+    bool Pause(std::chrono::milliseconds time);
+    // Waits until `condition` holds, looking every few milliseconds: false when the service goes.
+    bool WaitUntil(const std::function<bool()>& condition);
+
+    bool Closed() const { return closed_; }
+
+private:
+    friend class TScriptedRatingService;
+    TServiceConnection(std::intptr_t socket, const class TScriptedRatingService& service)
+        : socket_(socket), service_(service)
+    {
+    }
+
+    std::intptr_t socket_;
+    const TScriptedRatingService& service_;
+    bool closed_ = false;
+};
+
+// What runs a piece of work on the test's own thread, in the order given: the thread that made
+// the service, whose client waits in a nested event loop (Qt's, or a Win32 message pump).
+// Made on that thread; tests/support/qt_test_thread.cpp and win32_test_thread.cpp give it.
+using TTestThreadPoster = std::function<void(std::function<void()> work)>;
+TTestThreadPoster TestThreadPoster();
+
+// A rating service on 127.0.0.1 that the test scripts, serving from threads of its own so that
+// the test's thread is free to wait in its client. Each connection carries one request: read
+// whole (header and Content-Length body), recorded, handed to `onRequest` on the test's thread
+// (the reply waits until that has run), then answered. The answer is the next of the scripts
+// when the test added any (the last one again once they run out); else `answer`, which runs on
+// the service's thread and by default rates as the real service does: the codes in `ratings`
+// with theirs, and every other cache code ("GC...") with `rating`, unless that is empty. A
+// connection that its answer leaves open stays open, silent, until the service goes.
+//
+// Set the public members before the first request comes.
+class TScriptedRatingService {
+public:
+    using TAnswer = std::function<void(const TRatingRequest&, TServiceConnection&)>;
 
     TScriptedRatingService();
+    ~TScriptedRatingService();
+    TScriptedRatingService(const TScriptedRatingService&) = delete;
+    TScriptedRatingService& operator=(const TScriptedRatingService&) = delete;
 
-    quint16 Port() const { return server_.serverPort(); }
-    QByteArray Url(const QByteArray& path = "/api.php") const;
+    std::uint16_t Port() const { return port_; }
+    std::string Url(std::string_view path = "/api.php") const;
 
-    void Add(TScript script) { scripts_.push_back(std::move(script)); }
-    void Add(const QByteArray& reply) { Add(TScript{reply}); }
+    void Add(TScript script);
+    void Add(std::string reply) { Add(TScript{std::move(reply)}); }
 
-    const std::vector<TRatingRequest>& Requests() const { return requests_; }
-    int RequestCount() const { return static_cast<int>(requests_.size()); }
+    std::vector<TRatingRequest> Requests() const;
+    int RequestCount() const;
+    // How many connections have had their whole answer (and their close, if it was scripted).
+    int Answered() const;
 
     // The reply line that rates every cache code ("GC...") of the request with `rating`: the
     // service knows caches, not their child waypoints.
-    static QByteArray RatingsLine(const TRatingRequest& request, const QByteArray& rating);
+    static std::string RatingsLine(const TRatingRequest& request, std::string_view rating);
 
-    QMap<QByteArray, QByteArray> ratings;
-    QByteArray rating = "3.5";
-    // Runs when a request has arrived, before the answer: the moment to pull the rug out.
+    std::map<std::string, std::string> ratings;
+    std::string rating = "3.5";
+    // Runs on the test's thread when a request has arrived, before the answer: the moment to
+    // pull the rug out.
     std::function<void(const TRatingRequest&)> onRequest;
     TAnswer answer;
 
 private:
-    void Accept();
-    void Read(QTcpSocket* socket, QByteArray& received);
-    QByteArray KnownRatingsLine(const TRatingRequest& request) const;
-    void SendPiece(QPointer<QTcpSocket> socket, const TScript& script, qsizetype offset);
+    friend class TServiceConnection;
+    struct TAlive;
 
-    QTcpServer server_;
+    void Accept();
+    void Serve(std::intptr_t socket);
+    bool ReadRequest(std::intptr_t socket, std::string& request) const;
+    void WaitForPeersEnd(std::intptr_t socket) const;
+    void RunOnRequest(const TRatingRequest& request);
+    std::string KnownRatingsLine(const TRatingRequest& request) const;
+    bool Stopping() const;
+
+    std::uint16_t port_ = 0;
+    std::intptr_t listener_;
+    TTestThreadPoster post_;
+    std::shared_ptr<TAlive> alive_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool stopping_ = false;
     std::vector<TScript> scripts_;
     std::vector<TRatingRequest> requests_;
+    int answered_ = 0;
+    std::set<std::intptr_t> open_;
+    std::vector<std::thread> connections_;
+    std::thread acceptor_;
 };
 
 // Ways to answer, for TScriptedRatingService::answer.
 
 // Writes `bytes` and closes the connection once they are out.
-void SendAndClose(QTcpSocket* socket, const QByteArray& bytes);
+void SendAndClose(TServiceConnection& connection, std::string_view bytes);
 
 // Writes `head`, then `total` bytes made of `filler` repeated, then closes; the bytes are
 // produced as the peer takes them, so the service itself never holds more than a little.
-void SendStream(QTcpSocket* socket, const QByteArray& head, qint64 total, const QByteArray& filler);
+void SendStream(TServiceConnection& connection, std::string_view head, std::int64_t total, std::string_view filler);
 
 // Writes `bytes` one byte every `intervalMs` milliseconds, then closes.
-void SendSlowly(QTcpSocket* socket, const QByteArray& bytes, int intervalMs);
+void SendSlowly(TServiceConnection& connection, std::string_view bytes, int intervalMs);
 
 // Writes `bytes` and then keeps the connection open without another word.
-void SendAndHold(QTcpSocket* socket, const QByteArray& bytes);
+void SendAndHold(TServiceConnection& connection, std::string_view bytes);
 
 // Keeps the connection open without a word, like a service that has stopped answering.
-void SayNothing(const TRatingRequest& request, QTcpSocket* socket);
+void SayNothing(const TRatingRequest& request, TServiceConnection& connection);
 
 // A complete HTTP/1.0 reply with a declared length.
-QByteArray HttpReply(const QByteArray& status, const QByteArray& body, const QByteArray& extraHeaders = {});
+std::string HttpReply(std::string_view status, std::string_view body, std::string_view extraHeaders = {});
 
 // A port on 127.0.0.1 where nothing listens.
-quint16 UnusedPort();
+std::uint16_t UnusedPort();

@@ -197,8 +197,11 @@ void CliTest::everyBatchFailingExitsWithOne()
 {
     QFETCH(QByteArray, reply);
     TScriptedRatingService failingService;
-    failingService.answer = [reply](const TRatingRequest&, QTcpSocket* socket) { SendAndClose(socket, reply); };
-    const QByteArray url = reply.isEmpty() ? "http://127.0.0.1:9/api.php" : failingService.Url();
+    failingService.answer = [reply = reply.toStdString()](const TRatingRequest&, TServiceConnection& connection) {
+        SendAndClose(connection, reply);
+    };
+    const QByteArray url
+        = reply.isEmpty() ? "http://127.0.0.1:9/api.php" : QByteArray::fromStdString(failingService.Url());
     const QByteArray before = ReadAll(sample);
     QSignalSpy finished(cli.get(), &QProcess::finished);
 
@@ -253,7 +256,7 @@ void CliTest::interruptCancelsTheRunAndLeavesTheFile()
     const QByteArray before = ReadAll(sample);
     QSignalSpy finished(cli.get(), &QProcess::finished);
 
-    RunCli({QStringLiteral("--beginning"), sample}, silentService.Url());
+    RunCli({QStringLiteral("--beginning"), sample}, QByteArray::fromStdString(silentService.Url()));
     QVERIFY(finished.wait(20000));
 
     QCOMPARE(cli->exitStatus(), QProcess::NormalExit);

@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -22,6 +21,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -143,8 +143,7 @@ private:
     // The local service and the test's own temporary folder, as a front end hands them in.
     TAddRatingsSettings JobSettings() const
     {
-        return {
-            service->Url().toStdString(), QFile::encodeName(scratch->filePath(QStringLiteral("tmp"))).toStdString()};
+        return {service->Url(), QFile::encodeName(scratch->filePath(QStringLiteral("tmp"))).toStdString()};
     }
 };
 
@@ -694,16 +693,19 @@ void MainWindowTest::enterTwiceKeepsTheRunItStarted()
     QWidget* focusWhileSending = nullptr;
     bool cancelOffered = false;
     // The reply waits until the keys are in, so that they land in the sending.
-    service->answer = [&](const TRatingRequest&, QTcpSocket* socket) {
-        QPointer<QTcpSocket> held(socket);
-        WhileSending([&, held, key] {
+    std::atomic<bool> keysIn{false};
+    service->onRequest = [&, key](const TRatingRequest&) {
+        WhileSending([&, key] {
             focusWhileSending = QApplication::focusWidget();
             cancelOffered = Find<QPushButton>("cancel")->isEnabled();
             Press(key);
             Press(key);
-            if (held)
-                SendAndClose(held, HttpReply("200 OK", ":GCTAV01=3\r\n"));
+            keysIn = true;
         });
+    };
+    service->answer = [&](const TRatingRequest&, TServiceConnection& connection) {
+        if (connection.WaitUntil([&] { return keysIn.load(); }))
+            SendAndClose(connection, HttpReply("200 OK", ":GCTAV01=3\r\n"));
     };
 
     Find<QPushButton>("add")->setFocus();

@@ -41,7 +41,7 @@ void ShutdownTest::closingWhileSendingEndsTheProgramAfterTheRun()
     service.answer = SayNothing;
 
     TWaypoints waypoints;
-    TWin_Main window(waypoints, {service.Url().toStdString(), QDir::tempPath().toStdString()});
+    TWin_Main window(waypoints, {service.Url(), QDir::tempPath().toStdString()});
     TRecordingMessenger messages;
     window.SetMessenger(messages);
     window.findChild<QLineEdit*>("gpxpath")->setText(path);

@@ -4,11 +4,11 @@
 #include "app/win32/main.h"
 #include "app/win32/main_resource.h"
 #include "core/waypoints.h"
-#include "tests/windows/scripted_winsock_server.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
 #include "tests/support/recording_messenger.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_rating_service.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -76,6 +76,8 @@ std::optional<std::int32_t> StoredNumber(const wchar_t* name)
 
 class MainWindowTest : public testing::Test {
 protected:
+    // The service keeps silent unless a test scripts its replies.
+    MainWindowTest() { server_.answer = SayNothing; }
     void SetUp() override { DeleteSettings(); }
     void TearDown() override
     {
@@ -85,8 +87,8 @@ protected:
 
     TWin_Main& Open(int timeoutMilliseconds = 30000)
     {
-        TAddRatingsSettings settings{server_.url(), temporary_.path().string()};
-        settings.serviceAddress = serviceAddress_.empty() ? server_.url() : serviceAddress_;
+        TAddRatingsSettings settings{server_.Url(), temporary_.path().string()};
+        settings.serviceAddress = serviceAddress_.empty() ? server_.Url() : serviceAddress_;
         window_ = std::make_unique<TWin_Main>(GetModuleHandleW(nullptr), waypoints_, settings, timeoutMilliseconds,
             [this](const std::wstring& text) { errors_.push_back(text); });
         window_->SetMessenger(messages_);
@@ -193,7 +195,7 @@ protected:
         return {Text(IDC_WAYPOINTS), Text(IDC_RATINGS), Text(IDC_PCENT), Text(IDC_STATUS)};
     }
 
-    TScriptedWinsockServer server_;
+    TScriptedRatingService server_;
     std::string serviceAddress_;
     TScratchFolder folder_;
     TScratchFolder temporary_;
@@ -233,7 +235,7 @@ TEST_F(MainWindowTest, ARunRatesTheFileAndShowsWhileSending)
     Open();
     Type(Gpx({"GCA1", "GCA2", "GCA3"}));
     std::vector<std::wstring> whileSending;
-    server_.onRequest = [&](int) {
+    server_.onRequest = [&](const TRatingRequest&) {
         whileSending = {Text(IDC_STATUS), Enabled(IDC_ADD) ? L"add" : L"-",
             MenuEnabled(IDM_ADDRATINGS) ? L"menu" : L"-", Enabled(IDC_CANCEL) ? L"cancel" : L"-"};
     };
@@ -317,7 +319,7 @@ TEST_F(MainWindowTest, TabVisitsTheControlsInTheirOrder)
 
     Click(IDC_OPTION_BEGINNING);
     std::vector<int> whileSending;
-    server_.onRequest = [&](int) {
+    server_.onRequest = [&](const TRatingRequest&) {
         whileSending = tabOrder();
         Click(IDC_CANCEL);
     };
@@ -336,7 +338,7 @@ TEST_F(MainWindowTest, EnterTwiceKeepsTheRunItStarted)
     Type(Gpx({"GCK1", "GCK2"}));
     HWND focusWhileSending = nullptr;
     bool cancelOffered = false;
-    server_.onRequest = [&](int) {
+    server_.onRequest = [&](const TRatingRequest&) {
         focusWhileSending = GetFocus();
         cancelOffered = Enabled(IDC_CANCEL);
         PressEnter();
@@ -348,7 +350,7 @@ TEST_F(MainWindowTest, EnterTwiceKeepsTheRunItStarted)
 
     EXPECT_EQ(focusWhileSending, Control(IDC_GPXPATH));
     EXPECT_TRUE(cancelOffered);
-    EXPECT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(server_.Requests().size(), 1u);
     EXPECT_EQ(Information(), (std::vector<std::wstring>{L"2", L"1", L"50.00%", L"Finished..."}));
     EXPECT_EQ(messages_.messages, (std::vector<TRecordingMessenger::TMessage>{{kUpdated, TMessageIcon::Information}}));
     EXPECT_NE(ReadBytes(folder_ / "pq.gpx").find("Cache GCK1 (4)"), std::string::npos);
@@ -356,7 +358,7 @@ TEST_F(MainWindowTest, EnterTwiceKeepsTheRunItStarted)
     // Once the run is over the focus stays in the path box, and Enter there starts nothing.
     EXPECT_EQ(GetFocus(), Control(IDC_GPXPATH));
     PressEnter();
-    EXPECT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(server_.Requests().size(), 1u);
     EXPECT_EQ(Text(IDC_STATUS), L"Finished...");
 }
 
@@ -367,7 +369,7 @@ TEST_F(MainWindowTest, CancelReachedByTabStopsTheRunAndLeavesTheFocusInThePath)
     Open();
     Type(Gpx({"GCL1"}));
     HWND tabbedTo = nullptr;
-    server_.onRequest = [&](int) {
+    server_.onRequest = [&](const TRatingRequest&) {
         for (int step = 0; step < 8 && GetFocus() != Control(IDC_CANCEL); ++step)
             SendMessageW(Window(), WM_NEXTDLGCTL, 0, FALSE);
         tabbedTo = GetFocus();
@@ -380,7 +382,7 @@ TEST_F(MainWindowTest, CancelReachedByTabStopsTheRunAndLeavesTheFocusInThePath)
     EXPECT_EQ(Text(IDC_STATUS), L"Cancelled...");
     EXPECT_EQ(GetFocus(), Control(IDC_GPXPATH));
     PressEnter();
-    EXPECT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(server_.Requests().size(), 1u);
     EXPECT_EQ(Text(IDC_STATUS), L"Cancelled...");
 }
 
@@ -406,7 +408,7 @@ TEST_F(MainWindowTest, HintsShowOverDisabledControlsToo)
 
     Type(Gpx({"GCM1"}));
     std::vector<std::pair<int, std::wstring>> whileSending;
-    server_.onRequest = [&](int) {
+    server_.onRequest = [&](const TRatingRequest&) {
         whileSending = shown();
         Click(IDC_CANCEL);
     };
@@ -440,7 +442,7 @@ TEST_F(MainWindowTest, CancelAndEscStopTheRunAndLeaveTheFile)
         const std::string before = ReadBytes(folder_ / "pq.gpx");
         Type(path);
         const std::string way = how;
-        server_.onRequest = [&](int) {
+        server_.onRequest = [&](const TRatingRequest&) {
             if (way == "button") {
                 Click(IDC_CANCEL);
             } else {
@@ -502,7 +504,7 @@ TEST_F(MainWindowTest, ClosingWhileSendingCancelsSavesAndGoesOnceTheRunReturns)
     const std::string before = ReadBytes(folder_ / "pq.gpx");
     Type(path);
     int closedWhileSending = -1;
-    server_.onRequest = [&](int) {
+    server_.onRequest = [&](const TRatingRequest&) {
         SendMessageW(Window(), WM_CLOSE, 0, 0);
         closedWhileSending = closed_;
     };

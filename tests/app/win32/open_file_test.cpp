@@ -9,7 +9,7 @@
 #include "tests/support/gpx_builder.h"
 #include "tests/support/recording_messenger.h"
 #include "tests/support/scratch_folder.h"
-#include "tests/windows/scripted_winsock_server.h"
+#include "tests/support/scripted_rating_service.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +84,7 @@ protected:
     void Open()
     {
         window_ = std::make_unique<TWin_Main>(GetModuleHandleW(nullptr), waypoints_,
-            TAddRatingsSettings{server_.url(), temporary_.path().string()}, 30000,
+            TAddRatingsSettings{server_.Url(), temporary_.path().string()}, 30000,
             [this](const std::wstring& text) { errors_.push_back(text); });
         window_->SetMessenger(messages_);
         ShowWindow(window_->Handle(), SW_SHOW);
@@ -106,7 +106,7 @@ protected:
     }
     void Close() { SendMessageW(Window(), WM_CLOSE, 0, 0); }
 
-    TScriptedWinsockServer server_;
+    TScriptedRatingService server_;
     TScratchFolder folder_;
     TScratchFolder temporary_;
     TWaypoints waypoints_;
@@ -177,11 +177,11 @@ TEST_F(OpenFileTest, TheRunStillStartsWithAddRatings)
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageW(&message);
-    EXPECT_TRUE(server_.requests().empty());
+    EXPECT_TRUE(server_.Requests().empty());
     EXPECT_EQ(ReadBytes(folder_ / "pq.gpx"), original);
 
     SendMessageW(Window(), WM_COMMAND, MAKEWPARAM(IDC_ADD, BN_CLICKED), 0);
-    EXPECT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(server_.Requests().size(), 1u);
     EXPECT_NE(ReadBytes(folder_ / "pq.gpx").find("Cache GCA2 (4.5)"), std::string::npos);
 }
 
