@@ -22,13 +22,16 @@ struct TFileCloser {
 
 // The file test before anything else happens. A folder opens for reading on this platform,
 // but it is no GPX file, so it fails the test like a missing file does; so do a pipe, which
-// would keep the run waiting for a writer, and a device, which would never end.
-bool OpensForReading(const std::string& path)
+// would keep the run waiting for a writer, and a device, which would never end. `reason`
+// says why it failed.
+bool OpensForReading(const std::string& path, std::string& reason)
 {
     std::error_code ignored;
-    if (std::filesystem::is_directory(PathFromUtf8(path), ignored))
+    if (std::filesystem::is_directory(PathFromUtf8(path), ignored)) {
+        reason = ReasonFor(TFileRefusal::NotAPlainFile);
         return false;
-    const std::unique_ptr<std::FILE, TFileCloser> file(OpenForReadingNoWait(path));
+    }
+    const std::unique_ptr<std::FILE, TFileCloser> file(OpenForReadingNoWait(path, &reason));
     return file != nullptr;
 }
 
@@ -134,8 +137,11 @@ TAddRatings::TAddRatings(TWaypoints& waypoints, TAddRatingsWindow& window, THttp
 TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
 {
     TMessenger& messenger = window_;
-    if (!OpensForReading(path)) {
-        messenger.ShowMessage("Unable to open GPX file", TMessageIcon::Warning);
+    std::string reason;
+    if (!OpensForReading(path, reason)) {
+        // An empty path names no file, and no system call said why.
+        messenger.ShowMessage(
+            FileMessage("Unable to open GPX file", {path, path.empty() ? "" : reason}), TMessageIcon::Warning);
         return TAddRatingsOutcome::NotStarted;
     }
 

@@ -54,10 +54,7 @@ void TRatingsExchange::PostBatch(TWaypoints& list, const std::string& postdata, 
         // A cancelled run is reported by the workflow; a failed batch only ends itself.
         if (*cancel != 0)
             return;
-        if (!failureShown_) {
-            failureShown_ = true;
-            messenger_.ShowMessage(kFailedMessage, TMessageIcon::Warning);
-        }
+        messenger_.ShowMessage(kFailedMessage, TMessageIcon::Warning);
         http_.DocEnd();
         return;
     }

@@ -20,8 +20,8 @@ public:
     TRatingsExchange& operator=(const TRatingsExchange&) = delete;
 
     // Sends every name of `list` in batches built in `postdata`, and stops before the next
-    // batch once `cancel` is non-zero. The first failed batch shows the failure message, later
-    // ones of the same exchange fail silently, and the sending goes on; an empty list sends
+    // batch once `cancel` is non-zero. Each failed batch shows the failure message once, however
+    // many new locations its request followed, and the sending goes on; an empty list sends
     // nothing and leaves `postdata` as it is.
     void FetchRatings(TWaypoints& list, std::string& postdata, const unsigned char* cancel);
 
@@ -32,6 +32,4 @@ private:
     THttpCli& http_;
     const std::string serviceAddress_;
     TMessenger& messenger_;
-    // A service that is down fails every batch at once: one message says so, not one per batch.
-    bool failureShown_ = false;
 };

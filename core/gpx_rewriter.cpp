@@ -5,8 +5,10 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/crlf_writer.h"
+#include "core/platform/file_error.h"
 #include "core/platform/file_layer.h"
 #include "core/platform/file_replacement.h"
 #include "core/gpx_layout.h"
@@ -100,11 +102,13 @@ bool ReadEditablePiece(std::FILE* source, const TGpxLayout::TEntry& entry, std::
 struct TRewriteEnd {
     bool replaced = false;
     const char* failure = nullptr;
+    TFileError error; // which file failed, and why
 };
 
-TRewriteEnd fail(const char* text)
+// Each file message names the file and the reason, taken where the failure happened.
+TRewriteEnd fail(const char* text, TFileError error = {})
 {
-    return {false, text};
+    return {false, text, std::move(error)};
 }
 
 // The rewrite itself, which holds the GPX file, the copy and its lock, and any copy beside the
@@ -122,13 +126,19 @@ TRewriteEnd Rewrite(const std::string& path, TPlacement placement, const TWaypoi
         return fail("Failed to allocate buffer");
 
     // The file is taken as it is when it opens: only that file, unchanged since, is replaced.
-    TSourceFile source(path.empty() ? nullptr : OpenForReadingNoWait(path), &std::fclose);
+    constexpr const char* kUnableToOpen = "Unable to open GPX file";
+    std::string open_reason;
+    TSourceFile source(path.empty() ? nullptr : OpenForReadingNoWait(path, &open_reason), &std::fclose);
     TFileIdentity read;
-    if (source == nullptr || !IdentifyOpenFile(source.get(), read) || !replacement.SetTarget(path, read))
-        return fail("Unable to open GPX file");
+    if (source == nullptr)
+        return fail(kUnableToOpen, {path, open_reason});
+    if (!IdentifyOpenFile(source.get(), read))
+        return fail(kUnableToOpen, {path, LastSystemReason()});
+    if (!replacement.SetTarget(path, read))
+        return fail(kUnableToOpen, replacement.Error());
     switch (replacement.Create()) {
     case TFileReplacement::TCreated::Created: break;
-    case TFileReplacement::TCreated::Failed: return fail("Failed to create temporary file");
+    case TFileReplacement::TCreated::Failed: return fail("Failed to create temporary file", replacement.Error());
     case TFileReplacement::TCreated::Cancelled: return {};
     }
 
@@ -138,10 +148,10 @@ TRewriteEnd Rewrite(const std::string& path, TPlacement placement, const TWaypoi
     const TGpxLayout* layout = scanned;
     if (layout == nullptr || !layout->Fits(read)) {
         if (!reader.ReadFrom(source.get()))
-            return fail("Unable to open GPX file");
+            return fail(kUnableToOpen, {path, reader.FailureReason()});
         try {
             if (!ScanGpxPieces(reader, line, nullptr, &own))
-                return fail("Failed to read GPX file");
+                return fail("Failed to read GPX file", {path, reader.FailureReason()});
         } catch (const std::bad_alloc&) {
         }
         own.Finish(read);
@@ -183,14 +193,14 @@ TRewriteEnd Rewrite(const std::string& path, TPlacement placement, const TWaypoi
             continue;
         }
         if (!writer.CopyFrom(source.get(), copied_to, entry.offset - copied_to, bare_line_feeds))
-            return fail("Failed to write temporary file");
+            return fail("Failed to write temporary file", replacement.Error());
         if (!ReadEditablePiece(source.get(), entry, line))
-            return fail("Failed to read GPX file");
+            return fail("Failed to read GPX file", {path, ""});
         const TGpxLineTags tags = FindGpxLineTags(line);
         // The piece must still be what the scan saw; a file changed behind the scan's back is
         // never written with edits in the wrong places.
         if (tags.description == TGpxLineTags::npos && tags.cacheName == TGpxLineTags::npos)
-            return fail("Failed to read GPX file");
+            return fail("Failed to read GPX file", {path, ""});
         const TEdit description = EditElementText(line, tags.description, rating_text, placement, field);
         // The description's edit moves what follows it, and a rating inside a CDATA section may
         // itself hold the cache name's tag: the edited line is searched again.
@@ -199,7 +209,7 @@ TRewriteEnd Rewrite(const std::string& path, TPlacement placement, const TWaypoi
         else if (description == TEdit::Edited)
             EditElementText(line, line.find(kCacheNameOpening), rating_text, placement, field);
         if (!writer.Write(line))
-            return fail("Failed to write temporary file");
+            return fail("Failed to write temporary file", replacement.Error());
         copied_to = entry.offset + entry.length;
         bare_line_feeds = false;
     }
@@ -209,16 +219,16 @@ TRewriteEnd Rewrite(const std::string& path, TPlacement placement, const TWaypoi
     const unsigned long long size = layout->fileSize();
     if (size < copied_to || !writer.CopyFrom(source.get(), copied_to, size - copied_to, bare_line_feeds)
         || !writer.Flush())
-        return fail("Failed to write temporary file");
+        return fail("Failed to write temporary file", replacement.Error());
     // Windows replaces no file that is open.
     source.reset();
 
     switch (replacement.Replace()) {
-    case TFileReplacement::TResult::Replaced: return {true, nullptr};
-    case TFileReplacement::TResult::WriteFailed: return fail("Failed to write temporary file");
+    case TFileReplacement::TResult::Replaced: return {true, nullptr, {}};
+    case TFileReplacement::TResult::WriteFailed: return fail("Failed to write temporary file", replacement.Error());
     case TFileReplacement::TResult::ReplaceFailed: break;
     }
-    return fail("Failed to replace GPX file");
+    return fail("Failed to replace GPX file", replacement.Error());
 }
 
 } // namespace
@@ -230,6 +240,6 @@ bool RewriteGpxWithRatings(const std::string& path, TPlacement placement, const 
     // Shown only once the rewrite has let go of every file, lock and copy: a message box may
     // stay open for long, and another run must not wait for it meanwhile.
     if (end.failure != nullptr)
-        messenger.ShowMessage(end.failure, TMessageIcon::Warning);
+        messenger.ShowMessage(FileMessage(end.failure, end.error), TMessageIcon::Warning);
     return end.replaced;
 }

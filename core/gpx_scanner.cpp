@@ -8,6 +8,7 @@
 #include "core/gpx_layout.h"
 #include "core/gpx_lines.h"
 #include "core/messenger.h"
+#include "core/platform/file_error.h"
 #include "core/platform/file_layer.h"
 #include "core/text_file_reader.h"
 #include "core/waypoints.h"
@@ -100,12 +101,17 @@ void ScanGpxNames(const std::string& path, TWaypoints& list, TMessenger& messeng
         messenger.ShowMessage("Failed to allocate buffer", TMessageIcon::Warning);
         return;
     }
+    std::string reason;
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        path.empty() ? nullptr : OpenForReadingNoWait(path), &std::fclose);
+        path.empty() ? nullptr : OpenForReadingNoWait(path, &reason), &std::fclose);
     TFileIdentity opened;
-    if (file == nullptr || !IdentifyOpenFile(file.get(), opened) || !reader.ReadFrom(file.get())) {
+    if (file != nullptr && !IdentifyOpenFile(file.get(), opened))
+        reason = LastSystemReason();
+    if (file == nullptr || !reason.empty() || !reader.ReadFrom(file.get())) {
         // The list of the previous run stays, ratings and all.
-        messenger.ShowMessage("Unable to open GPX file", TMessageIcon::Warning);
+        messenger.ShowMessage(
+            FileMessage("Unable to open GPX file", {path, reason.empty() ? reader.FailureReason() : reason}),
+            TMessageIcon::Warning);
         return;
     }
 

@@ -89,6 +89,9 @@ public:
     virtual bool Post(const std::string& url, const std::string& body) = 0;
     virtual void Abort() = 0;
     virtual std::string DocName() const = 0;
+    // Whether the reply whose body begins names a new location: the request goes on to that
+    // location, and that body is never read.
+    virtual bool Relocating() const { return false; }
 
     std::function<bool()> OnDocBegin;
     std::function<void()> OnDocEnd;

@@ -367,8 +367,9 @@ std::vector<bool> TPocketQueryZip::RatedMembers(const TWaypoints& list) const
 
 bool TPocketQueryZip::WriteRatings(const TWaypoints& list, TPlacement placement, TMessenger& messenger)
 {
-    const auto fail = [&messenger](const char* text) {
-        messenger.ShowMessage(text, TMessageIcon::Warning);
+    // A message about the new zip names the file and why, as the replacement found it.
+    const auto fail = [&messenger](const char* text, const TFileError& error = {}) {
+        messenger.ShowMessage(FileMessage(text, error), TMessageIcon::Warning);
         return false;
     };
     if (!source_ || !folder_)
@@ -393,23 +394,23 @@ bool TPocketQueryZip::WriteRatings(const TWaypoints& list, TPlacement placement,
 
     TFileReplacement replacement(temporaryFolder_);
     if (!replacement.SetTarget(path_, read_))
-        return fail("Failed to replace zip file");
+        return fail("Failed to replace zip file", replacement.Error());
     if (replacement.Create() != TFileReplacement::TCreated::Created)
-        return fail("Failed to create temporary file");
+        return fail("Failed to create temporary file", replacement.Error());
     TOutputSink out(replacement.file());
     switch (RewriteArchive(archive_, replacements, out)) {
     case TZipError::None: break;
     case TZipError::OutOfMemory: return fail("Failed to allocate buffer");
     case TZipError::ReadFailed: return fail("Failed to read zip file");
-    default: return fail("Failed to write temporary file");
+    default: return fail("Failed to write temporary file", replacement.Error());
     }
     // Windows replaces no file that is open; the archive is not read again.
     source_.reset();
     file_.reset();
     switch (replacement.Replace()) {
     case TFileReplacement::TResult::Replaced: return true;
-    case TFileReplacement::TResult::WriteFailed: return fail("Failed to write temporary file");
+    case TFileReplacement::TResult::WriteFailed: return fail("Failed to write temporary file", replacement.Error());
     case TFileReplacement::TResult::ReplaceFailed: break;
     }
-    return fail("Failed to replace zip file");
+    return fail("Failed to replace zip file", replacement.Error());
 }

@@ -31,7 +31,7 @@ bool TTextFileReader::Open(const std::string& path)
 {
     if (path.empty() || file_ != nullptr)
         return false;
-    file_ = OpenForReadingNoWait(path);
+    file_ = OpenForReadingNoWait(path, &failure_reason_);
     ownsFile_ = true;
     if (file_ == nullptr)
         return false;
@@ -65,8 +65,10 @@ bool TTextFileReader::Refill()
     const std::size_t got = std::fread(block_.get() + end_, 1, block_size_ - end_, file_);
     end_ += got;
     if (got == 0) {
-        if (std::ferror(file_))
+        if (std::ferror(file_)) {
+            failure_reason_ = LastSystemReason();
             return false;
+        }
         at_eof_ = true;
     }
     return true;

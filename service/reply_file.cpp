@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/reply_line.h"
 #include "service/http/document_name.h"
 #include "service/reply_name.h"
 
@@ -51,6 +52,12 @@ bool TReplyFile::ReadReply(const TReplyPiece& take)
 bool TReplyFile::BeginReply()
 {
     EndReply();
+    // The body of a reply that names a new location is never read: it is dropped, not kept,
+    // and the reply kept before it stays the one a reply without a body reads.
+    if (http_.Relocating()) {
+        http_.SetRcvdStream(nullptr);
+        return true;
+    }
     // Every platform keeps the reply under the same name, one that each of them can create.
     const std::string name = StoredReplyName(http_.DocName());
     // The document name is plain already; this is the last word on what may be opened here.
@@ -63,6 +70,7 @@ bool TReplyFile::BeginReply()
     fileName_ = name;
     stored_ = 0;
     fileWhole_ = true;
+    firstLineEnded_ = false;
     http_.SetRcvdStream(this);
     return true;
 }
@@ -86,12 +94,22 @@ bool TReplyFile::Write(std::string_view bytes)
 {
     if (!file_.IsOpen() || !fileWhole_)
         return false;
-    if (bytes.size() > kMaxReplyBytes - stored_ || !file_.Write(bytes)) {
+    const std::string_view kept = bytes.substr(0, kMaxReplyBytes - stored_);
+    if (!firstLineEnded_ && FirstReplyLine(kept).size() < kept.size())
+        firstLineEnded_ = true;
+    if (!file_.Write(kept)) {
         fileWhole_ = false;
         return false;
     }
-    stored_ += bytes.size();
-    return true;
+    stored_ += kept.size();
+    if (kept.size() == bytes.size())
+        return true;
+    // Past the bound. Only the first line is ever read: when it ended within the bound, what
+    // is kept holds it whole and serves; otherwise this is no reply of the rating service.
+    // Either way nothing more of it is wanted, and the connection goes.
+    if (!firstLineEnded_)
+        fileWhole_ = false;
+    return false;
 }
 
 void TReplyFile::EndRun()

@@ -17,14 +17,20 @@
 //
 // The exchange posts through the reply file, which hands the request to the transport: that
 // is how it knows where a request begins, and how a reply that it could not keep whole (a
-// write error, a full disk, a failed close, more than kMaxReplyBytes) fails its request as a
-// failed request does, instead of being read in part.
+// write error, a full disk, a failed close, a first line longer than kMaxReplyBytes) fails its
+// request as a failed request does, instead of being read in part.
+//
+// The run's folder holds at most one reply, the one a later read would take: a reply goes
+// when the next one begins, and the body of a reply that names a new location, which nothing
+// reads, is not kept at all. So a run never stores more than kMaxReplyBytes at once, however
+// many batches and new locations it goes through.
 //
 // A TReplyFile must not outlive the transport it writes for.
 class TReplyFile final : public THttpCli, private TRcvdStream {
 public:
-    // Only the reply's first line is read; a reply longer than this is no reply of the
-    // rating service, and storing it would only fill the disk.
+    // Only the reply's first line is read, and storing more would only fill the disk: a reply
+    // longer than this keeps what fits when its first line ended within it, and stores nothing
+    // after; one whose first line runs past it is no reply of the rating service, and fails.
     static constexpr std::size_t kMaxReplyBytes = std::size_t{16} << 20;
 
     // `temporaryFolder` is the system's temporary folder, where the user's private folder is.
@@ -69,6 +75,8 @@ private:
     std::string fileName_;
     std::size_t stored_ = 0;
     bool fileWhole_ = true;
+    // Whether the bytes kept hold a whole first line.
+    bool firstLineEnded_ = false;
 
     // Whether every reply body of the request in flight was kept whole.
     bool posting_ = false;

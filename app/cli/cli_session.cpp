@@ -5,23 +5,21 @@
 
 int ExitStatus(TAddRatingsOutcome outcome, int warnings)
 {
-    if (warnings > 0)
-        return kExitStopped;
     switch (outcome) {
-    case TAddRatingsOutcome::Rewritten:
-    case TAddRatingsOutcome::NoRatings: return kExitFinished;
+    case TAddRatingsOutcome::Rewritten: return warnings > 0 ? kExitRewrittenInPart : kExitFinished;
+    case TAddRatingsOutcome::NoRatings: return warnings > 0 ? kExitNothingWritten : kExitFinished;
     case TAddRatingsOutcome::NotStarted:
     case TAddRatingsOutcome::Cancelled:
     case TAddRatingsOutcome::RewriteFailed: break;
     }
-    return kExitStopped;
+    return kExitNothingWritten;
 }
 
 std::optional<int> AnswerWithoutRun(const TCliCommand& command, std::ostream& out, std::ostream& err)
 {
     if (const auto* mistake = std::get_if<TCliMistake>(&command)) {
         err << "tavorine-cli: " << mistake->text << "\n" << kCliUsage;
-        return kExitWrongCommandLine;
+        return kExitNothingWritten;
     }
     if (std::holds_alternative<TCliHelp>(command)) {
         out << kCliUsage;

@@ -11,13 +11,14 @@
 
 class THttpTransport;
 
-// The exit statuses of tavorine-cli: 0 when the run finished with the file rewritten or with
-// no ratings found and showed no warning on the way; 1 when it showed any warning (a failed
-// batch included), or was cancelled; 2 for a wrong command line. A script can thus tell an
-// outage from a file without rated caches.
+// The exit statuses of tavorine-cli, told apart so that a script that retries on failure never
+// rates a file twice: 0 when the run finished without a warning, the file rewritten or no
+// rating found; 1 when nothing was written (the file did not open, every batch failed, the
+// rewrite failed, the run was cancelled, or the command line was wrong); 2 when the file was
+// rewritten with the ratings that came, but some batches failed and their caches are unrated.
 inline constexpr int kExitFinished = 0;
-inline constexpr int kExitStopped = 1;
-inline constexpr int kExitWrongCommandLine = 2;
+inline constexpr int kExitNothingWritten = 1;
+inline constexpr int kExitRewrittenInPart = 2;
 
 int ExitStatus(TAddRatingsOutcome outcome, int warnings);
 

@@ -14,7 +14,11 @@ const char* const kCliUsage = "Usage: tavorine-cli [--beginning | --end] FILE.gp
                               "  --beginning  put the rating in front of the texts: \"(4.5) Old Mill\"\n"
                               "  --end        put the rating behind the texts: \"Old Mill (4.5)\" (the default)\n"
                               "  -h, --help   show this help and exit\n"
-                              "  --version    show the version and exit\n";
+                              "  --version    show the version and exit\n"
+                              "\n"
+                              "Exit status: 0 the file was rewritten, or no cache was rated, without a warning;\n"
+                              "1 nothing was written (a warning said why, or the command line was wrong);\n"
+                              "2 the file was rewritten, but some batches failed: do not run it again on the file.\n";
 
 const char* const kCliVersion = "tavorine-cli " TAVORINE_VERSION "\n";
 

@@ -6,5 +6,7 @@ void TMessageBoxMessenger::ShowMessage(const std::string& text, TMessageIcon ico
 {
     const QMessageBox::Icon shown = icon == TMessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information;
     QMessageBox box(shown, QStringLiteral("Tavorine"), QString::fromLocal8Bit(text.c_str()), QMessageBox::Ok, owner_);
+    // A message may name a file, whose name is the user's and never markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "core/platform/file_error.h"
+
 // What the ratings job needs of the platform's files, the same on every platform: which file
 // is open, opening a file for reading without ever waiting, the file a copy is written to and
 // the temporary folder. Paths are UTF-8 on every platform.
@@ -42,8 +44,8 @@ long long ReadFileAt(std::FILE* file, unsigned long long offset, char* data, std
 // does a folder (whose first read then fails), but a pipe, socket or device is refused, since
 // opening a pipe waits for a writer and a device such as /dev/zero or NUL never ends. Other
 // programs may go on reading, writing, renaming or removing the file meanwhile, as they could
-// without us. Null when it cannot.
-std::FILE* OpenForReadingNoWait(const std::string& path);
+// without us. Null when it cannot, and then `reason`, when given, says why.
+std::FILE* OpenForReadingNoWait(const std::string& path, std::string* reason = nullptr);
 
 // The temporary copy has the same name in every run of a user: a run whose copy another run
 // holds waits this long for that run to put its copy in place, before it gives up.
@@ -72,6 +74,13 @@ public:
     virtual bool CopyFrom(std::FILE* source, unsigned long long offset, unsigned long long size);
     // Closes now; false when the system reports that the close failed (the data may be lost).
     virtual bool Close() = 0;
+
+    // Why the last failure of this file (its opening, a write, a flush) happened, in the
+    // system's words; empty while nothing failed.
+    const std::string& FailureReason() const { return failureReason_; }
+
+protected:
+    std::string failureReason_;
 };
 
 // The std::filesystem form of a UTF-8 path, and back. On Windows the narrow form of a
@@ -106,5 +115,6 @@ std::string SystemTemporaryFolder();
 // user's own named tavorine-<user>; when someone else has taken that name (another user's
 // folder, a link, a file), a folder of this user named tavorine-<user>-XXXXXX serves instead,
 // the same one for every later run. On Windows the temporary folder is the user's own already,
-// and serves itself. Nothing when no such folder can be had.
-std::optional<std::string> EnsureUserPrivateFolder(const std::string& temporary_folder);
+// and serves itself. Nothing when no such folder can be had, and then `error`, when given,
+// says which folder failed and why.
+std::optional<std::string> EnsureUserPrivateFolder(const std::string& temporary_folder, TFileError* error = nullptr);

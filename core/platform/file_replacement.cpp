@@ -28,3 +28,11 @@ TFileReplacement::TResult TFileReplacement::Replace()
 {
     return impl_->Replace();
 }
+
+TFileError TFileReplacement::Error()
+{
+    // A write to the copy fails in the writer, which knows the file but not its path.
+    if (impl_->Error().reason.empty() && !impl_->file().FailureReason().empty())
+        return {impl_->CopyPath(), impl_->file().FailureReason()};
+    return impl_->Error();
+}

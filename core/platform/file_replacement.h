@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/platform/file_layer.h"
 
@@ -50,6 +51,10 @@ public:
     // replace began, and writable.
     TResult Replace();
 
+    // Why the last step that failed did: the file it failed on (the GPX file, the copy, the
+    // private folder) and the reason, taken where it failed.
+    TFileError Error();
+
     // The steps above on one platform: posix/file_replacement.cpp or win32/file_replacement.cpp
     // makes one.
     class TImpl {
@@ -65,6 +70,21 @@ public:
         virtual TCreated Create() = 0;
         virtual TOutputFile& file() = 0;
         virtual TResult Replace() = 0;
+        // Where the copy is written; empty before Create.
+        virtual std::string CopyPath() const = 0;
+
+        const TFileError& Error() const { return error_; }
+
+    protected:
+        // Notes why a step failed, and gives back `result` for the step to return.
+        template <typename T> T Fail(T result, std::string path, std::string reason)
+        {
+            error_ = {std::move(path), std::move(reason)};
+            return result;
+        }
+
+    private:
+        TFileError error_;
     };
 
 private:

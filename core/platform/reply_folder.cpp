@@ -29,10 +29,11 @@ TReplyFolder::TFile TReplyFolder::Create(const std::string& name)
 {
     if (!IsMade())
         return {};
-    if (names_.count(name) != 0) {
-        if (!held_->RemoveFile(name))
+    // One file at a time: the earlier ones go first, that of the same name among them.
+    while (!names_.empty()) {
+        if (!held_->RemoveFile(*names_.begin()))
             return {};
-        names_.erase(name);
+        names_.erase(names_.begin());
     }
     std::unique_ptr<TOutputFile> file = held_->Create(name);
     if (file == nullptr)

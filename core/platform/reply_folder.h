@@ -59,9 +59,9 @@ public:
     // The folder's path; empty before Make.
     const std::string& Path() const { return path_; }
 
-    // Creates the plain file name `name` for writing; this run's earlier file of that name is
-    // replaced. Nothing for a name that is no file name on this platform, and for a name that
-    // anything else has taken.
+    // Creates the plain file name `name` for writing. The folder holds one file at a time:
+    // every earlier file of the run, of this name or another, is removed first. Nothing for a
+    // name that is no file name on this platform, and for a name that anything else has taken.
     TFile Create(const std::string& name);
     // Hands the content of this run's file `name` to `take`, piece by piece from its start,
     // until `take` returns false or the file ends. False when the run made no such file, or it

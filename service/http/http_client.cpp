@@ -37,6 +37,11 @@ std::string THttpClient::DocName() const
     return docName_;
 }
 
+bool THttpClient::Relocating() const
+{
+    return parser_ && parser_->HeadComplete() && parser_->Head().location.has_value();
+}
+
 void THttpClient::StartRequest()
 {
     ++requestId_;

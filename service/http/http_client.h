@@ -35,6 +35,7 @@ public:
     bool Post(const std::string& url, const std::string& body) override;
     void Abort() override;
     std::string DocName() const override;
+    bool Relocating() const override;
 
     // The request headers' values; the defaults are the program's own.
     THttpHeaderValues Headers;

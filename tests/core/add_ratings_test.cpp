@@ -210,7 +210,18 @@ TEST_P(UnopenableFileTest, WarnsAndLeavesTheWindowAsItWas)
 
     EXPECT_EQ(run.AddRatings(path), TAddRatingsOutcome::NotStarted);
 
-    EXPECT_EQ(window.messenger.messages, (TMessages{{"Unable to open GPX file", TMessageIcon::Warning}}));
+    // The usual text, then the file and why; an empty path names no file.
+    ASSERT_EQ(window.messenger.messages.size(), 1u);
+    const auto& [text, icon] = window.messenger.messages[0];
+    EXPECT_EQ(icon, TMessageIcon::Warning);
+    if (path.empty()) {
+        EXPECT_EQ(text, "Unable to open GPX file");
+    } else {
+        const std::string second = "\n" + path + ": ";
+        EXPECT_EQ(text.substr(0, 23 + second.size()), "Unable to open GPX file" + second);
+        EXPECT_GT(text.size(), 23 + second.size()) << "no reason given";
+        EXPECT_EQ(text.find('\n', 24), std::string::npos);
+    }
     EXPECT_EQ(window.waypoints, "(untouched)");
     EXPECT_EQ(window.status, "(untouched)");
     EXPECT_EQ(Count("ResetInfo"), 0);
@@ -534,7 +545,7 @@ INSTANTIATE_TEST_SUITE_P(Shares, PercentageTest,
 namespace {
 
 // The time-out counts only while a request is in flight: a failure message left open between
-// two requests stops nothing, and a run whose every request fails says so once.
+// two requests stops nothing, and a run whose every request fails says so once per request.
 TEST_F(AddRatingsTest, TimeOutCountsOnlyWhileARequestIsInFlight)
 {
     std::vector<std::string> codes;
@@ -552,8 +563,10 @@ TEST_F(AddRatingsTest, TimeOutCountsOnlyWhileARequestIsInFlight)
     EXPECT_EQ(timerRunningInPosts, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(window.messenger.messages,
         (TMessages{{"Failed to get ratings data from the web site. Please try again.", TMessageIcon::Warning},
+            {"Failed to get ratings data from the web site. Please try again.", TMessageIcon::Warning},
+            {"Failed to get ratings data from the web site. Please try again.", TMessageIcon::Warning},
             {"No ratings found for the waypoints in the GPX file", TMessageIcon::Information}}));
-    EXPECT_EQ(window.timerRunningAtMessages, (std::vector<bool>{false, false}));
+    EXPECT_EQ(window.timerRunningAtMessages, (std::vector<bool>{false, false, false, false}));
     EXPECT_FALSE(window.timerRunning);
 }
 

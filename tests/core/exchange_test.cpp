@@ -169,13 +169,13 @@ TEST_F(ExchangeTest, AFailedBatchWarnsClosesTheReplyAndTheOthersAreStillSent)
     EXPECT_EQ(waypoints.FindRating("GC0001"), "2");
 }
 
-TEST_F(ExchangeTest, EveryBatchOfAServiceThatIsDownFailsWithOneMessageInAll)
+TEST_F(ExchangeTest, EveryBatchOfAServiceThatIsDownFailsWithItsOwnMessage)
 {
     AddWaypoints(2501);
     http.script = {{false, std::nullopt}};
     Fetch();
     EXPECT_EQ(http.bodies.size(), 11u);
-    EXPECT_EQ(messenger.messages, Failures(1));
+    EXPECT_EQ(messenger.messages, Failures(11));
     EXPECT_EQ(http.reads, 0);
 }
 

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -22,6 +23,9 @@
 
 #include "core/platform/file_layer.h"
 #include "core/gpx_rewriter.h"
+#ifdef _WIN32
+#include "core/platform/win32/win32_file.h"
+#endif
 #include "core/waypoints.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
@@ -40,6 +44,33 @@ TMessages Warning(const std::string& text)
 {
     return {{text, TMessageIcon::Warning}};
 }
+
+// A warning about a file: its usual text, then the file and why on a second line.
+TMessages FileWarning(const std::string& text, const std::string& path, const std::string& reason)
+{
+    return Warning(text + "\n" + path + ": " + reason);
+}
+
+// The system's words for an error: errno's on POSIX, GetLastError's on Windows.
+#ifdef _WIN32
+std::string SystemReason(int, DWORD windowsError)
+{
+    return ReasonOf(windowsError);
+}
+std::string MissingFileReason()
+{
+    return ReasonOf(ERROR_FILE_NOT_FOUND);
+}
+#else
+std::string SystemReason(int posixError, unsigned long)
+{
+    return std::generic_category().message(posixError);
+}
+std::string MissingFileReason()
+{
+    return std::generic_category().message(ENOENT);
+}
+#endif
 
 // Each test has its own temporary folder, so the fixed temporary name is its own too.
 class GpxRewriterTest : public testing::Test {
@@ -113,10 +144,10 @@ protected:
         EXPECT_EQ(ReadBytes(gpx_path()), "<wpt>\r\n<name>GC1</name>\r\n<desc>(4) Old Mill</desc>\r\n</wpt>\r\n");
     }
 
-    void ExpectFailedWith(const std::string& message)
+    void ExpectFailedWith(const std::string& message, const std::string& path, const std::string& reason)
     {
         EXPECT_FALSE(Write(TPlacement::beginning));
-        EXPECT_EQ(messenger_.messages, Warning(message));
+        EXPECT_EQ(messenger_.messages, FileWarning(message, path, reason));
         EXPECT_EQ(ReadBytes(gpx_path()), original_);
     }
 };
@@ -125,8 +156,11 @@ TEST_F(GpxRewriterFailureTest, UnopenableGpxFile)
 {
     fs::remove(gpx_path());
     EXPECT_FALSE(Write(TPlacement::beginning));
-    EXPECT_EQ(messenger_.messages, Warning("Unable to open GPX file"));
+    EXPECT_EQ(messenger_.messages, FileWarning("Unable to open GPX file", gpx_path(), MissingFileReason()));
+    // An empty path names no file: the usual text alone.
+    messenger_.messages.clear();
     EXPECT_FALSE(list_.WriteRatings("", TPlacement::beginning, temporary_folder_, messenger_));
+    EXPECT_EQ(messenger_.messages, Warning("Unable to open GPX file"));
     EXPECT_FALSE(fs::exists(temporary_path()));
 }
 
@@ -169,7 +203,13 @@ TEST_F(GpxRewriterFailureTest, ReadErrorLeavesTheGpxPathAlone)
     fs::remove(gpx_path());
     fs::create_directory(gpx_path());
     EXPECT_FALSE(Write(TPlacement::beginning));
-    EXPECT_EQ(messenger_.messages, Warning("Failed to read GPX file"));
+#ifdef _WIN32
+    // The C library's read of a folder tells no reason of its own that Wine and Windows share.
+    ASSERT_EQ(messenger_.messages.size(), 1u);
+    EXPECT_EQ(messenger_.messages[0].first.rfind("Failed to read GPX file\n" + gpx_path() + ": ", 0), 0u);
+#else
+    EXPECT_EQ(messenger_.messages, FileWarning("Failed to read GPX file", gpx_path(), SystemReason(EISDIR, 0)));
+#endif
     EXPECT_TRUE(fs::is_directory(gpx_path()));
     EXPECT_FALSE(fs::exists(temporary_path()));
 }
@@ -193,7 +233,8 @@ TEST_F(GpxRewriterFailureTest, WriteFailingPartWayKeepsTheOldFile)
         ::setrlimit(RLIMIT_FSIZE, &limit);
         TRecordingMessenger messenger;
         const bool replaced = list_.WriteRatings(gpx_path(), TPlacement::beginning, temporary_folder_, messenger);
-        const bool warned = messenger.messages == Warning("Failed to write temporary file");
+        const bool warned = messenger.messages
+            == FileWarning("Failed to write temporary file", temporary_path(), SystemReason(EFBIG, 0));
         ::_exit(!replaced && warned ? 0 : 1);
     }
     int status = 0;
@@ -209,7 +250,7 @@ TEST_F(GpxRewriterFailureTest, ReadOnlyFileIsLeftAsItIs)
 {
     // On Windows this sets the read-only attribute.
     fs::permissions(gpx_path(), fs::perms::owner_read | fs::perms::group_read);
-    ExpectFailedWith("Failed to replace GPX file");
+    ExpectFailedWith("Failed to replace GPX file", gpx_path(), "The file is read-only");
 #ifdef _WIN32
     EXPECT_EQ(ModeOf(gpx_path()), 0444u);
     fs::permissions(gpx_path(), fs::perms::owner_all);
@@ -233,7 +274,13 @@ TEST_F(GpxRewriterFailureTest, LinkAtTheTemporaryNameIsNotFollowed)
         GTEST_SKIP() << "no links can be made here: " << error.message();
 #endif
     ASSERT_FALSE(error) << error.message();
-    ExpectFailedWith("Failed to create temporary file");
+    // POSIX refuses to open the link (O_NOFOLLOW); Windows opens it as itself, and it is no file.
+#ifdef _WIN32
+    const std::string reason = "Not a plain file";
+#else
+    const std::string reason = SystemReason(ELOOP, 0);
+#endif
+    ExpectFailedWith("Failed to create temporary file", temporary_path(), reason);
     EXPECT_EQ(ReadBytes(victim), "precious");
     EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
 }
@@ -251,13 +298,13 @@ TEST_F(GpxRewriterFailureTest, TemporaryFileInUseByAnotherRunIsLeftAlone)
     ASSERT_NE(other_run, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(other_run, "the other run's copy", 20, &written, nullptr));
-    ExpectFailedWith("Failed to create temporary file");
+    ExpectFailedWith("Failed to create temporary file", temporary_path(), "In use by another run of Tavorine");
     CloseHandle(other_run);
 #else
     TPosixFile other_run = TPosixFile::OpenNoFollow(temporary_path());
     ASSERT_TRUE(other_run.IsOpen());
     ASSERT_TRUE(other_run.Write("the other run's copy", 20));
-    ExpectFailedWith("Failed to create temporary file");
+    ExpectFailedWith("Failed to create temporary file", temporary_path(), "In use by another run of Tavorine");
 #endif
     EXPECT_EQ(ReadBytes(temporary_path()), "the other run's copy");
     EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});

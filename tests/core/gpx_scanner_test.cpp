@@ -1,10 +1,15 @@
+#include <map>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/waypoints.h"
+#ifdef _WIN32
+#include "core/platform/win32/win32_file.h"
+#endif
 #include "tests/support/file_contents.h"
 #include "tests/support/recording_messenger.h"
 #include "tests/support/scratch_folder.h"
@@ -84,16 +89,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, GpxScannerTest,
             "NameCutByThePieceBoundaryIsLost", "<wpt>\n" + kLong.substr(0, 19990) + "<name>GC4</name>\n</wpt>\n", {}}),
     [](const testing::TestParamInfo<TScanCase>& info) { return std::string(info.param.title); });
 
+#ifdef _WIN32
+std::string NoSuchFileReason()
+{
+    return ReasonOf(ERROR_PATH_NOT_FOUND);
+}
+#else
+std::string NoSuchFileReason()
+{
+    return std::generic_category().message(ENOENT);
+}
+#endif
+
 TEST(GpxScannerFileTest, UnopenableFileKeepsTheListAndWarns)
 {
     TWaypoints list;
     list.AddWaypoint("GC1");
     list.SetRating("GC1", "4.5");
-    for (const char* path : {"", "/nonexistent/folder/x.gpx"}) {
+    // An empty path names no file; another names it, and why it did not open.
+    const std::string missing = "/nonexistent/folder/x.gpx";
+    const std::map<std::string, std::string> expected = {
+        {"", "Unable to open GPX file"}, {missing, "Unable to open GPX file\n" + missing + ": " + NoSuchFileReason()}};
+    for (const auto& [path, message] : expected) {
         TRecordingMessenger messenger;
         list.LoadGpx(path, messenger);
-        EXPECT_EQ(messenger.messages,
-            (std::vector<TRecordingMessenger::TMessage>{{"Unable to open GPX file", TMessageIcon::Warning}}));
+        EXPECT_EQ(messenger.messages, (std::vector<TRecordingMessenger::TMessage>{{message, TMessageIcon::Warning}}));
         EXPECT_EQ(list.GetCount(), 1);
         EXPECT_EQ(list.FindRating("GC1"), "4.5");
     }

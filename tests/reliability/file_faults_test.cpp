@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/reliability/cli_run.h"
@@ -124,6 +126,17 @@ protected:
         EXPECT_EQ(Messages(outcome), TMessages{message}) << outcome.err.toStdString();
     }
 
+    // The message names the file and the system's reason on the line after its usual text.
+    static void ExpectSaidWhy(
+        const TCliOutcome& outcome, const char* message, const std::string& path, const std::string& reason)
+    {
+        const std::string said = "Tavorine: " + std::string(message) + "\n" + path + ": " + reason + "\n";
+        EXPECT_NE(outcome.err.toStdString().find(said), std::string::npos)
+            << "expected " << said << "in " << outcome.err.toStdString();
+    }
+    // The GPX file as the run names it: links and dots resolved.
+    std::string ResolvedGpxPath() const { return fs::weakly_canonical(gpx_path()).string(); }
+
     void ExpectOriginalAlone() const
     {
         EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), original_));
@@ -157,7 +170,11 @@ TEST_F(FileFaultsTest, FileSizeLimitStopsTheCopyPartWay)
         const rlimit size{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &size);
     };
-    ExpectStoppedWith(RunCli(run), kFailedToWrite);
+    const TCliOutcome outcome = RunCli(run);
+    ExpectStoppedWith(outcome, kFailedToWrite);
+    ExpectSaidWhy(outcome, kFailedToWrite,
+        (fs::path(temporary_folder()) / ("tavorine-" + std::to_string(::geteuid())) / "tav1.TMP").string(),
+        std::generic_category().message(EFBIG));
     ExpectOriginalAlone();
 }
 
@@ -201,7 +218,9 @@ TEST_F(FileFaultsTest, TemporaryFolderOnAnotherFileSystem)
 TEST_F(FileFaultsTest, ReadOnlyFileIsLeftAsItIs)
 {
     fs::permissions(gpx_path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    ExpectStoppedWith(RunOn(gpx_path()), kFailedToReplace);
+    const TCliOutcome outcome = RunOn(gpx_path());
+    ExpectStoppedWith(outcome, kFailedToReplace);
+    ExpectSaidWhy(outcome, kFailedToReplace, ResolvedGpxPath(), "The file is read-only");
     ExpectOriginalAlone();
     EXPECT_EQ(ModeOf(gpx_path()), 0444u);
 }
@@ -233,6 +252,7 @@ TEST_F(FileFaultsTest, FolderWithoutWritePermission)
     if (outcome.exitCode == 125 || !outcome.started)
         GTEST_SKIP() << "tavorine-cli cannot run as the user \"nobody\" here";
     ExpectStoppedWith(outcome, kFailedToReplace);
+    ExpectSaidWhy(outcome, kFailedToReplace, ResolvedGpxPath(), std::generic_category().message(EACCES));
     fs::permissions(gpx_folder(), fs::perms::owner_all);
     ExpectOriginalAlone();
 }
@@ -243,7 +263,10 @@ TEST_F(FileFaultsTest, FileDeletedWhileTheServiceIsAsked)
         if (request.index == 0)
             fs::remove(gpx_path());
     };
-    ExpectStoppedWith(RunOn(gpx_path()), kUnableToOpen);
+    const std::string named = ResolvedGpxPath();
+    const TCliOutcome outcome = RunOn(gpx_path());
+    ExpectStoppedWith(outcome, kUnableToOpen);
+    ExpectSaidWhy(outcome, kUnableToOpen, named, std::generic_category().message(ENOENT));
     // A file the user deleted is not brought back, not even in part.
     EXPECT_FALSE(fs::exists(fs::symlink_status(gpx_path())));
     EXPECT_TRUE(FolderEntries(gpx_folder()).empty());

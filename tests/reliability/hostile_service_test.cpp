@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -152,10 +153,11 @@ std::string BinaryGarbage(std::size_t size)
 
 const THostileCase kCases[] = {
     {"GarbageLines", Send("<html><body>Service unavailable</body></html>\r\n\r\n"), TAddRatingsOutcome::NoRatings,
-        {kFailed, kNoRatings}},
+        {kFailed, kFailed, kNoRatings}},
     // A connection that closes before a whole status line is a reply without a body.
     {"ShortGarbageWithoutLineEnd", Send(BinaryGarbage(2000)), TAddRatingsOutcome::NoRatings, {kNoRatings}},
-    {"LongGarbageWithoutLineEnd", Send(BinaryGarbage(200000)), TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
+    {"LongGarbageWithoutLineEnd", Send(BinaryGarbage(200000)), TAddRatingsOutcome::NoRatings,
+        {kFailed, kFailed, kNoRatings}},
     {"StatusLineCutShort", Send("HTTP/1.0 20"), TAddRatingsOutcome::NoRatings, {kNoRatings}},
     {"HeaderCutShortAndHeld",
         [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest&, TScriptedRatingService&) {
@@ -168,24 +170,24 @@ const THostileCase kCases[] = {
         [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest&, TScriptedRatingService&) {
             SendStream(connection, "HTTP/1.0 200 OK\r\n", kHundredMegabytes, "X-Filler: more and more\r\n");
         },
-        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
+        TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     {"HeaderLineOfOneMegabyte",
         [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
             SendAndClose(connection,
                 "HTTP/1.0 200 OK\r\nX-Big: " + std::string(1024 * 1024, 'a') + "\r\n\r\n" + RatingsBody(post));
         },
-        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
+        TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     {"NegativeContentLength",
         [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
             SendAndClose(connection, "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n" + RatingsBody(post));
         },
-        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
+        TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     {"ContentLengthBeyondAnyNumber",
         [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
             SendAndClose(
                 connection, "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n" + RatingsBody(post));
         },
-        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
+        TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     // A terabyte is announced and a line arrives: the body ends with the connection, and the
     // client never sets memory aside for what was announced.
     {"HugeContentLength",
@@ -200,9 +202,14 @@ const THostileCase kCases[] = {
                 "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + Hex(body.size()) + "\r\n" + body
                     + "\r\nzz\r\n");
         },
-        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
-    // Only the first line is read, and a reply past the bound of what is kept is no reply of
-    // the rating service: storing it would only fill the disk. Its batch fails.
+        TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+    // Only the first line is read, and storing more would only fill the disk: a reply past the
+    // bound keeps its first line when that came whole, stores nothing after it, and rates.
+    {"FirstLineThenSeventeenMegabytes",
+        [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
+            SendStream(connection, "HTTP/1.0 200 OK\r\n\r\n" + RatingsBody(post), 17LL * 1024 * 1024, "x");
+        },
+        TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"HundredMegabyteBody",
         [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
             const std::string line = RatingsBody(post);
@@ -211,32 +218,38 @@ const THostileCase kCases[] = {
                     + line,
                 kHundredMegabytes, "more of the reply that nobody reads\r\n");
         },
-        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
+        TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"HundredMegabyteFirstLine",
         [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
             SendStream(connection, "HTTP/1.0 200 OK\r\n\r\n" + TScriptedRatingService::RatingsLine(post, "3.5") + ":",
                 kHundredMegabytes, "noequalssign:");
         },
-        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
-    // A body without end (a gibibyte here) stops at the bound instead of filling the disk.
+        TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+    // A body without end (a gibibyte here) stops at the bound instead of filling the disk; its
+    // first line came whole, and rates.
     {"BodyWithoutEnd",
         [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
             SendStream(connection, "HTTP/1.0 200 OK\r\n\r\n" + RatingsBody(post), kGibibyte, "and on and on\r\n");
         },
-        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
+        TAddRatingsOutcome::Rewritten, {kUpdated}},
+    {"BodyWithoutLineEndOrEnd",
+        [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest&, TScriptedRatingService&) {
+            SendStream(connection, "HTTP/1.0 200 OK\r\n\r\n", kGibibyte, "and on and on ");
+        },
+        TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     {"OneBytePerSecond",
         [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
             SendSlowly(connection, HttpReply("200 OK", RatingsBody(post)), 1000);
         },
         TAddRatingsOutcome::Cancelled, {kTimedOut}, kShortTimeoutMs},
     {"EndlessRelocation", Send("HTTP/1.0 302 Found\r\nLocation: /api.php?again\r\nContent-Length: 0\r\n\r\n"),
-        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
+        TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     {"RelocationUpTwoFolders", RelocateTo("../../x"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationWithBackslashes", RelocateTo("..\\x"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationToEncodedDots", RelocateTo("/..%2F..%2Fx"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationToAbsolutePath", RelocateTo("/etc/passwd"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationToAFolder", RelocateTo("/some/folder/"), TAddRatingsOutcome::Rewritten, {kUpdated}},
-    {"RelocationToAFile", RelocateTo("file:///tmp/x"), TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
+    {"RelocationToAFile", RelocateTo("file:///tmp/x"), TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
     // Plain names that are the user's own files in the current folder.
     {"RelocationOntoTheGpxFile", RelocateTo("/caches.gpx"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationOntoADotFile", RelocateTo("/.bashrc"), TAddRatingsOutcome::Rewritten, {kUpdated}},
@@ -374,7 +387,71 @@ TEST(HostileServiceRelocationTest, EachBatchFollowsTenRelocationsThenFails)
 
     // Two batches, each its POST and ten relocations followed.
     EXPECT_EQ(service.RequestCount(), 2 * (1 + TQtHttpCli::kMaxRelocations));
-    EXPECT_EQ(window.messages, (TMessages{kFailed, kNoRatings}));
+    EXPECT_EQ(window.messages, (TMessages{kFailed, kFailed, kNoRatings}));
+}
+
+// Bytes of every file under `folder`, and how many files there are.
+struct TStored {
+    std::uintmax_t bytes = 0;
+    int files = 0;
+};
+
+TStored StoredUnder(const fs::path& folder)
+{
+    TStored stored;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            stored.bytes += entry.file_size();
+            ++stored.files;
+        }
+    }
+    return stored;
+}
+
+// A service that relocates every request to a new name, with a large body each time, once
+// filled the temporary folder: every body was kept. The run's folder holds at most the reply
+// being read; a relocation's body, which is never read, is not kept at all.
+TEST_F(HostileServiceTest, RelocationBodiesAreNotKeptAndOneReplyAtATime)
+{
+    constexpr int kBody = 3 * 1024 * 1024;
+    TScriptedRatingService service;
+    TRatingRequest last_post;
+    TStored most;
+    service.onRequest = [&](const TRatingRequest& request) {
+        const TStored now = StoredUnder(temporary_folder());
+        most.bytes = std::max(most.bytes, now.bytes);
+        most.files = std::max(most.files, now.files);
+        if (request.method == "POST")
+            last_post = request;
+    };
+    // POST api.php, then /hop1 and /hop2 relocate; /hop3 answers: each batch goes through
+    // three relocation bodies and one reply of kBody bytes and more.
+    service.answer = [&](const TRatingRequest& request, TServiceConnection& connection) {
+        const int hop = request.method == "POST" ? 0 : request.path.back() - '0';
+        if (hop < 3) {
+            SendAndClose(connection,
+                "HTTP/1.0 302 Found\r\nLocation: /hop" + std::to_string(hop + 1) + "\r\n\r\n"
+                    + std::string(kBody, 'r'));
+        } else {
+            SendAndClose(connection, "HTTP/1.0 200 OK\r\n\r\n" + RatingsBody(last_post) + std::string(kBody, 'x'));
+        }
+    };
+    TWaypoints waypoints;
+    TQtHttpCli http;
+    TReplyFile reply_file(http, temporary_folder());
+    BindReplyFile(http, reply_file);
+    TTestWindow window(kGenerousTimeoutMs);
+    TAddRatings run(waypoints, window, reply_file, {service.Url(), temporary_folder()});
+
+    const TAddRatingsOutcome outcome = run.AddRatings(gpx_path());
+    reply_file.EndRun();
+
+    EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(TAddRatingsOutcome::Rewritten));
+    EXPECT_EQ(window.messages, (TMessages{kUpdated}));
+    EXPECT_EQ(service.RequestCount(), 2 * 4);
+    EXPECT_LE(most.files, 1);
+    EXPECT_LT(most.bytes, std::uintmax_t{kBody} + 8 * 1024) << "a relocation's body, or two replies, were kept";
+    ExpectEverythingButTheGpxFileAsItWas();
 }
 
 // A limit on the size of the files this process may write: what a full disk or a spent quota
@@ -470,7 +547,7 @@ TEST_F(HostileServiceTest, NoPlaceForTheReplyFailsEveryBatch)
     const TAddRatingsOutcome outcome = run.AddRatings(gpx_path());
 
     EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(TAddRatingsOutcome::NoRatings));
-    EXPECT_EQ(window.messages, (TMessages{kFailed, kNoRatings}));
+    EXPECT_EQ(window.messages, (TMessages{kFailed, kFailed, kNoRatings}));
     EXPECT_EQ(service.RequestCount(), 2);
     EXPECT_EQ(ReadBytes(gpx_path()), original_);
     fs::remove(not_a_folder);

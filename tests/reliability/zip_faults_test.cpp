@@ -263,7 +263,12 @@ TEST_F(ZipFaultsTest, ReadOnlyZipIsLeftAsItIs)
     WriteBytes(zip_path(), original);
     fs::permissions(zip_path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
-    ExpectStoppedWith(RunCli(Run()), "Failed to replace zip file");
+    const TCliOutcome outcome = RunCli(Run());
+    ExpectStoppedWith(outcome, "Failed to replace zip file");
+    // The file and why, on the line after the usual text.
+    const std::string said = "Tavorine: Failed to replace zip file\n" + fs::weakly_canonical(zip_path()).string()
+        + ": The file is read-only\n";
+    EXPECT_NE(outcome.err.toStdString().find(said), std::string::npos) << outcome.err.toStdString();
 
     EXPECT_TRUE(SameBytes(ReadBytes(zip_path()), original));
     EXPECT_EQ(ModeOf(zip_path()), 0444u);

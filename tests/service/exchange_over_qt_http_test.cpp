@@ -234,17 +234,18 @@ TEST_F(ExchangeTest, AfterANewLocationTheReplyIsReadUnderItsName)
     server.Add(Ok(":GC0001=4"));
     Fetch();
     EXPECT_EQ(waypoints.FindRating("GC0001"), "4");
-    EXPECT_EQ(Kept("api.php"), ":GC0001=1");
+    // The body of the reply that named the new location is never read, and not kept.
+    EXPECT_FALSE(fs::exists(fs::path(replyFile.RunFolder()) / "api.php"));
     EXPECT_EQ(Kept("ratings.txt"), ":GC0001=4");
 }
 
-TEST_F(ExchangeTest, ALoopOfNewLocationsFailsEachBatchWithOneMessageInAll)
+TEST_F(ExchangeTest, ALoopOfNewLocationsFailsEachBatchWithOneMessageEach)
 {
     AddWaypoints(300);
     server.Add(TScript{"HTTP/1.0 302 Found\r\nLocation: /api.php\r\n\r\n", 4096});
     Fetch();
     EXPECT_EQ(server.Requests().size(), 22u);
-    EXPECT_EQ(messenger.messages, Failures(1));
+    EXPECT_EQ(messenger.messages, Failures(2));
 }
 
 TEST_F(ExchangeTest, CancelDuringTheFirstBatchEndsTheSendingSilently)
@@ -272,16 +273,15 @@ TEST_F(ExchangeTest, ACancelThatComesWhileAReplyArrivesLeavesItUnread)
     EXPECT_EQ(waypoints.GetRatedCount(), 0);
 }
 
-// A service that is down fails every batch at once: the run says so once, not once per batch,
-// and still tries every batch.
-TEST_F(ExchangeTest, AnUnreachableServiceShowsOneMessageForTheWholeRun)
+// A service that is down fails every batch: each says so once, and every batch is still tried.
+TEST_F(ExchangeTest, AnUnreachableServiceShowsOneMessagePerBatch)
 {
     AddWaypoints(2501);
     int posts = 0;
     TCountingClient counting(replyFile, posts);
     Fetch(counting, "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/api.php");
     EXPECT_EQ(posts, 11);
-    EXPECT_EQ(messenger.messages, Failures(1));
+    EXPECT_EQ(messenger.messages, Failures(11));
     EXPECT_EQ(waypoints.GetRatedCount(), 0);
 }
 
@@ -297,7 +297,7 @@ TEST_F(ExchangeTest, AReplyThatCannotBeKeptFailsItsBatchAndTheSendingGoesOn)
     server.Add(Ok(":GC0001=4:GC0300=4"));
     Fetch(nowhere, serviceUrl);
     EXPECT_EQ(server.Requests().size(), 2u);
-    EXPECT_EQ(messenger.messages, Failures(1));
+    EXPECT_EQ(messenger.messages, Failures(2));
     EXPECT_EQ(waypoints.GetRatedCount(), 0);
     EXPECT_EQ(nowhere.RunFolder(), "");
 }
@@ -312,21 +312,23 @@ TEST_F(ExchangeTest, AReplyWhoseFirstLineIsEmptyAppliesNothing)
     EXPECT_EQ(waypoints.GetRatedCount(), 0);
 }
 
-// Only the first line is read: a reply past the bound is no reply of the rating service, and
-// its batch fails rather than fill the disk; the next batch is kept and read as usual.
-TEST_F(ExchangeTest, AReplyPastTheBoundFailsItsBatchAndIsNotKept)
+// Only the first line is read: a reply past the bound whose first line came whole keeps that
+// line, stops storing after it and gives its ratings; one whose first line does not end within
+// the bound is no reply of the rating service, and its batch fails rather than fill the disk.
+TEST_F(ExchangeTest, AReplyPastTheBoundKeepsAWholeFirstLineOnly)
 {
     AddWaypoints(300);
-    const std::string endless
-        = ":GC0300=4\r\n" + std::string(static_cast<std::size_t>(TReplyFile::kMaxReplyBytes), 'x');
-    server.Add(TScript{Ok(endless), 1 << 20});
-    server.Add(TScript{Ok(":GC0001=2"), 4096});
+    const std::string trailer(static_cast<std::size_t>(TReplyFile::kMaxReplyBytes), 'x');
+    server.Add(TScript{Ok(":GC0300=4:GC0299=3\r\n" + trailer), 1 << 20});
+    server.Add(TScript{Ok(":GC0001=2:" + trailer), 1 << 20});
     Fetch();
     EXPECT_EQ(server.Requests().size(), 2u);
     EXPECT_EQ(messenger.messages, Failures(1));
-    EXPECT_EQ(waypoints.FindRating("GC0300"), "");
-    EXPECT_EQ(waypoints.FindRating("GC0001"), "2");
-    EXPECT_EQ(Kept("api.php"), ":GC0001=2");
+    EXPECT_EQ(waypoints.FindRating("GC0300"), "4");
+    EXPECT_EQ(waypoints.FindRating("GC0299"), "3");
+    EXPECT_EQ(waypoints.FindRating("GC0001"), "");
+    // The failed reply went; nothing past the bound was ever kept.
+    EXPECT_TRUE(fs::is_empty(replyFile.RunFolder()));
 }
 
 TEST_F(ExchangeTest, TheRunsFolderGoesWhenTheRunEnds)

@@ -29,6 +29,8 @@ namespace fs = std::filesystem;
 struct TScriptedReply {
     std::string docName;
     std::optional<std::string> body;
+    // Whether the reply names a new location, which the next reply of the Post comes from.
+    bool relocates = false;
 };
 
 // Delivers each Post's replies (a relocation gives several) as the transports do: OnDocBegin,
@@ -40,6 +42,7 @@ public:
         ++posts;
         for (const TScriptedReply& reply : next) {
             docName_ = reply.docName;
+            relocating_ = reply.relocates;
             if (!reply.body)
                 continue;
             if (!OnDocBegin || OnDocBegin()) {
@@ -55,6 +58,7 @@ public:
     }
     void Abort() override { }
     std::string DocName() const override { return docName_; }
+    bool Relocating() const override { return relocating_; }
 
     static constexpr std::size_t kPiece = 64 * 1024;
     std::vector<TScriptedReply> next;
@@ -63,6 +67,7 @@ public:
 
 private:
     std::string docName_ = "api.php";
+    bool relocating_ = false;
 };
 
 class ReplyFileTest : public testing::Test {
@@ -97,6 +102,14 @@ protected:
         return temporary.path() / ("tavorine-" + std::to_string(::geteuid()));
     }
 #endif
+    // The names of the files in the run's folder.
+    std::vector<std::string> Kept() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(replyFile.RunFolder()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
     std::vector<fs::path> Everything() const
     {
         std::vector<fs::path> found;
@@ -207,12 +220,26 @@ TEST_F(ReplyFileTest, ReplacesTheRunsEarlierReplyOfTheSameName)
     EXPECT_EQ(http.RcvdStream(), nullptr);
 }
 
-// After a relocation each reply is kept under its own name, and the last name is read.
-TEST_F(ReplyFileTest, KeepsEachReplyOfARelocationUnderItsName)
+// The body of a reply that names a new location is never read, so it is not kept; the reply
+// of the last location is, under its own name.
+TEST_F(ReplyFileTest, KeepsNoBodyOfARelocationOnlyTheLastReply)
 {
-    ASSERT_TRUE(PostWith({{"api.php", "moved"}, {"ratings.txt", ":A=1"}}));
+    ASSERT_TRUE(PostWith({{"api.php", "moved", true}, {"next.php", "moved again", true}, {"ratings.txt", ":A=1"}}));
     EXPECT_EQ(Read(), ":A=1");
-    EXPECT_EQ(ReadBytes(replyFile.RunFolder() + "/api.php"), "moved");
+    EXPECT_EQ(Kept(), std::vector<std::string>{"ratings.txt"});
+}
+
+// The run's folder holds at most the reply a read would take: each reply goes when the next
+// one begins, whatever its name. A reply without a body still reads the last one of its name.
+TEST_F(ReplyFileTest, KeepsOneReplyAtATime)
+{
+    ASSERT_TRUE(PostWith({{"api.php", ":A=1"}}));
+    ASSERT_TRUE(PostWith({{"ratings.txt", ":B=2"}}));
+    EXPECT_EQ(Kept(), std::vector<std::string>{"ratings.txt"});
+    ASSERT_TRUE(PostWith({{"api.php", std::nullopt}}));
+    EXPECT_EQ(Read(), std::nullopt);
+    ASSERT_TRUE(PostWith({{"ratings.txt", std::nullopt}}));
+    EXPECT_EQ(Read(), ":B=2");
 }
 
 // The transport's names are plain already; the reply file takes no other, whatever happens
@@ -233,6 +260,7 @@ TEST_F(ReplyFileTest, RefusesEveryNameThatIsNotAPlainFileName)
 struct TBoundCase {
     const char* title;
     std::size_t size;
+    bool lineEnds; // whether the first line ends within the first bytes
     bool kept;
 };
 
@@ -243,12 +271,17 @@ void PrintTo(const TBoundCase& c, std::ostream* out)
 
 class ReplyBoundTest : public ReplyFileTest, public testing::WithParamInterface<TBoundCase> { };
 
-TEST_P(ReplyBoundTest, KeepsAReplyUpToTheBoundAndFailsOneBeyond)
+// Only the first line is read. A reply past the bound keeps what fits when its first line
+// ended within it, and stores nothing after; one whose first line runs past the bound fails.
+TEST_P(ReplyBoundTest, KeepsAReplyUpToTheBoundAndAFirstLineThatEndedWithin)
 {
-    const std::string body = ":GC1=4\r\n" + std::string(GetParam().size - 8, 'x');
+    const std::string line = GetParam().lineEnds ? ":GC1=4\r\n" : ":GC1=4:";
+    const std::string body = line + std::string(GetParam().size - line.size(), 'x');
     EXPECT_EQ(PostWith({{"api.php", body}}), GetParam().kept);
     if (GetParam().kept) {
-        EXPECT_EQ(fs::file_size(replyFile.RunFolder() + "/api.php"), GetParam().size);
+        EXPECT_EQ(
+            fs::file_size(replyFile.RunFolder() + "/api.php"), std::min(GetParam().size, TReplyFile::kMaxReplyBytes));
+        EXPECT_EQ(Read().value_or("").substr(0, line.size()), line);
     } else {
         EXPECT_EQ(Read(), std::nullopt);
         EXPECT_TRUE(fs::is_empty(replyFile.RunFolder()));
@@ -256,9 +289,12 @@ TEST_P(ReplyBoundTest, KeepsAReplyUpToTheBoundAndFailsOneBeyond)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ReplyBoundTest,
-    testing::Values(TBoundCase{"AtTheBound", TReplyFile::kMaxReplyBytes, true},
-        TBoundCase{"OneByteBeyond", TReplyFile::kMaxReplyBytes + 1, false},
-        TBoundCase{"FarBeyond", 3 * TReplyFile::kMaxReplyBytes, false}),
+    testing::Values(TBoundCase{"AtTheBound", TReplyFile::kMaxReplyBytes, true, true},
+        TBoundCase{"AtTheBoundWithoutLineEnd", TReplyFile::kMaxReplyBytes, false, true},
+        TBoundCase{"OneByteBeyond", TReplyFile::kMaxReplyBytes + 1, true, true},
+        TBoundCase{"FarBeyond", 3 * TReplyFile::kMaxReplyBytes, true, true},
+        TBoundCase{"OneByteBeyondWithoutLineEnd", TReplyFile::kMaxReplyBytes + 1, false, false},
+        TBoundCase{"FarBeyondWithoutLineEnd", 3 * TReplyFile::kMaxReplyBytes, false, false}),
     [](const testing::TestParamInfo<TBoundCase>& info) { return std::string(info.param.title); });
 
 // A reply kept in part fails its request even when a relocation brings a whole one after it;
@@ -355,22 +391,14 @@ TEST_F(ReplyFileTest, ClearsAwayTheFoldersOfKilledRunsOnly)
 // rate the same replies; no device, stream or other file is touched.
 TEST_F(ReplyFileTest, KeepsWhatWindowsTakesForSomethingElseUnderAnEscapedName)
 {
-    ASSERT_TRUE(PostWith({{"api.php", ":A=1"}}));
     const std::vector<std::string> names = {"CON", "nul.txt", "Com1.php", "LPT9", "CONIN$", "api.php:stream",
         "trailing.", "trailing ", "a*b", "a?b", "a<b", "a|b", "a\"b"};
-    std::vector<std::string> expected{"api.php"};
     for (const std::string& name : names) {
         EXPECT_TRUE(PostWith({{name, ":" + name + "=2"}})) << name;
         EXPECT_EQ(Read(), ":" + name + "=2") << name;
-        expected.push_back(StoredReplyName(name));
+        EXPECT_EQ(Kept(), std::vector<std::string>{StoredReplyName(name)}) << name;
+        EXPECT_NE(StoredReplyName(name), name);
     }
-    EXPECT_EQ(ReadBytes(replyFile.RunFolder() + "/api.php"), ":A=1");
-    std::vector<std::string> kept;
-    for (const auto& entry : fs::directory_iterator(replyFile.RunFolder()))
-        kept.push_back(entry.path().filename().string());
-    std::sort(kept.begin(), kept.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(kept, expected);
 }
 
 TEST_F(ReplyFileTest, ReadingStopsWhereTheReaderSays)

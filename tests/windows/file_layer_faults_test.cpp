@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/platform/file_layer.h"
+#include "core/platform/win32/win32_file.h"
 #include "core/gpx_rewriter.h"
 #include "core/waypoints.h"
 #include "tests/support/recording_messenger.h"
@@ -42,6 +43,12 @@ using TMessages = std::vector<TRecordingMessenger::TMessage>;
 TMessages Warning(const std::string& text)
 {
     return {{text, TMessageIcon::Warning}};
+}
+
+// A warning about a file: its usual text, then the file and the system's reason.
+TMessages FileWarning(const std::string& text, const fs::path& path, const std::string& reason)
+{
+    return Warning(text + "\n" + Utf8FromPath(path) + ": " + reason);
 }
 
 std::string Utf8(std::u8string_view text)
@@ -157,7 +164,7 @@ TEST_F(WindowsFileLayerTest, ReadOnlyFileIsLeftAlone)
     PrepareRatedFile(gpx_path_);
     ASSERT_TRUE(SetFileAttributesW(gpx_path_.c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_FALSE(Rewrite());
-    EXPECT_EQ(messenger_.messages, Warning("Failed to replace GPX file"));
+    EXPECT_EQ(messenger_.messages, FileWarning("Failed to replace GPX file", gpx_path_, "The file is read-only"));
     EXPECT_EQ(ReadContent(gpx_path_), kOriginal);
     EXPECT_NE(AttributesOf(gpx_path_) & FILE_ATTRIBUTE_READONLY, 0u);
     ExpectNoLeftovers();
@@ -207,7 +214,8 @@ TEST_F(WindowsFileLayerTest, FileHeldWithoutSharingIsNotEvenRead)
     THeldFile held(gpx_path_, 0);
     ASSERT_TRUE(held.IsOpen());
     EXPECT_FALSE(Rewrite());
-    EXPECT_EQ(messenger_.messages, Warning("Unable to open GPX file"));
+    EXPECT_EQ(
+        messenger_.messages, FileWarning("Unable to open GPX file", gpx_path_, ReasonOf(ERROR_SHARING_VIOLATION)));
     held.Close();
     EXPECT_EQ(ReadContent(gpx_path_), kOriginal);
     ExpectNoLeftovers();
@@ -221,7 +229,11 @@ TEST_F(WindowsFileLayerTest, FileHeldOpenByAnotherProgramIsLeftAlone)
     THeldFile held(gpx_path_, FILE_SHARE_READ);
     ASSERT_TRUE(held.IsOpen());
     EXPECT_FALSE(Rewrite());
-    EXPECT_EQ(messenger_.messages, Warning("Failed to replace GPX file"));
+    // Windows refuses the replace of a file held open as a sharing violation or as access denied.
+    const TMessages sharing = FileWarning("Failed to replace GPX file", gpx_path_, ReasonOf(ERROR_SHARING_VIOLATION));
+    const TMessages denied = FileWarning("Failed to replace GPX file", gpx_path_, ReasonOf(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(messenger_.messages == sharing || messenger_.messages == denied)
+        << (messenger_.messages.empty() ? "no message" : messenger_.messages[0].first);
     held.Close();
     EXPECT_EQ(ReadContent(gpx_path_), kOriginal);
     ExpectNoLeftovers();

@@ -1,5 +1,6 @@
 #include "core/platform/file_replacement.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -63,6 +64,7 @@ public:
     TCreated Create() override;
     TPosixFile& file() override { return file_; }
     TResult Replace() override;
+    std::string CopyPath() const override { return temporary_path_; }
 
 private:
     // When the temporary folder lies on another file system, a rename cannot reach the target:
@@ -85,6 +87,9 @@ private:
 
     TFolder target_folder_;
     std::string target_name_;
+    // The target's path as given, for messages, and its folder's.
+    std::string target_path_;
+    std::string target_folder_path_;
     TFileIdentity read_;
     // The target as the replace found it, once it began.
     TFileStatus found_;
@@ -117,18 +122,27 @@ bool TPosixReplacement::SetTarget(const std::string& path, const TFileIdentity& 
         // Links are followed here, once; from now on the name is looked up in the folder held.
         std::error_code error;
         const fs::path target = fs::canonical(path, error);
-        if (error || !target.has_filename())
-            return false;
-        target_folder_ = TFolder::Open(target.parent_path().string());
+        if (error)
+            return Fail(false, path, error.message());
+        if (!target.has_filename())
+            return Fail(false, path, std::string(ReasonFor(TFileRefusal::NotAPlainFile)));
+        // Messages name the file as the user gave it.
+        target_path_ = path;
+        target_folder_path_ = target.parent_path().string();
+        target_folder_ = TFolder::Open(target_folder_path_);
+        if (!target_folder_.IsOpen())
+            return Fail(false, target_folder_path_, LastSystemReason());
         target_name_ = target.filename().string();
     } catch (const std::bad_alloc&) {
-        return false;
+        return Fail(false, path, std::generic_category().message(ENOMEM));
     }
     // The file opened for reading must be the one at the end of the links: a link changed in
     // between would make another file the target.
     TFileStatus status;
-    if (!target_folder_.IsOpen() || !target_folder_.Status(target_name_, status) || !status.identity.SameFile(read))
-        return false;
+    if (!target_folder_.Status(target_name_, status))
+        return Fail(false, target_path_, LastSystemReason());
+    if (!status.identity.SameFile(read))
+        return Fail(false, target_path_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
     read_ = read;
     RemoveLeftoversBeside();
     return true;
@@ -136,41 +150,51 @@ bool TPosixReplacement::SetTarget(const std::string& path, const TFileIdentity& 
 
 TFileReplacement::TCreated TPosixReplacement::Create()
 {
-    const std::optional<std::string> folder = EnsureUserPrivateFolder(temporary_folder_);
+    TFileError folderError;
+    const std::optional<std::string> folder = EnsureUserPrivateFolder(temporary_folder_, &folderError);
     if (!folder)
-        return TCreated::Failed;
+        return Fail(TCreated::Failed, folderError.path, folderError.reason);
     try {
         temporary_path_ = (fs::path(*folder) / kTemporaryFileName).string();
     } catch (const std::bad_alloc&) {
-        return TCreated::Failed;
+        return Fail(TCreated::Failed, *folder, std::generic_category().message(ENOMEM));
     }
     bool cancelled = false;
     file_ = TPosixFile::OpenTemporaryCopy(temporary_path_, read_, wait_, cancelled);
     temporary_exists_ = file_.IsOpen();
     if (cancelled)
         return TCreated::Cancelled;
-    return temporary_exists_ ? TCreated::Created : TCreated::Failed;
+    if (!temporary_exists_)
+        return Fail(TCreated::Failed, temporary_path_, file_.FailureReason());
+    return TCreated::Created;
 }
 
 TFileReplacement::TResult TPosixReplacement::Replace()
 {
     const TPosixFile original = TPosixFile::OpenToInspect(target_folder_, target_name_);
-    if (!original.Status(found_) || !found_.regular || found_.identity != read_
-        || !target_folder_.MayWrite(target_name_))
-        return TResult::ReplaceFailed;
+    if (!original.Status(found_))
+        return Fail(TResult::ReplaceFailed, target_path_, LastSystemReason());
+    if (!found_.regular)
+        return Fail(TResult::ReplaceFailed, target_path_, std::string(ReasonFor(TFileRefusal::NotAPlainFile)));
+    if (found_.identity != read_)
+        return Fail(TResult::ReplaceFailed, target_path_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
+    if ((found_.mode & 0222) == 0)
+        return Fail(TResult::ReplaceFailed, target_path_, std::string(ReasonFor(TFileRefusal::ReadOnly)));
+    if (!target_folder_.MayWrite(target_name_))
+        return Fail(TResult::ReplaceFailed, target_path_, LastSystemReason());
 
     TFileStatus copy;
     if (!file_.Status(copy))
-        return TResult::WriteFailed;
+        return Fail(TResult::WriteFailed, temporary_path_, LastSystemReason());
     if (copy.identity.device != found_.identity.device)
         return ReplaceFromBeside(original);
 
     // The copy stays open, and so locked, until it has taken the file's place: another run of
     // this user waiting for the same temporary name must not empty it before then.
     if (!file_.TakeAttributesOf(original) || !file_.Sync())
-        return TResult::WriteFailed;
+        return Fail(TResult::WriteFailed, temporary_path_, file_.FailureReason());
     if (!TargetUnchanged())
-        return TResult::ReplaceFailed;
+        return Fail(TResult::ReplaceFailed, target_path_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
     switch (target_folder_.RenameInto(temporary_path_, target_name_)) {
     case TRenameResult::Done:
         temporary_exists_ = false;
@@ -183,19 +207,23 @@ TFileReplacement::TResult TPosixReplacement::Replace()
         return ReplaceFromBeside(original);
     case TRenameResult::Failed: break;
     }
-    return TResult::ReplaceFailed;
+    return Fail(TResult::ReplaceFailed, target_path_, LastSystemReason());
 }
 
 TFileReplacement::TResult TPosixReplacement::ReplaceFromBeside(const TPosixFile& original)
 {
-    if (!CreateBeside())
-        return TResult::ReplaceFailed;
-    if (!CopyContent(temporary_path_, beside_) || !beside_.TakeAttributesOf(original) || !beside_.Sync())
-        return TResult::WriteFailed;
+    const bool created = CreateBeside();
+    const std::string besidePath = target_folder_path_ + "/" + beside_name_;
+    if (!created)
+        return Fail(TResult::ReplaceFailed, besidePath, beside_.FailureReason());
+    if (!CopyContent(temporary_path_, beside_))
+        return Fail(TResult::WriteFailed, besidePath, LastSystemReason());
+    if (!beside_.TakeAttributesOf(original) || !beside_.Sync())
+        return Fail(TResult::WriteFailed, besidePath, beside_.FailureReason());
     if (!TargetUnchanged() || !beside_.IsNamed(target_folder_, beside_name_))
-        return TResult::ReplaceFailed;
+        return Fail(TResult::ReplaceFailed, target_path_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
     if (target_folder_.RenameWithin(beside_name_, target_name_) != TRenameResult::Done)
-        return TResult::ReplaceFailed;
+        return Fail(TResult::ReplaceFailed, target_path_, LastSystemReason());
     beside_ = TPosixFile();
     target_folder_.Sync();
     return TResult::Replaced;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -56,21 +57,29 @@ enum class TOwners { OnlyThisUser, Anyone };
 
 // Opens `path` (relative to `folder`) for writing. Only a plain file is written: not a device,
 // not a pipe, not a file that other names share, and not the file `refused`.
-int OpenForWriting(
-    int folder, const std::string& path, int extra_flags, TOwners owners, const TFileIdentity* refused = nullptr)
+// `reason` says why when it fails.
+int OpenForWriting(int folder, const std::string& path, int extra_flags, TOwners owners, std::string& reason,
+    const TFileIdentity* refused = nullptr)
 {
     const int fd = OpenRetrying(
         folder, path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extra_flags, 0600);
-    if (fd < 0)
-        return -1;
-    struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1
-        || (owners == TOwners::OnlyThisUser && info.st_uid != ::geteuid())
-        || (refused != nullptr && IdentityOf(info).SameFile(*refused))) {
-        ::close(fd);
+    if (fd < 0) {
+        reason = LastSystemReason();
         return -1;
     }
-    return fd;
+    struct stat info { };
+    if (::fstat(fd, &info) != 0)
+        reason = LastSystemReason();
+    else if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
+        reason = ReasonFor(TFileRefusal::NotAPlainFile);
+    else if (owners == TOwners::OnlyThisUser && info.st_uid != ::geteuid())
+        reason = ReasonFor(TFileRefusal::NotYours);
+    else if (refused != nullptr && IdentityOf(info).SameFile(*refused))
+        reason = ReasonFor(TFileRefusal::FileBeingRead);
+    else
+        return fd;
+    ::close(fd);
+    return -1;
 }
 
 // What a drive that stores no permission bits, owners or attributes answers when they are set
@@ -170,6 +179,12 @@ bool CopyAttributes(int from, int to)
 
 } // namespace
 
+std::string LastSystemReason()
+{
+    // The generic category's words are strerror's.
+    return std::generic_category().message(errno);
+}
+
 bool IdentifyOpenFile(std::FILE* file, TFileIdentity& identity)
 {
     struct stat info { };
@@ -186,6 +201,7 @@ TPosixFile::~TPosixFile()
 
 TPosixFile::TPosixFile(TPosixFile&& other) noexcept : fd_(std::exchange(other.fd_, -1))
 {
+    failureReason_ = std::move(other.failureReason_);
 }
 
 TPosixFile& TPosixFile::operator=(TPosixFile&& other) noexcept
@@ -193,8 +209,23 @@ TPosixFile& TPosixFile::operator=(TPosixFile&& other) noexcept
     if (this != &other) {
         Close();
         fd_ = std::exchange(other.fd_, -1);
+        failureReason_ = std::move(other.failureReason_);
     }
     return *this;
+}
+
+TPosixFile TPosixFile::Opened(int fd, std::string reason)
+{
+    TPosixFile file(fd);
+    if (fd < 0)
+        file.failureReason_ = std::move(reason);
+    return file;
+}
+
+bool TPosixFile::Failed()
+{
+    failureReason_ = LastSystemReason();
+    return false;
 }
 
 bool TPosixFile::Close()
@@ -206,7 +237,8 @@ bool TPosixFile::Close()
 
 TPosixFile TPosixFile::OpenNoFollow(const std::string& path)
 {
-    TPosixFile file(OpenForWriting(AT_FDCWD, path, 0, TOwners::OnlyThisUser));
+    std::string reason;
+    TPosixFile file(OpenForWriting(AT_FDCWD, path, 0, TOwners::OnlyThisUser, reason));
     // Emptied only once we know it is our own plain file, and that no other run of ours is
     // writing it: the name is the same for every run of this user.
     if (file.IsOpen() && (::flock(file.fd_, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(file.fd_, 0) != 0))
@@ -223,7 +255,9 @@ TPosixFile TPosixFile::OpenTemporaryCopy(
     // file the other run held has become that run's GPX file by then, and must not be emptied.
     const auto deadline = std::chrono::steady_clock::now() + kTemporaryCopyWait;
     for (;;) {
-        TPosixFile file(OpenForWriting(AT_FDCWD, path, 0, TOwners::Anyone, &reading));
+        std::string reason;
+        const int fd = OpenForWriting(AT_FDCWD, path, 0, TOwners::Anyone, reason, &reading);
+        TPosixFile file = Opened(fd, reason);
         if (!file.IsOpen())
             return file;
         if (::flock(file.fd_, LOCK_EX | LOCK_NB) == 0) {
@@ -235,12 +269,14 @@ TPosixFile TPosixFile::OpenTemporaryCopy(
                 return file;
             if (!stillNamed && std::chrono::steady_clock::now() < deadline)
                 continue;
+            reason = stillNamed ? LastSystemReason() : std::string(ReasonFor(TFileRefusal::InUse));
             file.Close();
-            return file;
+            return Opened(-1, reason);
         }
         if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            reason = errno == EWOULDBLOCK ? std::string(ReasonFor(TFileRefusal::InUse)) : LastSystemReason();
             file.Close();
-            return file;
+            return Opened(-1, reason);
         }
         // Let go while waiting: the other run may be waiting for a copy of ours just as well.
         file.Close();
@@ -253,12 +289,16 @@ TPosixFile TPosixFile::OpenTemporaryCopy(
 
 TPosixFile TPosixFile::CreateExclusive(const std::string& path)
 {
-    return TPosixFile(OpenForWriting(AT_FDCWD, path, O_EXCL, TOwners::OnlyThisUser));
+    std::string reason;
+    const int fd = OpenForWriting(AT_FDCWD, path, O_EXCL, TOwners::OnlyThisUser, reason);
+    return Opened(fd, reason);
 }
 
 TPosixFile TPosixFile::CreateIn(const TFolder& folder, const std::string& name)
 {
-    return TPosixFile(OpenForWriting(folder.fd_, name, O_EXCL, TOwners::OnlyThisUser));
+    std::string reason;
+    const int fd = OpenForWriting(folder.fd_, name, O_EXCL, TOwners::OnlyThisUser, reason);
+    return Opened(fd, reason);
 }
 
 TPosixFile TPosixFile::CreateLockedIn(const TFolder& folder, const std::string& name)
@@ -266,8 +306,10 @@ TPosixFile TPosixFile::CreateLockedIn(const TFolder& folder, const std::string& 
     TPosixFile file = CreateIn(folder, name);
     // Until it is locked, another run could take the new file for a leftover and remove it, and
     // even make one of its own under the name.
-    if (file.IsOpen() && (::flock(file.fd_, LOCK_EX | LOCK_NB) != 0 || !file.IsNamed(folder, name)))
+    if (file.IsOpen() && (::flock(file.fd_, LOCK_EX | LOCK_NB) != 0 || !file.IsNamed(folder, name))) {
         file.Close();
+        return Opened(-1, std::string(ReasonFor(TFileRefusal::InUse)));
+    }
     return file;
 }
 
@@ -305,10 +347,12 @@ bool TPosixFile::Write(const char* data, std::size_t size)
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return Failed();
         }
-        if (written == 0)
-            return false;
+        if (written == 0) {
+            errno = EIO;
+            return Failed();
+        }
         data += written;
         size -= static_cast<std::size_t>(written);
     }
@@ -368,29 +412,30 @@ bool TPosixFile::TakeAttributesOf(const TPosixFile& original)
 {
     struct stat info { };
     if (fd_ < 0 || original.fd_ < 0 || ::fstat(original.fd_, &info) != 0)
-        return false;
+        return Failed();
     try {
         // Owner and group first: a change of owner clears the set-ID bits and some attributes,
         // which come after it.
         if (::fchown(fd_, info.st_uid, info.st_gid) != 0) {
             if (!CannotBeKept(errno))
-                return false;
+                return Failed();
             // A user who may not give the file away may still give it its group.
             if (::fchown(fd_, static_cast<uid_t>(-1), info.st_gid) != 0 && !CannotBeKept(errno))
-                return false;
+                return Failed();
         }
         if (!CopyAttributes(original.fd_, fd_))
-            return false;
+            return Failed();
     } catch (const std::bad_alloc&) {
-        return false;
+        errno = ENOMEM;
+        return Failed();
     }
     // The bits last: setting an ACL sets the group bits from its mask, and these are the file's.
-    return ::fchmod(fd_, info.st_mode & 07777) == 0 || CannotBeKept(errno);
+    return ::fchmod(fd_, info.st_mode & 07777) == 0 || CannotBeKept(errno) || Failed();
 }
 
 bool TPosixFile::Sync()
 {
-    return fd_ >= 0 && ::fsync(fd_) == 0;
+    return (fd_ >= 0 && ::fsync(fd_) == 0) || Failed();
 }
 
 bool TPosixFile::SyncAndClose()
@@ -557,25 +602,33 @@ long long ReadFileAt(std::FILE* file, unsigned long long offset, char* data, std
     }
 }
 
-std::FILE* OpenForReadingNoWait(const std::string& path)
+std::FILE* OpenForReadingNoWait(const std::string& path, std::string* reason)
 {
+    std::string why;
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    if (fd < 0) {
+        if (reason != nullptr)
+            *reason = LastSystemReason();
         return nullptr;
+    }
     struct stat info { };
     const int flags = ::fcntl(fd, F_GETFL);
     // Reads of a plain file never wait; the flag only kept the open itself from waiting.
-    if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) || flags < 0
-        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (::fstat(fd, &info) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        why = LastSystemReason();
+    else if (!(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
+        why = ReasonFor(TFileRefusal::NotAPlainFile);
+    std::FILE* file = why.empty() ? ::fdopen(fd, "rb") : nullptr;
+    if (file == nullptr) {
+        if (why.empty())
+            why = LastSystemReason();
         ::close(fd);
-        return nullptr;
+        if (reason != nullptr)
+            *reason = why;
     }
-    std::FILE* file = ::fdopen(fd, "rb");
-    if (file == nullptr)
-        ::close(fd);
     return file;
 }
 

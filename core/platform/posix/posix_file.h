@@ -88,6 +88,10 @@ public:
 private:
     friend class TFolder;
     explicit TPosixFile(int fd) : fd_(fd) { }
+    // The file `fd`, or none that failed to open for `reason`.
+    static TPosixFile Opened(int fd, std::string reason);
+    // Notes the reason that errno gives for a failure; false, for the caller to return.
+    bool Failed();
 
     int fd_ = -1;
 };

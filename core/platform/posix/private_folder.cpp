@@ -1,6 +1,7 @@
 #include "core/platform/file_layer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -46,15 +47,22 @@ std::string SystemTemporaryFolder()
     return folder.string();
 }
 
-std::optional<std::string> EnsureUserPrivateFolder(const std::string& temporary_folder)
+std::optional<std::string> EnsureUserPrivateFolder(const std::string& temporary_folder, TFileError* error)
 {
     try {
         const std::string name = "tavorine-" + CurrentUserTag();
         const std::string folder = (fs::path(temporary_folder) / name).string();
         if (EnsurePrivateFolder(folder))
             return folder;
-        return PrivateFolderOfAnotherName(temporary_folder, name + "-");
+        std::optional<std::string> other = PrivateFolderOfAnotherName(temporary_folder, name + "-");
+        // The last try was a new folder of another name in the temporary folder: its failure
+        // is the temporary folder's.
+        if (!other && error != nullptr)
+            *error = {temporary_folder, LastSystemReason()};
+        return other;
     } catch (const std::bad_alloc&) {
+        if (error != nullptr)
+            *error = {temporary_folder, std::generic_category().message(ENOMEM)};
         return std::nullopt;
     }
 }

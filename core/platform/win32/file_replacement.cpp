@@ -190,6 +190,7 @@ public:
     TCreated Create() override;
     TWin32File& file() override { return file_; }
     TResult Replace() override;
+    std::string CopyPath() const override { return FromWide(temporary_path_); }
 
 private:
     enum class TMove { Done, OtherVolume, Failed };
@@ -201,12 +202,16 @@ private:
     bool CreateBeside();
     // Removes the copies beside the target that runs left when they were killed.
     void RemoveLeftoversBeside() const;
+    // Messages name the file as the user gave it.
+    const std::string& TargetForMessages() const { return given_path_; }
+    static std::string Refused(TFileRefusal refusal) { return std::string(ReasonFor(refusal)); }
 
     std::string temporary_folder_;
     TWaitTurn wait_;
     std::wstring temporary_path_;
     TWin32File file_;
 
+    std::string given_path_;
     std::wstring target_path_;
     std::wstring target_folder_path_;
     std::wstring target_name_;
@@ -224,38 +229,45 @@ std::unique_ptr<TFileReplacement::TImpl> TFileReplacement::TImpl::Make(std::stri
 
 bool TWin32Replacement::SetTarget(const std::string& path, const TFileIdentity& read)
 {
+    given_path_ = path;
     try {
         std::wstring wide;
-        if (path.empty() || !ToWide(path, wide))
+        if (path.empty())
             return false;
+        if (!ToWide(path, wide))
+            return Fail(false, path, ReasonOf(ERROR_NO_UNICODE_TRANSLATION));
         // Links are followed here, once; from now on the file's own path is used.
         const TWin32File target(
             CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         BY_HANDLE_FILE_INFORMATION information;
+        if (!target.Information(information))
+            return Fail(false, path, LastSystemReason());
         // The file opened for reading must be the one at the end of the links: a link changed
         // in between would make another file the target.
-        if (!target.Information(information) || !IdentityOf(information).SameFile(read))
-            return false;
+        if (!IdentityOf(information).SameFile(read))
+            return Fail(false, path, Refused(TFileRefusal::ChangedSinceRead));
         const std::optional<std::wstring> final_path = FinalPathOf(target);
         if (!final_path)
-            return false;
+            return Fail(false, path, LastSystemReason());
         const std::size_t separator = final_path->find_last_of(L"\\/");
         if (separator == std::wstring::npos || separator + 1 == final_path->size())
-            return false;
+            return Fail(false, path, Refused(TFileRefusal::NotAPlainFile));
         target_path_ = *final_path;
         target_name_ = final_path->substr(separator + 1);
         target_folder_path_ = final_path->substr(0, separator + 1);
         if (target_folder_path_.size() > 1 && target_folder_path_[target_folder_path_.size() - 2] != L':')
             target_folder_path_.pop_back();
     } catch (const std::bad_alloc&) {
-        return false;
+        return Fail(false, path, ReasonOf(ERROR_NOT_ENOUGH_MEMORY));
     }
     // Held for listing, since a handle for attributes alone would bind no one to its sharing.
     target_folder_ = TWin32File(CreateFileW(target_folder_path_.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!target_folder_.IsOpen())
-        return false;
+    if (!target_folder_.IsOpen()) {
+        const std::string reason = LastSystemReason();
+        return Fail(false, FromWide(target_folder_path_), reason);
+    }
     read_ = read;
     RemoveLeftoversBeside();
     return true;
@@ -263,14 +275,17 @@ bool TWin32Replacement::SetTarget(const std::string& path, const TFileIdentity& 
 
 TFileReplacement::TCreated TWin32Replacement::Create()
 {
-    const std::optional<std::string> folder = EnsureUserPrivateFolder(temporary_folder_);
+    TFileError folderError;
+    const std::optional<std::string> folder = EnsureUserPrivateFolder(temporary_folder_, &folderError);
+    if (!folder)
+        return Fail(TCreated::Failed, folderError.path, folderError.reason);
     std::wstring wide_folder;
-    if (!folder || !ToWide(*folder, wide_folder))
-        return TCreated::Failed;
+    if (!ToWide(*folder, wide_folder))
+        return Fail(TCreated::Failed, *folder, ReasonOf(ERROR_NO_UNICODE_TRANSLATION));
     try {
         temporary_path_ = JoinPath(wide_folder, kTemporaryFileName);
     } catch (const std::bad_alloc&) {
-        return TCreated::Failed;
+        return Fail(TCreated::Failed, *folder, ReasonOf(ERROR_NOT_ENOUGH_MEMORY));
     }
     // A link at the name is opened as itself, and refused below. Another run writing its copy
     // under the same name shares no writing, so the open fails and its copy stays as it is;
@@ -281,19 +296,31 @@ TFileReplacement::TCreated TWin32Replacement::Create()
     for (;;) {
         file_ = TWin32File(CreateFileW(temporary_path_.c_str(), kCopyAccess, kCopySharing, nullptr, OPEN_ALWAYS,
             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (file_.IsOpen() || GetLastError() != ERROR_SHARING_VIOLATION || GetTickCount64() >= deadline)
+        if (file_.IsOpen())
             break;
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION || GetTickCount64() >= deadline)
+            return Fail(TCreated::Failed, CopyPath(),
+                error == ERROR_SHARING_VIOLATION ? Refused(TFileRefusal::InUse) : ReasonOf(error));
         if (!wait_(kWaitLookInterval))
             return TCreated::Cancelled;
     }
     BY_HANDLE_FILE_INFORMATION information;
     FILE_END_OF_FILE_INFO empty{};
-    // A copy written over the file being read would empty it.
-    if (!IsPlainFileOfOneName(file_) || !file_.Information(information) || IdentityOf(information).SameFile(read_)
-        || !SetFileInformationByHandle(file_.Get(), FileEndOfFileInfo, &empty, sizeof empty)) {
-        // Never removed: it may be anything but our own copy.
+    // A copy written over the file being read would empty it. Never removed: it may be
+    // anything but our own copy.
+    if (!IsPlainFileOfOneName(file_)) {
         file_.Close();
-        return TCreated::Failed;
+        return Fail(TCreated::Failed, CopyPath(), Refused(TFileRefusal::NotAPlainFile));
+    }
+    if (!file_.Information(information) || IdentityOf(information).SameFile(read_)) {
+        file_.Close();
+        return Fail(TCreated::Failed, CopyPath(), Refused(TFileRefusal::FileBeingRead));
+    }
+    if (!SetFileInformationByHandle(file_.Get(), FileEndOfFileInfo, &empty, sizeof empty)) {
+        const std::string reason = LastSystemReason();
+        file_.Close();
+        return Fail(TCreated::Failed, CopyPath(), reason);
     }
     return TCreated::Created;
 }
@@ -305,19 +332,32 @@ TFileReplacement::TResult TWin32Replacement::Replace()
     {
         // Closed again before the replace: Windows replaces no file that is open.
         const TWin32File original = OpenToInspect(target_path_);
-        if (!file_.IsOpen() || !original.Information(target) || IsLinkOrFolder(target) || IdentityOf(target) != read_
-            || (target.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
-            return TResult::ReplaceFailed;
+        if (!file_.IsOpen())
+            return Fail(TResult::WriteFailed, CopyPath(), ReasonOf(ERROR_INVALID_HANDLE));
+        if (!original.Information(target))
+            return Fail(TResult::ReplaceFailed, TargetForMessages(), LastSystemReason());
+        if (IsLinkOrFolder(target))
+            return Fail(TResult::ReplaceFailed, TargetForMessages(), Refused(TFileRefusal::NotAPlainFile));
+        if (IdentityOf(target) != read_)
+            return Fail(TResult::ReplaceFailed, TargetForMessages(), Refused(TFileRefusal::ChangedSinceRead));
+        if ((target.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+            return Fail(TResult::ReplaceFailed, TargetForMessages(), Refused(TFileRefusal::ReadOnly));
         traits.ReadFrom(original, target);
     }
 
     BY_HANDLE_FILE_INFORMATION copy;
-    if (!file_.Information(copy))
-        return TResult::WriteFailed;
+    if (!file_.Information(copy)) {
+        const std::string reason = LastSystemReason();
+        return Fail(TResult::WriteFailed, CopyPath(), reason);
+    }
     if (copy.dwVolumeSerialNumber != target.dwVolumeSerialNumber)
         return ReplaceFromBeside(traits);
-    if (!traits.GiveAttributesTo(file_) || !file_.Flush())
-        return TResult::WriteFailed;
+    if (!traits.GiveAttributesTo(file_)) {
+        const std::string reason = LastSystemReason();
+        return Fail(TResult::WriteFailed, CopyPath(), reason);
+    }
+    if (!file_.Flush())
+        return Fail(TResult::WriteFailed, CopyPath(), file_.FailureReason());
     switch (MoveIntoPlace(temporary_path_)) {
     case TMove::Done:
         // The handle now holds the new content in the file's place.
@@ -334,10 +374,20 @@ TFileReplacement::TResult TWin32Replacement::Replace()
 
 TFileReplacement::TResult TWin32Replacement::ReplaceFromBeside(const TKeptTraits& traits)
 {
-    if (!CreateBeside())
-        return TResult::ReplaceFailed;
-    if (!CopyContent(file_, beside_) || !traits.GiveAttributesTo(beside_) || !beside_.Flush())
-        return TResult::WriteFailed;
+    if (!CreateBeside()) {
+        const std::string reason = LastSystemReason();
+        return Fail(TResult::ReplaceFailed, FromWide(beside_path_), reason);
+    }
+    if (!CopyContent(file_, beside_)) {
+        const std::string reason = beside_.FailureReason().empty() ? LastSystemReason() : beside_.FailureReason();
+        return Fail(TResult::WriteFailed, FromWide(beside_path_), reason);
+    }
+    if (!traits.GiveAttributesTo(beside_)) {
+        const std::string reason = LastSystemReason();
+        return Fail(TResult::WriteFailed, FromWide(beside_path_), reason);
+    }
+    if (!beside_.Flush())
+        return Fail(TResult::WriteFailed, FromWide(beside_path_), beside_.FailureReason());
     if (MoveIntoPlace(beside_path_) != TMove::Done)
         return TResult::ReplaceFailed;
     traits.GiveAccessRightsTo(beside_);
@@ -349,8 +399,10 @@ TFileReplacement::TResult TWin32Replacement::ReplaceFromBeside(const TKeptTraits
 TWin32Replacement::TMove TWin32Replacement::MoveIntoPlace(const std::wstring& from)
 {
     for (int attempt = 1;; ++attempt) {
-        if (!TargetUnchanged())
+        if (!TargetUnchanged()) {
+            Fail(false, TargetForMessages(), Refused(TFileRefusal::ChangedSinceRead));
             return TMove::Failed;
+        }
         if (MoveFileExW(from.c_str(), target_path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return TMove::Done;
         const DWORD error = GetLastError();
@@ -360,8 +412,10 @@ TWin32Replacement::TMove TWin32Replacement::MoveIntoPlace(const std::wstring& fr
         // access denied when the holder lets others delete it.
         const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
             || error == ERROR_ACCESS_DENIED || error == ERROR_USER_MAPPED_FILE;
-        if (!held || attempt == kReplaceAttempts)
+        if (!held || attempt == kReplaceAttempts) {
+            Fail(false, TargetForMessages(), ReasonOf(error));
             return TMove::Failed;
+        }
         Sleep(kReplaceRetryMilliseconds);
     }
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -16,6 +15,7 @@
 
 #include "core/platform/file_layer.h"
 #include "core/platform/win32/win32_file.h"
+#include "core/platform/windows_file_name.h"
 
 namespace {
 
@@ -23,26 +23,6 @@ namespace {
 constexpr std::wstring_view kRunFolderPrefix = L"tavorine-reply-";
 constexpr std::size_t kRandomEndLength = 8;
 constexpr int kMakeAttempts = 100;
-
-// Whether Windows takes `name` for a file of that very name in a folder. It does not for a
-// device, which answers to its name in every folder whatever the extension (CON, NUL, COM1.txt),
-// for a stream of a file (after a colon), for a name it would cut (a trailing dot or blank),
-// nor for characters that no file name may hold.
-bool IsWindowsFileName(std::string_view name)
-{
-    if (name.empty() || name.find_first_of("<>:\"/\\|?*") != std::string_view::npos || name.back() == '.'
-        || name.back() == ' ')
-        return false;
-    std::string stem(name.substr(0, name.find('.')));
-    while (!stem.empty() && stem.back() == ' ')
-        stem.pop_back();
-    std::transform(stem.begin(), stem.end(), stem.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
-        return false;
-    const bool numbered = stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0)
-        && stem[3] >= '0' && stem[3] <= '9';
-    return !numbered;
-}
 
 struct TSearchCloser {
     void operator()(HANDLE search) const { FindClose(search); }

@@ -1,7 +1,10 @@
 #include "core/platform/win32/win32_file.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -44,6 +47,7 @@ TWin32File::~TWin32File()
 
 TWin32File::TWin32File(TWin32File&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE))
 {
+    failureReason_ = std::move(other.failureReason_);
 }
 
 TWin32File& TWin32File::operator=(TWin32File&& other) noexcept
@@ -51,8 +55,20 @@ TWin32File& TWin32File::operator=(TWin32File&& other) noexcept
     if (this != &other) {
         Close();
         handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+        failureReason_ = std::move(other.failureReason_);
     }
     return *this;
+}
+
+bool TWin32File::Failed()
+{
+    failureReason_ = LastSystemReason();
+    return false;
+}
+
+void TWin32File::NoteFailure(std::string reason)
+{
+    failureReason_ = std::move(reason);
 }
 
 long long TWin32File::Read(char* data, std::size_t size)
@@ -71,8 +87,12 @@ bool TWin32File::Write(const char* data, std::size_t size)
     while (size > 0) {
         const DWORD chunk = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
         DWORD written = 0;
-        if (!WriteFile(handle_, data, chunk, &written, nullptr) || written == 0)
-            return false;
+        if (!WriteFile(handle_, data, chunk, &written, nullptr))
+            return Failed();
+        if (written == 0) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return Failed();
+        }
         data += written;
         size -= written;
     }
@@ -81,7 +101,7 @@ bool TWin32File::Write(const char* data, std::size_t size)
 
 bool TWin32File::Flush()
 {
-    return IsOpen() && FlushFileBuffers(handle_);
+    return (IsOpen() && FlushFileBuffers(handle_)) || Failed();
 }
 
 bool TWin32File::Information(BY_HANDLE_FILE_INFORMATION& information) const
@@ -165,27 +185,39 @@ long long ReadFileAt(std::FILE* file, unsigned long long offset, char* data, std
     return got;
 }
 
-std::FILE* OpenForReadingNoWait(const std::string& path)
+std::FILE* OpenForReadingNoWait(const std::string& path, std::string* reason)
 {
-    std::wstring wide;
-    if (path.empty() || !ToWide(path, wide))
+    const auto failed = [reason](std::string why) -> std::FILE* {
+        if (reason != nullptr)
+            *reason = std::move(why);
         return nullptr;
+    };
+    std::wstring wide;
+    if (path.empty())
+        return nullptr;
+    if (!ToWide(path, wide))
+        return failed(ReasonOf(ERROR_NO_UNICODE_TRANSLATION));
     // A folder opens too (backup semantics), as on POSIX; its first read fails. Other programs
     // keep every right to the file: they may even replace it, which the replace later notices.
     TWin32File file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.IsOpen())
+        return failed(LastSystemReason());
     // A pipe's reads wait for a writer, and a device (NUL, CON, COM1, which every folder holds
     // under those names) may never end.
-    if (!file.IsOpen() || GetFileType(file.Get()) != FILE_TYPE_DISK)
-        return nullptr;
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK)
+        return failed(std::string(ReasonFor(TFileRefusal::NotAPlainFile)));
     const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file.Get()), _O_RDONLY | _O_BINARY);
     if (descriptor < 0)
-        return nullptr;
+        return failed(std::generic_category().message(errno));
     // The descriptor owns the handle from here on.
     static_cast<void>(file.Release());
     std::FILE* stream = _fdopen(descriptor, "rb");
-    if (stream == nullptr)
+    if (stream == nullptr) {
+        const std::string why = std::generic_category().message(errno);
         _close(descriptor);
+        return failed(why);
+    }
     return stream;
 }
 
@@ -215,10 +247,34 @@ std::string SystemTemporaryFolder()
     return FromWide(folder);
 }
 
-std::optional<std::string> EnsureUserPrivateFolder(const std::string& temporary_folder)
+std::optional<std::string> EnsureUserPrivateFolder(const std::string& temporary_folder, TFileError* error)
 {
     std::wstring wide;
-    if (!ToWide(temporary_folder, wide) || !IsFolder(wide))
+    if (!ToWide(temporary_folder, wide) || !IsFolder(wide)) {
+        if (error != nullptr)
+            *error = {temporary_folder, ReasonOf(ERROR_DIRECTORY)};
         return std::nullopt;
+    }
     return temporary_folder;
+}
+
+std::string ReasonOf(DWORD error)
+{
+    wchar_t* text = nullptr;
+    const DWORD length
+        = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+            nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring reason(text != nullptr ? text : L"", length);
+    LocalFree(text);
+    // The system's text ends its line itself.
+    while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n' || reason.back() == L' '))
+        reason.pop_back();
+    if (reason.empty())
+        return "Error " + std::to_string(error);
+    return FromWide(reason);
+}
+
+std::string LastSystemReason()
+{
+    return ReasonOf(GetLastError());
 }

@@ -48,12 +48,19 @@ public:
     bool Close() override;
     // Gives up the handle without closing it.
     HANDLE Release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+    // Notes why this file failed (FailureReason): the reason GetLastError gives, or `reason`.
+    // Failed gives false, for the caller to return.
+    bool Failed();
+    void NoteFailure(std::string reason);
 
 private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
 TFileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information);
+
+// The system's words for the error `error` (FormatMessage), without the line end.
+std::string ReasonOf(DWORD error);
 
 // Whether `path` is a folder.
 bool IsFolder(const std::wstring& path);

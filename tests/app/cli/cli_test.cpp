@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "tests/support/file_contents.h"
+#include "tests/support/gpx_builder.h"
 #include "tests/support/scripted_rating_service.h"
 
 namespace {
@@ -37,11 +38,12 @@ private slots:
     void init();
     void cleanup();
     void ratesTheSampleAndReportsAsItGoes();
-    void wrongCommandLinesExitWithTwo_data();
-    void wrongCommandLinesExitWithTwo();
+    void wrongCommandLinesExitWithOne_data();
+    void wrongCommandLinesExitWithOne();
     void fileThatDoesNotOpenExitsWithOne();
     void everyBatchFailingExitsWithOne_data();
     void everyBatchFailingExitsWithOne();
+    void someBatchesFailingExitsWithTwo();
     void interruptCancelsTheRunAndLeavesTheFile();
     void versionNamesTheProgram();
     void ratesPocketQueryZips_data();
@@ -143,7 +145,8 @@ void CliTest::ratesTheSampleAndReportsAsItGoes()
     QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
 }
 
-void CliTest::wrongCommandLinesExitWithTwo_data()
+// A wrong command line writes nothing, like every other run that writes nothing.
+void CliTest::wrongCommandLinesExitWithOne_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("no file") << QStringList{};
@@ -152,7 +155,7 @@ void CliTest::wrongCommandLinesExitWithTwo_data()
     QTest::newRow("unknown option") << QStringList{"--middle", "a.gpx"};
 }
 
-void CliTest::wrongCommandLinesExitWithTwo()
+void CliTest::wrongCommandLinesExitWithOne()
 {
     QFETCH(QStringList, arguments);
     const QByteArray before = ReadAll(sample);
@@ -160,18 +163,21 @@ void CliTest::wrongCommandLinesExitWithTwo()
     RunCli(arguments, "http://127.0.0.1:9/api.php");
     QVERIFY(cli->waitForFinished());
 
-    QCOMPARE(cli->exitCode(), 2);
+    QCOMPARE(cli->exitCode(), 1);
     QVERIFY(cli->readAllStandardError().contains("Usage: tavorine-cli [--beginning | --end] FILE.gpx | FILE.zip"));
     QCOMPARE(ReadAll(sample), before);
 }
 
+// The usual text comes first, for scripts that look for it; the file and why follow.
 void CliTest::fileThatDoesNotOpenExitsWithOne()
 {
-    RunCli({scratch->filePath(QStringLiteral("missing.gpx"))}, "http://127.0.0.1:9/api.php");
+    const QString missing = scratch->filePath(QStringLiteral("missing.gpx"));
+    RunCli({missing}, "http://127.0.0.1:9/api.php");
     QVERIFY(cli->waitForFinished());
 
     QCOMPARE(cli->exitCode(), 1);
-    QCOMPARE(cli->readAllStandardError(), QByteArray("Tavorine: Unable to open GPX file\n"));
+    QCOMPARE(cli->readAllStandardError(),
+        QByteArray("Tavorine: Unable to open GPX file\n") + missing.toUtf8() + ": No such file or directory\n");
     QCOMPARE(cli->readAllStandardOutput(),
         QByteArray("Total waypoints: 0\n"
                    "Ratings found: 0\n"
@@ -212,6 +218,33 @@ void CliTest::everyBatchFailingExitsWithOne()
     QVERIFY2(out.endsWith("Total waypoints: 12\nRatings found: 0\nPercentage of caches with ratings: 0.00%\n"),
         out.constData());
     QCOMPARE(ReadAll(sample), before);
+}
+
+// A run whose file was rewritten although a batch failed tells a script not to run it again:
+// the second run would rate every cache of the other batches twice.
+void CliTest::someBatchesFailingExitsWithTwo()
+{
+    // 150 caches and their parking waypoints: two batches.
+    const QString pocketQuery = scratch->filePath(QStringLiteral("pq.gpx"));
+    WriteBytes(pocketQuery.toStdString(), PocketQuery(150, 600));
+    TScriptedRatingService halfDown;
+    halfDown.answer = [](const TRatingRequest& request, QTcpSocket* socket) {
+        if (request.index == 0)
+            SendAndClose(socket, "HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+        else
+            SendAndClose(socket, HttpReply("200 OK", TScriptedRatingService::RatingsLine(request, "3.5") + "\r\n"));
+    };
+    QSignalSpy finished(cli.get(), &QProcess::finished);
+
+    RunCli({QStringLiteral("--end"), pocketQuery}, halfDown.Url());
+    QVERIFY(finished.wait(20000));
+
+    QCOMPARE(cli->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli->exitCode(), 2);
+    QCOMPARE(cli->readAllStandardError(),
+        QByteArray("Tavorine: Failed to get ratings data from the web site. Please try again.\n"
+                   "Tavorine: GPX File updated with ratings\n"));
+    QVERIFY(ReadAll(pocketQuery).contains(" (3.5)"));
 }
 
 // Ctrl-C while the service keeps silent acts as Cancel: the request ends at once.
