@@ -33,7 +33,7 @@ endforeach()
 
 # The menu entry starts the program that was installed beside it, under the icon's name.
 file(STRINGS ${STAGE}/share/applications/tavorine.desktop entry)
-foreach(line "Exec=tavorine" "Icon=tavorine" "Type=Application")
+foreach(line "Exec=tavorine %f" "Icon=tavorine" "Type=Application")
   list(FIND entry "${line}" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "tavorine.desktop lacks ${line}")

@@ -296,7 +296,8 @@ TEST_F(AddRatingsTest, RewriteFailureIsShownOnceTheCopyIsGone)
     EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::RewriteFailed);
 
     fs::permissions(path, fs::perms::owner_all);
-    EXPECT_EQ(window.messenger.messages, (TMessages{{"Failed to replace GPX file", TMessageIcon::Warning}}));
+    EXPECT_EQ(window.messenger.messages,
+        (TMessages{{"Failed to replace GPX file\n" + path.string() + ": The file is read-only", TMessageIcon::Warning}}));
     EXPECT_EQ(left_at_message, std::vector<std::string>{});
 }
 

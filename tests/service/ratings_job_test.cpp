@@ -60,7 +60,7 @@ TEST(RatingsJob, ClosingMessagesComeOnceTheRunHoldsNothing)
         left_at_messages.push_back(FolderEntries(PrivateFolderUnder(scratch.path() / "tmp")));
     };
     TWaypoints waypoints;
-    TRatingsJob job(waypoints, window, http, {service.Url().toStdString(), scratch / "tmp"});
+    TRatingsJob job(waypoints, window, http, {service.Url(), (scratch.path() / "tmp").string()});
 
     WriteBytes(gpx, PocketQueryWith({"GCJOB01"}));
     EXPECT_EQ(job.AddRatings(gpx), TAddRatingsOutcome::Rewritten);
@@ -71,7 +71,7 @@ TEST(RatingsJob, ClosingMessagesComeOnceTheRunHoldsNothing)
 
     EXPECT_EQ(window.messenger.messages,
         (std::vector<TRecordingMessenger::TMessage>{{"GPX File updated with ratings", TMessageIcon::Information},
-            {"Failed to replace GPX file", TMessageIcon::Warning}}));
+            {"Failed to replace GPX file\n" + gpx.string() + ": The file is read-only", TMessageIcon::Warning}}));
     EXPECT_EQ(left_at_messages, (std::vector<std::vector<std::string>>{{}, {}}));
 }
 

@@ -228,15 +228,15 @@ void CliTest::someBatchesFailingExitsWithTwo()
     const QString pocketQuery = scratch->filePath(QStringLiteral("pq.gpx"));
     WriteBytes(pocketQuery.toStdString(), PocketQuery(150, 600));
     TScriptedRatingService halfDown;
-    halfDown.answer = [](const TRatingRequest& request, QTcpSocket* socket) {
+    halfDown.answer = [](const TRatingRequest& request, TServiceConnection& connection) {
         if (request.index == 0)
-            SendAndClose(socket, "HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+            SendAndClose(connection, "HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
         else
-            SendAndClose(socket, HttpReply("200 OK", TScriptedRatingService::RatingsLine(request, "3.5") + "\r\n"));
+            SendAndClose(connection, HttpReply("200 OK", TScriptedRatingService::RatingsLine(request, "3.5") + "\r\n"));
     };
     QSignalSpy finished(cli.get(), &QProcess::finished);
 
-    RunCli({QStringLiteral("--end"), pocketQuery}, halfDown.Url());
+    RunCli({QStringLiteral("--end"), pocketQuery}, QByteArray::fromStdString(halfDown.Url()));
     QVERIFY(finished.wait(20000));
 
     QCOMPARE(cli->exitStatus(), QProcess::NormalExit);
