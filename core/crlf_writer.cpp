@@ -9,7 +9,7 @@
 TCrlfWriter::TCrlfWriter(TOutputFile& file, std::size_t block_size)
     : file_(file),
       block_(new (std::nothrow) char[std::max<std::size_t>(block_size, 2)]),
-      block_size_(std::max<std::size_t>(block_size, 2))
+      blockSize_(std::max<std::size_t>(block_size, 2))
 {
 }
 
@@ -23,9 +23,9 @@ bool TCrlfWriter::Write(std::string_view text)
         const std::size_t plain = std::min(line_feed, text.size());
         std::size_t copied = 0;
         while (!failed_ && copied < plain) {
-            if (used_ == block_size_)
+            if (used_ == blockSize_)
                 Flush();
-            const std::size_t chunk = std::min(plain - copied, block_size_ - used_);
+            const std::size_t chunk = std::min(plain - copied, blockSize_ - used_);
             std::memcpy(block_.get() + used_, text.data() + copied, chunk);
             used_ += chunk;
             copied += chunk;
@@ -41,7 +41,7 @@ bool TCrlfWriter::Write(std::string_view text)
 
 void TCrlfWriter::Put(char byte)
 {
-    if (used_ == block_size_)
+    if (used_ == blockSize_)
         Flush();
     if (!failed_)
         block_[used_++] = byte;
@@ -58,9 +58,9 @@ bool TCrlfWriter::Flush()
 bool TCrlfWriter::ReadInto(std::FILE* source, unsigned long long offset, std::size_t size)
 {
     while (!failed_ && size > 0) {
-        if (used_ == block_size_)
+        if (used_ == blockSize_)
             Flush();
-        const std::size_t room = std::min(size, block_size_ - used_);
+        const std::size_t room = std::min(size, blockSize_ - used_);
         const long long got = failed_ ? -1 : ReadFileAt(source, offset, block_.get() + used_, room);
         if (got <= 0)
             failed_ = true;
@@ -92,7 +92,7 @@ bool TCrlfWriter::CopyFrom(std::FILE* source, unsigned long long offset, unsigne
     bool after_cr = false;
     while (!failed_ && size > 0) {
         Flush();
-        const std::size_t half = block_size_ / 2;
+        const std::size_t half = blockSize_ / 2;
         const std::size_t wanted = static_cast<std::size_t>(std::min<unsigned long long>(size, half));
         char* raw = block_.get() + half;
         const long long got = failed_ ? -1 : ReadFileAt(source, offset, raw, wanted);

@@ -46,7 +46,7 @@ private:
 
     TOutputFile& file_;
     std::unique_ptr<char[]> block_;
-    std::size_t block_size_;
+    std::size_t blockSize_;
     std::size_t used_ = 0;
     bool failed_ = false;
 };

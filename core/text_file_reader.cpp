@@ -11,7 +11,7 @@
 // like the end of the file.
 TTextFileReader::TTextFileReader(std::size_t block_size)
     : block_(new (std::nothrow) char[std::max<std::size_t>(block_size, 2)]),
-      block_size_(std::max<std::size_t>(block_size, 2))
+      blockSize_(std::max<std::size_t>(block_size, 2))
 {
 }
 
@@ -31,7 +31,7 @@ bool TTextFileReader::Open(const std::string& path)
 {
     if (path.empty() || file_ != nullptr)
         return false;
-    file_ = OpenForReadingNoWait(path, &failure_reason_);
+    file_ = OpenForReadingNoWait(path, &failureReason_);
     ownsFile_ = true;
     if (file_ == nullptr)
         return false;
@@ -62,14 +62,14 @@ bool TTextFileReader::Refill()
         std::memmove(block_.get(), block_.get() + begin_, kept);
     begin_ = 0;
     end_ = kept;
-    const std::size_t got = std::fread(block_.get() + end_, 1, block_size_ - end_, file_);
+    const std::size_t got = std::fread(block_.get() + end_, 1, blockSize_ - end_, file_);
     end_ += got;
     if (got == 0) {
         if (std::ferror(file_)) {
-            failure_reason_ = LastSystemReason();
+            failureReason_ = LastSystemReason();
             return false;
         }
-        at_eof_ = true;
+        atEof_ = true;
     }
     return true;
 }
@@ -87,9 +87,9 @@ TTextFileReader::TResult TTextFileReader::ReadPiece(std::string& piece)
         std::size_t available = end_ - begin_;
         // A carriage return at the very end of the block can only be judged once the next byte
         // is known, so it waits for the next block.
-        const bool lone_cr_waits = available == 1 && block_[begin_] == '\r' && !at_eof_;
+        const bool lone_cr_waits = available == 1 && block_[begin_] == '\r' && !atEof_;
         if (available == 0 || lone_cr_waits) {
-            if (at_eof_ && available == 0) {
+            if (atEof_ && available == 0) {
                 if (!piece.empty())
                     return TResult::Piece;
                 // Windows replaces no file that is open: a file read to its end is let go at
@@ -127,7 +127,7 @@ TTextFileReader::TResult TTextFileReader::ReadPiece(std::string& piece)
             return TResult::Piece;
         }
         std::size_t take = available;
-        if (start[available - 1] == '\r' && !at_eof_)
+        if (start[available - 1] == '\r' && !atEof_)
             --take;
         piece.append(start, take);
         Consume(take);

@@ -37,7 +37,7 @@ public:
     // Opens the file for reading; an empty path never opens.
     bool Open(const std::string& path);
     // Why Open or ReadPiece failed last, in the system's words; empty when nothing failed.
-    const std::string& FailureReason() const { return failure_reason_; }
+    const std::string& FailureReason() const { return failureReason_; }
     // Reads `file` from its start, which stays the caller's: it is not closed at the end, so that
     // the caller can go on with the same file, the one it checked, and close it itself.
     bool ReadFrom(std::FILE* file);
@@ -66,13 +66,13 @@ private:
     }
 
     std::unique_ptr<char[]> block_;
-    std::size_t block_size_;
+    std::size_t blockSize_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
-    bool at_eof_ = false;
+    bool atEof_ = false;
     bool ended_ = false;
     std::FILE* file_ = nullptr;
-    std::string failure_reason_;
+    std::string failureReason_;
     bool ownsFile_ = true;
     // Bytes of the file taken into pieces so far, and where the last piece began.
     unsigned long long consumed_ = 0;

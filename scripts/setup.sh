@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   dpkg-dev lintian desktop-file-utils appstream x11-utils
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   imagemagick
   gpsbabel libxml2-utils python3 python3-matplotlib zip unzip
   dosfstools fusefat acl attr

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds Tavorine and its Debian package and runs every
 # test: once as it ships, once for Windows under Wine, once more with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then every fuzz target over its committed corpus.
+# UndefinedBehaviorSanitizer, then every fuzz target over its committed corpus. The code style is
+# checked first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
+# One style, before anything is built: a difference from clang-format or a member named in
+# the other style fails the run at once.
+scripts/check-style.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 # The Debian package comes from this same build: the packaging script gives it the prefix /usr
 # and Debian's hardening flags before anything is compiled, so the suite below tests the

@@ -297,7 +297,8 @@ TEST_F(AddRatingsTest, RewriteFailureIsShownOnceTheCopyIsGone)
 
     fs::permissions(path, fs::perms::owner_all);
     EXPECT_EQ(window.messenger.messages,
-        (TMessages{{"Failed to replace GPX file\n" + path.string() + ": The file is read-only", TMessageIcon::Warning}}));
+        (TMessages{
+            {"Failed to replace GPX file\n" + path.string() + ": The file is read-only", TMessageIcon::Warning}}));
     EXPECT_EQ(left_at_message, std::vector<std::string>{});
 }
 

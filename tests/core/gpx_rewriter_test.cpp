@@ -78,7 +78,7 @@ protected:
     GpxRewriterTest()
     {
         fs::create_directory(gpx_folder());
-        fs::create_directory(temporary_folder_);
+        fs::create_directory(temporaryFolder_);
     }
 
     fs::path gpx_folder() const { return scratch_.path() / "gpx"; }
@@ -99,7 +99,7 @@ protected:
     bool Write(TPlacement placement)
     {
         messenger_.messages.clear();
-        return list_.WriteRatings(gpx_path(), placement, temporary_folder_, messenger_);
+        return list_.WriteRatings(gpx_path(), placement, temporaryFolder_, messenger_);
     }
 
     // Nothing may stay behind: neither beside the GPX file nor in the temporary folder.
@@ -111,7 +111,7 @@ protected:
 
     TScratchFolder scratch_;
     // The system's temporary folder as the front end hands it in.
-    std::string temporary_folder_ = (scratch_.path() / "tmp").string();
+    std::string temporaryFolder_ = (scratch_.path() / "tmp").string();
     TWaypoints list_;
     TRecordingMessenger messenger_;
 };
@@ -159,7 +159,7 @@ TEST_F(GpxRewriterFailureTest, UnopenableGpxFile)
     EXPECT_EQ(messenger_.messages, FileWarning("Unable to open GPX file", gpx_path(), MissingFileReason()));
     // An empty path names no file: the usual text alone.
     messenger_.messages.clear();
-    EXPECT_FALSE(list_.WriteRatings("", TPlacement::beginning, temporary_folder_, messenger_));
+    EXPECT_FALSE(list_.WriteRatings("", TPlacement::beginning, temporaryFolder_, messenger_));
     EXPECT_EQ(messenger_.messages, Warning("Unable to open GPX file"));
     EXPECT_FALSE(fs::exists(temporary_path()));
 }
@@ -171,12 +171,12 @@ TEST_F(GpxRewriterFailureTest, MissingTemporaryFolderMeansTheSystemOne)
     const char* tmpdir = std::getenv("TMPDIR");
     const std::optional<std::string> before = tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
     ::setenv("TMPDIR", (scratch_.path() / "no-such-folder").c_str(), 1);
-    temporary_folder_ = SystemTemporaryFolder();
+    temporaryFolder_ = SystemTemporaryFolder();
     if (before)
         ::setenv("TMPDIR", before->c_str(), 1);
     else
         ::unsetenv("TMPDIR");
-    EXPECT_EQ(temporary_folder_, "/tmp");
+    EXPECT_EQ(temporaryFolder_, "/tmp");
     ExpectRewrittenElsewhere();
     EXPECT_FALSE(fs::exists(scratch_.path() / "no-such-folder"));
 }
@@ -187,11 +187,11 @@ TEST_F(GpxRewriterFailureTest, MissingTemporaryFolderMeansTheUsersOwn)
     const char* tmp = std::getenv("TMP");
     const std::string before = tmp ? tmp : "";
     _putenv_s("TMP", (scratch_.path() / "no-such-folder").string().c_str());
-    temporary_folder_ = SystemTemporaryFolder();
+    temporaryFolder_ = SystemTemporaryFolder();
     // An empty value removes the variable again.
     _putenv_s("TMP", before.c_str());
-    EXPECT_TRUE(fs::is_directory(PathFromUtf8(temporary_folder_))) << temporary_folder_;
-    EXPECT_EQ(PathFromUtf8(temporary_folder_).filename(), "Temp");
+    EXPECT_TRUE(fs::is_directory(PathFromUtf8(temporaryFolder_))) << temporaryFolder_;
+    EXPECT_EQ(PathFromUtf8(temporaryFolder_).filename(), "Temp");
     ExpectRewrittenElsewhere();
     EXPECT_FALSE(fs::exists(scratch_.path() / "no-such-folder"));
 }
@@ -232,7 +232,7 @@ TEST_F(GpxRewriterFailureTest, WriteFailingPartWayKeepsTheOldFile)
         const rlimit limit{64 * 1024, 64 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         TRecordingMessenger messenger;
-        const bool replaced = list_.WriteRatings(gpx_path(), TPlacement::beginning, temporary_folder_, messenger);
+        const bool replaced = list_.WriteRatings(gpx_path(), TPlacement::beginning, temporaryFolder_, messenger);
         const bool warned = messenger.messages
             == FileWarning("Failed to write temporary file", temporary_path(), SystemReason(EFBIG, 0));
         ::_exit(!replaced && warned ? 0 : 1);
@@ -433,7 +433,7 @@ TEST_F(GpxRewriterTest, TemporaryFolderOnAnotherFileSystem)
         GTEST_SKIP() << "/dev/shm is on the same file system";
     std::string other = "/dev/shm/tavorine-test-XXXXXX";
     ASSERT_NE(::mkdtemp(other.data()), nullptr);
-    temporary_folder_ = other;
+    temporaryFolder_ = other;
 
     WriteBytes(gpx_path(), "<wpt>\n<name>GC1</name>\n<desc>D</desc>\n</wpt>\n");
     fs::permissions(gpx_path(), static_cast<fs::perms>(0640));
@@ -529,7 +529,7 @@ TEST_F(GpxRewriterTest, CopyingRunsWholeGivesTheLineByLineBytes)
                 messenger_.messages.clear();
                 const bool rewritten = scanned
                     ? Write(placement)
-                    : RewriteGpxWithRatings(gpx_path(), placement, list_, temporary_folder_, messenger_);
+                    : RewriteGpxWithRatings(gpx_path(), placement, list_, temporaryFolder_, messenger_);
                 ASSERT_TRUE(rewritten);
                 EXPECT_TRUE(messenger_.messages.empty());
                 EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));

@@ -49,8 +49,8 @@ class RewriteReferenceTest : public testing::Test {
 public:
     explicit RewriteReferenceTest(std::string reference) : reference_(std::move(reference))
     {
-        fs::create_directory(gpx_folder_);
-        fs::create_directory(temporary_folder_);
+        fs::create_directory(gpxFolder_);
+        fs::create_directory(temporaryFolder_);
     }
 
     void TestBody() override
@@ -75,8 +75,8 @@ public:
             }
             EXPECT_TRUE(SameBytes(ReferenceRewrite(input, list_, static_cast<TPlacement>(placement)), reference));
             // Nothing may stay behind: neither beside the GPX file nor in the temporary folder.
-            EXPECT_EQ(FolderEntries(gpx_folder_), std::vector<std::string>{"caches.gpx"});
-            for (const auto& entry : fs::recursive_directory_iterator(temporary_folder_))
+            EXPECT_EQ(FolderEntries(gpxFolder_), std::vector<std::string>{"caches.gpx"});
+            for (const auto& entry : fs::recursive_directory_iterator(temporaryFolder_))
                 EXPECT_TRUE(entry.is_directory()) << entry.path();
         }
         EXPECT_GT(pinned, 0) << "no " << reference_ << ".placementN.gpx";
@@ -86,7 +86,7 @@ private:
     // Scans a copy of the input, rates its waypoints as the service would and rewrites it.
     std::string Rewrite(const std::string& input, const TRatings& ratings, TPlacement placement, bool scanned)
     {
-        const std::string gpx_path = (gpx_folder_ / "caches.gpx").string();
+        const std::string gpx_path = (gpxFolder_ / "caches.gpx").string();
         WriteBytes(gpx_path, input);
         list_.Clear();
         TRecordingMessenger messenger;
@@ -95,8 +95,8 @@ private:
         for (const auto& [code, rating] : ratings)
             list_.SetRating(code, rating);
         const bool rewritten = scanned
-            ? list_.WriteRatings(gpx_path, placement, temporary_folder_.string(), messenger)
-            : RewriteGpxWithRatings(gpx_path, placement, list_, temporary_folder_.string(), messenger);
+            ? list_.WriteRatings(gpx_path, placement, temporaryFolder_.string(), messenger)
+            : RewriteGpxWithRatings(gpx_path, placement, list_, temporaryFolder_.string(), messenger);
         EXPECT_TRUE(rewritten);
         EXPECT_TRUE(messenger.messages.empty());
         return ReadBytes(gpx_path);
@@ -105,9 +105,9 @@ private:
     TWaypoints list_;
     const std::string reference_;
     TScratchFolder scratch_;
-    const fs::path gpx_folder_ = scratch_.path() / "gpx";
+    const fs::path gpxFolder_ = scratch_.path() / "gpx";
     // The system's temporary folder as the front end hands it in.
-    const fs::path temporary_folder_ = scratch_.path() / "tmp";
+    const fs::path temporaryFolder_ = scratch_.path() / "tmp";
 };
 
 } // namespace

@@ -49,9 +49,9 @@ TToolResult Tool(const QString& program, const QStringList& arguments)
 // A FAT32 image in `folder`, mounted at `folder`/drive for the object's lifetime.
 class TFatDrive {
 public:
-    explicit TFatDrive(const fs::path& folder) : image_(folder / "drive.img"), mount_point_(folder / "drive")
+    explicit TFatDrive(const fs::path& folder) : image_(folder / "drive.img"), mountPoint_(folder / "drive")
     {
-        fs::create_directories(mount_point_);
+        fs::create_directories(mountPoint_);
         {
             std::ofstream image(image_, std::ios::binary);
         }
@@ -65,10 +65,10 @@ public:
         // rw+ asks fusefat for writing; without it the drive is mounted read-only.
         const TToolResult mounted = Tool(QStringLiteral("fusefat"),
             {QStringLiteral("-o"), QStringLiteral("rw+"), QString::fromStdString(image_),
-                QString::fromStdString(mount_point_)});
+                QString::fromStdString(mountPoint_)});
         struct stat drive {
         }, around{};
-        mounted_ = mounted.ok && ::stat(mount_point_.c_str(), &drive) == 0 && ::stat(folder.c_str(), &around) == 0
+        mounted_ = mounted.ok && ::stat(mountPoint_.c_str(), &drive) == 0 && ::stat(folder.c_str(), &around) == 0
             && drive.st_dev != around.st_dev;
         if (!mounted_)
             problem_ = "fusefat did not mount the image: " + mounted.output;
@@ -76,20 +76,20 @@ public:
     ~TFatDrive()
     {
         if (mounted_
-            && !Tool(QStringLiteral("fusermount"), {QStringLiteral("-u"), QString::fromStdString(mount_point_)}).ok)
+            && !Tool(QStringLiteral("fusermount"), {QStringLiteral("-u"), QString::fromStdString(mountPoint_)}).ok)
             Tool(QStringLiteral("fusermount"),
-                {QStringLiteral("-u"), QStringLiteral("-z"), QString::fromStdString(mount_point_)});
+                {QStringLiteral("-u"), QStringLiteral("-z"), QString::fromStdString(mountPoint_)});
     }
     TFatDrive(const TFatDrive&) = delete;
     TFatDrive& operator=(const TFatDrive&) = delete;
 
     bool mounted() const { return mounted_; }
     const std::string& problem() const { return problem_; }
-    const fs::path& path() const { return mount_point_; }
+    const fs::path& path() const { return mountPoint_; }
 
 private:
     fs::path image_;
-    fs::path mount_point_;
+    fs::path mountPoint_;
     bool mounted_ = false;
     std::string problem_;
 };

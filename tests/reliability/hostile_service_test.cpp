@@ -270,10 +270,10 @@ protected:
         WriteBytes((root() / "outside.txt").string(), kOutside);
         fs::create_symlink("caches.gpx", current_folder() / "api.php");
         fs::create_symlink(root() / "outside.txt", current_folder() / "notes.txt");
-        previous_folder_ = fs::current_path();
+        previousFolder_ = fs::current_path();
         fs::current_path(current_folder());
     }
-    ~HostileServiceTest() override { fs::current_path(previous_folder_); }
+    ~HostileServiceTest() override { fs::current_path(previousFolder_); }
 
     fs::path root() const { return scratch_.path(); }
     // Deep enough that a name climbing out of it would still land inside the scratch folder.
@@ -313,7 +313,7 @@ protected:
 
     TScratchFolder scratch_;
     const std::string original_ = PocketQuery(kCaches, 1600);
-    fs::path previous_folder_;
+    fs::path previousFolder_;
 };
 
 TEST_P(HostileServiceTest, EndsAsPromisedWithBoundedMemoryAndTouchesNoOtherFile)
@@ -462,14 +462,14 @@ public:
     explicit TFileSizeLimit(rlim_t bytes)
     {
         ::getrlimit(RLIMIT_FSIZE, &before_);
-        previous_signal_ = ::signal(SIGXFSZ, SIG_IGN);
+        previousSignal_ = ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{bytes, before_.rlim_max};
         set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
     ~TFileSizeLimit()
     {
         Lift();
-        ::signal(SIGXFSZ, previous_signal_);
+        ::signal(SIGXFSZ, previousSignal_);
     }
     TFileSizeLimit(const TFileSizeLimit&) = delete;
     TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
@@ -479,7 +479,7 @@ public:
 
 private:
     rlimit before_{};
-    void (*previous_signal_)(int) = SIG_DFL;
+    void (*previousSignal_)(int) = SIG_DFL;
     bool set_ = false;
 };
 

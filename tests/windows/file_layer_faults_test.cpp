@@ -115,8 +115,8 @@ class WindowsFileLayerTest : public testing::Test {
 protected:
     WindowsFileLayerTest()
     {
-        fs::create_directory(gpx_folder_);
-        fs::create_directory(temporary_folder_);
+        fs::create_directory(gpxFolder_);
+        fs::create_directory(temporaryFolder_);
     }
     ~WindowsFileLayerTest() override
     {
@@ -141,7 +141,7 @@ protected:
         messenger_.messages.clear();
         return list_.WriteRatings(Utf8FromPath(gpx), TPlacement::beginning, Utf8FromPath(temporary), messenger_);
     }
-    bool Rewrite() { return Rewrite(gpx_path_, temporary_folder_); }
+    bool Rewrite() { return Rewrite(gpxPath_, temporaryFolder_); }
 
     // Nothing stays behind: neither beside the file nor in the temporary folder.
     void ExpectNoLeftovers(const fs::path& gpx, const fs::path& temporary)
@@ -149,60 +149,60 @@ protected:
         EXPECT_EQ(Entries(gpx.parent_path()), std::vector<std::string>{Utf8FromPath(gpx.filename())});
         EXPECT_EQ(Entries(temporary), std::vector<std::string>{});
     }
-    void ExpectNoLeftovers() { ExpectNoLeftovers(gpx_path_, temporary_folder_); }
+    void ExpectNoLeftovers() { ExpectNoLeftovers(gpxPath_, temporaryFolder_); }
 
     TScratchFolder scratch_;
-    const fs::path gpx_folder_ = scratch_.path() / "gpx";
-    const fs::path gpx_path_ = gpx_folder_ / "caches.gpx";
-    const fs::path temporary_folder_ = scratch_.path() / "tmp";
+    const fs::path gpxFolder_ = scratch_.path() / "gpx";
+    const fs::path gpxPath_ = gpxFolder_ / "caches.gpx";
+    const fs::path temporaryFolder_ = scratch_.path() / "tmp";
     TWaypoints list_;
     TRecordingMessenger messenger_;
 };
 
 TEST_F(WindowsFileLayerTest, ReadOnlyFileIsLeftAlone)
 {
-    PrepareRatedFile(gpx_path_);
-    ASSERT_TRUE(SetFileAttributesW(gpx_path_.c_str(), FILE_ATTRIBUTE_READONLY));
+    PrepareRatedFile(gpxPath_);
+    ASSERT_TRUE(SetFileAttributesW(gpxPath_.c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_FALSE(Rewrite());
-    EXPECT_EQ(messenger_.messages, FileWarning("Failed to replace GPX file", gpx_path_, "The file is read-only"));
-    EXPECT_EQ(ReadContent(gpx_path_), kOriginal);
-    EXPECT_NE(AttributesOf(gpx_path_) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(messenger_.messages, FileWarning("Failed to replace GPX file", gpxPath_, "The file is read-only"));
+    EXPECT_EQ(ReadContent(gpxPath_), kOriginal);
+    EXPECT_NE(AttributesOf(gpxPath_) & FILE_ATTRIBUTE_READONLY, 0u);
     ExpectNoLeftovers();
 }
 
 // The rewritten file is the same file to the user: hidden stays hidden, archived stays archived.
 TEST_F(WindowsFileLayerTest, AttributesAreKept)
 {
-    PrepareRatedFile(gpx_path_);
+    PrepareRatedFile(gpxPath_);
     constexpr DWORD kAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
-    ASSERT_TRUE(SetFileAttributesW(gpx_path_.c_str(), kAttributes));
+    ASSERT_TRUE(SetFileAttributesW(gpxPath_.c_str(), kAttributes));
     ASSERT_TRUE(Rewrite());
-    EXPECT_EQ(ReadContent(gpx_path_), kRated);
-    EXPECT_EQ(AttributesOf(gpx_path_) & (kAttributes | FILE_ATTRIBUTE_READONLY), kAttributes);
+    EXPECT_EQ(ReadContent(gpxPath_), kRated);
+    EXPECT_EQ(AttributesOf(gpxPath_) & (kAttributes | FILE_ATTRIBUTE_READONLY), kAttributes);
     ExpectNoLeftovers();
 }
 
 // ... and it was made when it was made.
 TEST_F(WindowsFileLayerTest, TimeOfCreationIsKept)
 {
-    PrepareRatedFile(gpx_path_);
+    PrepareRatedFile(gpxPath_);
     // Noon, 1 June 2009.
     SYSTEMTIME noon{2009, 6, 1, 1, 12, 0, 0, 0};
     FILETIME created{};
     ASSERT_TRUE(SystemTimeToFileTime(&noon, &created));
-    const HANDLE file = CreateFileW(gpx_path_.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const HANDLE file = CreateFileW(gpxPath_.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(SetFileTime(file, &created, nullptr, nullptr));
     CloseHandle(file);
     WIN32_FILE_ATTRIBUTE_DATA before{};
-    ASSERT_TRUE(GetFileAttributesExW(gpx_path_.c_str(), GetFileExInfoStandard, &before));
+    ASSERT_TRUE(GetFileAttributesExW(gpxPath_.c_str(), GetFileExInfoStandard, &before));
     if (CompareFileTime(&before.ftCreationTime, &created) != 0)
         GTEST_SKIP() << "this file system keeps no time of creation that a program may set (Wine on Linux)";
 
     ASSERT_TRUE(Rewrite());
     WIN32_FILE_ATTRIBUTE_DATA after{};
-    ASSERT_TRUE(GetFileAttributesExW(gpx_path_.c_str(), GetFileExInfoStandard, &after));
+    ASSERT_TRUE(GetFileAttributesExW(gpxPath_.c_str(), GetFileExInfoStandard, &after));
     EXPECT_EQ(CompareFileTime(&after.ftCreationTime, &created), 0);
 }
 
@@ -210,14 +210,13 @@ TEST_F(WindowsFileLayerTest, TimeOfCreationIsKept)
 // before anything is written.
 TEST_F(WindowsFileLayerTest, FileHeldWithoutSharingIsNotEvenRead)
 {
-    PrepareRatedFile(gpx_path_);
-    THeldFile held(gpx_path_, 0);
+    PrepareRatedFile(gpxPath_);
+    THeldFile held(gpxPath_, 0);
     ASSERT_TRUE(held.IsOpen());
     EXPECT_FALSE(Rewrite());
-    EXPECT_EQ(
-        messenger_.messages, FileWarning("Unable to open GPX file", gpx_path_, ReasonOf(ERROR_SHARING_VIOLATION)));
+    EXPECT_EQ(messenger_.messages, FileWarning("Unable to open GPX file", gpxPath_, ReasonOf(ERROR_SHARING_VIOLATION)));
     held.Close();
-    EXPECT_EQ(ReadContent(gpx_path_), kOriginal);
+    EXPECT_EQ(ReadContent(gpxPath_), kOriginal);
     ExpectNoLeftovers();
 }
 
@@ -225,25 +224,25 @@ TEST_F(WindowsFileLayerTest, FileHeldWithoutSharingIsNotEvenRead)
 // puts nothing in its place while it is open. The replace waits a moment, then gives up.
 TEST_F(WindowsFileLayerTest, FileHeldOpenByAnotherProgramIsLeftAlone)
 {
-    PrepareRatedFile(gpx_path_);
-    THeldFile held(gpx_path_, FILE_SHARE_READ);
+    PrepareRatedFile(gpxPath_);
+    THeldFile held(gpxPath_, FILE_SHARE_READ);
     ASSERT_TRUE(held.IsOpen());
     EXPECT_FALSE(Rewrite());
     // Windows refuses the replace of a file held open as a sharing violation or as access denied.
-    const TMessages sharing = FileWarning("Failed to replace GPX file", gpx_path_, ReasonOf(ERROR_SHARING_VIOLATION));
-    const TMessages denied = FileWarning("Failed to replace GPX file", gpx_path_, ReasonOf(ERROR_ACCESS_DENIED));
+    const TMessages sharing = FileWarning("Failed to replace GPX file", gpxPath_, ReasonOf(ERROR_SHARING_VIOLATION));
+    const TMessages denied = FileWarning("Failed to replace GPX file", gpxPath_, ReasonOf(ERROR_ACCESS_DENIED));
     EXPECT_TRUE(messenger_.messages == sharing || messenger_.messages == denied)
         << (messenger_.messages.empty() ? "no message" : messenger_.messages[0].first);
     held.Close();
-    EXPECT_EQ(ReadContent(gpx_path_), kOriginal);
+    EXPECT_EQ(ReadContent(gpxPath_), kOriginal);
     ExpectNoLeftovers();
 }
 
 // Let go while the replace still waits (a virus scanner, an indexer), the file gets the ratings.
 TEST_F(WindowsFileLayerTest, FileLetGoWhileTheReplaceWaitsGetsTheRatings)
 {
-    PrepareRatedFile(gpx_path_);
-    THeldFile held(gpx_path_, FILE_SHARE_READ);
+    PrepareRatedFile(gpxPath_);
+    THeldFile held(gpxPath_, FILE_SHARE_READ);
     ASSERT_TRUE(held.IsOpen());
     std::thread letGo([&held] {
         Sleep(300);
@@ -253,7 +252,7 @@ TEST_F(WindowsFileLayerTest, FileLetGoWhileTheReplaceWaitsGetsTheRatings)
     letGo.join();
     EXPECT_TRUE(replaced);
     EXPECT_EQ(messenger_.messages, TMessages{});
-    EXPECT_EQ(ReadContent(gpx_path_), kRated);
+    EXPECT_EQ(ReadContent(gpxPath_), kRated);
     ExpectNoLeftovers();
 }
 
@@ -261,8 +260,8 @@ TEST_F(WindowsFileLayerTest, FileLetGoWhileTheReplaceWaitsGetsTheRatings)
 // first to put its copy in place (here: to let go of it), and then writes its own.
 TEST_F(WindowsFileLayerTest, ASecondRunWaitsForTheFirstRunsCopy)
 {
-    PrepareRatedFile(gpx_path_);
-    const fs::path copy = temporary_folder_ / "tav1.TMP";
+    PrepareRatedFile(gpxPath_);
+    const fs::path copy = temporaryFolder_ / "tav1.TMP";
     const HANDLE firstRun = CreateFileW(copy.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(firstRun, INVALID_HANDLE_VALUE);
@@ -277,7 +276,7 @@ TEST_F(WindowsFileLayerTest, ASecondRunWaitsForTheFirstRunsCopy)
     firstRunEnds.join();
     EXPECT_TRUE(replaced);
     EXPECT_EQ(messenger_.messages, TMessages{});
-    EXPECT_EQ(ReadContent(gpx_path_), kRated);
+    EXPECT_EQ(ReadContent(gpxPath_), kRated);
     ExpectNoLeftovers();
 }
 
@@ -286,14 +285,14 @@ TEST_F(WindowsFileLayerTest, ASecondRunWaitsForTheFirstRunsCopy)
 // without a message and with the file as it was.
 TEST_F(WindowsFileLayerTest, ACancelledWaitForTheFirstRunsCopyLeavesTheFileAlone)
 {
-    PrepareRatedFile(gpx_path_);
-    const fs::path copy = temporary_folder_ / "tav1.TMP";
+    PrepareRatedFile(gpxPath_);
+    const fs::path copy = temporaryFolder_ / "tav1.TMP";
     const HANDLE firstRun = CreateFileW(copy.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(firstRun, INVALID_HANDLE_VALUE);
     int turns = 0;
-    const bool replaced = list_.WriteRatings(Utf8FromPath(gpx_path_), TPlacement::beginning,
-        Utf8FromPath(temporary_folder_), messenger_, [&turns](std::chrono::milliseconds pause) {
+    const bool replaced = list_.WriteRatings(Utf8FromPath(gpxPath_), TPlacement::beginning,
+        Utf8FromPath(temporaryFolder_), messenger_, [&turns](std::chrono::milliseconds pause) {
             EXPECT_GT(pause.count(), 0);
             return ++turns < 3;
         });
@@ -301,7 +300,7 @@ TEST_F(WindowsFileLayerTest, ACancelledWaitForTheFirstRunsCopyLeavesTheFileAlone
     EXPECT_FALSE(replaced);
     EXPECT_EQ(turns, 3);
     EXPECT_EQ(messenger_.messages, TMessages{});
-    EXPECT_EQ(ReadContent(gpx_path_), kOriginal);
+    EXPECT_EQ(ReadContent(gpxPath_), kOriginal);
 }
 
 struct TScriptCase {
@@ -384,21 +383,21 @@ TEST_F(OtherDriveTest, FileOnAnotherDriveThanTheTemporaryFolderGetsTheRatings)
     const fs::path gpx = folder_ / "caches.gpx";
     PrepareRatedFile(gpx);
     ASSERT_TRUE(SetFileAttributesW(gpx.c_str(), FILE_ATTRIBUTE_HIDDEN));
-    ASSERT_TRUE(Rewrite(gpx, temporary_folder_));
+    ASSERT_TRUE(Rewrite(gpx, temporaryFolder_));
     EXPECT_EQ(messenger_.messages, TMessages{});
     EXPECT_EQ(ReadContent(gpx), kRated);
     EXPECT_EQ(AttributesOf(gpx) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), DWORD{FILE_ATTRIBUTE_HIDDEN});
-    ExpectNoLeftovers(gpx, temporary_folder_);
+    ExpectNoLeftovers(gpx, temporaryFolder_);
 }
 
 TEST_F(OtherDriveTest, TemporaryFolderOnAnotherDriveThanTheFile)
 {
     const fs::path temporary = folder_ / "tmp";
     fs::create_directory(temporary);
-    PrepareRatedFile(gpx_path_);
-    ASSERT_TRUE(Rewrite(gpx_path_, temporary));
-    EXPECT_EQ(ReadContent(gpx_path_), kRated);
-    ExpectNoLeftovers(gpx_path_, temporary);
+    PrepareRatedFile(gpxPath_);
+    ASSERT_TRUE(Rewrite(gpxPath_, temporary));
+    EXPECT_EQ(ReadContent(gpxPath_), kRated);
+    ExpectNoLeftovers(gpxPath_, temporary);
 }
 
 // A killed run may leave its copy beside the file; the next run clears it away.
@@ -408,9 +407,9 @@ TEST_F(OtherDriveTest, CopyBesideTheFileLeftByAKilledRunIsRemoved)
     PrepareRatedFile(gpx);
     WriteContent(folder_ / kBesideName, "a copy that a killed run left");
     WriteContent(folder_ / kOldBesideName, "a copy that a killed run of an earlier version left");
-    ASSERT_TRUE(Rewrite(gpx, temporary_folder_));
+    ASSERT_TRUE(Rewrite(gpx, temporaryFolder_));
     EXPECT_EQ(ReadContent(gpx), kRated);
-    ExpectNoLeftovers(gpx, temporary_folder_);
+    ExpectNoLeftovers(gpx, temporaryFolder_);
 }
 
 // Another run is writing its copy beside the same file: it stays as it is, and this run writes
@@ -426,13 +425,13 @@ TEST_F(OtherDriveTest, CopyBesideTheFileThatAnotherRunWritesIsLeftAlone)
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(otherRun, "the other run's copy", 20, &written, nullptr));
 
-    EXPECT_TRUE(Rewrite(gpx, temporary_folder_));
+    EXPECT_TRUE(Rewrite(gpx, temporaryFolder_));
     EXPECT_EQ(messenger_.messages, TMessages{});
     CloseHandle(otherRun);
     EXPECT_EQ(ReadContent(gpx), kRated);
     EXPECT_EQ(ReadContent(beside), "the other run's copy");
     EXPECT_EQ(Entries(folder_), (std::vector<std::string>{kBesideName, "caches.gpx"}));
-    EXPECT_EQ(Entries(temporary_folder_), std::vector<std::string>{});
+    EXPECT_EQ(Entries(temporaryFolder_), std::vector<std::string>{});
 }
 
 } // namespace

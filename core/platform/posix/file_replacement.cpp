@@ -53,7 +53,7 @@ bool CopyContent(const std::string& from, TPosixFile& to)
 class TPosixReplacement final : public TFileReplacement::TImpl {
 public:
     TPosixReplacement(std::string temporary_folder, TWaitTurn wait)
-        : temporary_folder_(std::move(temporary_folder)), wait_(std::move(wait))
+        : temporaryFolder_(std::move(temporary_folder)), wait_(std::move(wait))
     {
     }
     ~TPosixReplacement() override;
@@ -64,7 +64,7 @@ public:
     TCreated Create() override;
     TPosixFile& file() override { return file_; }
     TResult Replace() override;
-    std::string CopyPath() const override { return temporary_path_; }
+    std::string CopyPath() const override { return temporaryPath_; }
 
 private:
     // When the temporary folder lies on another file system, a rename cannot reach the target:
@@ -79,23 +79,23 @@ private:
     // Removes the copies beside the target that runs of this user left when they were killed.
     void RemoveLeftoversBeside() const;
 
-    std::string temporary_folder_;
+    std::string temporaryFolder_;
     TWaitTurn wait_;
-    std::string temporary_path_;
+    std::string temporaryPath_;
     TPosixFile file_;
-    bool temporary_exists_ = false;
+    bool temporaryExists_ = false;
 
-    TFolder target_folder_;
-    std::string target_name_;
+    TFolder targetFolder_;
+    std::string targetName_;
     // The target's path as given, for messages, and its folder's.
-    std::string target_path_;
-    std::string target_folder_path_;
+    std::string targetPath_;
+    std::string targetFolderPath_;
     TFileIdentity read_;
     // The target as the replace found it, once it began.
     TFileStatus found_;
     // The copy beside the target and its name, locked while it exists.
     TPosixFile beside_;
-    std::string beside_name_;
+    std::string besideName_;
 };
 
 std::unique_ptr<TFileReplacement::TImpl> TFileReplacement::TImpl::Make(std::string temporary_folder, TWaitTurn wait)
@@ -107,11 +107,11 @@ TPosixReplacement::~TPosixReplacement()
 {
     // The names go while the files are still open and locked, so that another run of this user
     // never opens a copy that is being thrown away.
-    if (temporary_exists_)
-        RemoveQuietly(temporary_path_);
+    if (temporaryExists_)
+        RemoveQuietly(temporaryPath_);
     file_ = TPosixFile();
     if (beside_.IsOpen()) {
-        target_folder_.RemoveIfNames(beside_name_, beside_);
+        targetFolder_.RemoveIfNames(besideName_, beside_);
         beside_ = TPosixFile();
     }
 }
@@ -127,22 +127,22 @@ bool TPosixReplacement::SetTarget(const std::string& path, const TFileIdentity& 
         if (!target.has_filename())
             return Fail(false, path, std::string(ReasonFor(TFileRefusal::NotAPlainFile)));
         // Messages name the file as the user gave it.
-        target_path_ = path;
-        target_folder_path_ = target.parent_path().string();
-        target_folder_ = TFolder::Open(target_folder_path_);
-        if (!target_folder_.IsOpen())
-            return Fail(false, target_folder_path_, LastSystemReason());
-        target_name_ = target.filename().string();
+        targetPath_ = path;
+        targetFolderPath_ = target.parent_path().string();
+        targetFolder_ = TFolder::Open(targetFolderPath_);
+        if (!targetFolder_.IsOpen())
+            return Fail(false, targetFolderPath_, LastSystemReason());
+        targetName_ = target.filename().string();
     } catch (const std::bad_alloc&) {
         return Fail(false, path, std::generic_category().message(ENOMEM));
     }
     // The file opened for reading must be the one at the end of the links: a link changed in
     // between would make another file the target.
     TFileStatus status;
-    if (!target_folder_.Status(target_name_, status))
-        return Fail(false, target_path_, LastSystemReason());
+    if (!targetFolder_.Status(targetName_, status))
+        return Fail(false, targetPath_, LastSystemReason());
     if (!status.identity.SameFile(read))
-        return Fail(false, target_path_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
+        return Fail(false, targetPath_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
     read_ = read;
     RemoveLeftoversBeside();
     return true;
@@ -151,101 +151,101 @@ bool TPosixReplacement::SetTarget(const std::string& path, const TFileIdentity& 
 TFileReplacement::TCreated TPosixReplacement::Create()
 {
     TFileError folderError;
-    const std::optional<std::string> folder = EnsureUserPrivateFolder(temporary_folder_, &folderError);
+    const std::optional<std::string> folder = EnsureUserPrivateFolder(temporaryFolder_, &folderError);
     if (!folder)
         return Fail(TCreated::Failed, folderError.path, folderError.reason);
     try {
-        temporary_path_ = (fs::path(*folder) / kTemporaryFileName).string();
+        temporaryPath_ = (fs::path(*folder) / kTemporaryFileName).string();
     } catch (const std::bad_alloc&) {
         return Fail(TCreated::Failed, *folder, std::generic_category().message(ENOMEM));
     }
     bool cancelled = false;
-    file_ = TPosixFile::OpenTemporaryCopy(temporary_path_, read_, wait_, cancelled);
-    temporary_exists_ = file_.IsOpen();
+    file_ = TPosixFile::OpenTemporaryCopy(temporaryPath_, read_, wait_, cancelled);
+    temporaryExists_ = file_.IsOpen();
     if (cancelled)
         return TCreated::Cancelled;
-    if (!temporary_exists_)
-        return Fail(TCreated::Failed, temporary_path_, file_.FailureReason());
+    if (!temporaryExists_)
+        return Fail(TCreated::Failed, temporaryPath_, file_.FailureReason());
     return TCreated::Created;
 }
 
 TFileReplacement::TResult TPosixReplacement::Replace()
 {
-    const TPosixFile original = TPosixFile::OpenToInspect(target_folder_, target_name_);
+    const TPosixFile original = TPosixFile::OpenToInspect(targetFolder_, targetName_);
     if (!original.Status(found_))
-        return Fail(TResult::ReplaceFailed, target_path_, LastSystemReason());
+        return Fail(TResult::ReplaceFailed, targetPath_, LastSystemReason());
     if (!found_.regular)
-        return Fail(TResult::ReplaceFailed, target_path_, std::string(ReasonFor(TFileRefusal::NotAPlainFile)));
+        return Fail(TResult::ReplaceFailed, targetPath_, std::string(ReasonFor(TFileRefusal::NotAPlainFile)));
     if (found_.identity != read_)
-        return Fail(TResult::ReplaceFailed, target_path_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
+        return Fail(TResult::ReplaceFailed, targetPath_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
     if ((found_.mode & 0222) == 0)
-        return Fail(TResult::ReplaceFailed, target_path_, std::string(ReasonFor(TFileRefusal::ReadOnly)));
-    if (!target_folder_.MayWrite(target_name_))
-        return Fail(TResult::ReplaceFailed, target_path_, LastSystemReason());
+        return Fail(TResult::ReplaceFailed, targetPath_, std::string(ReasonFor(TFileRefusal::ReadOnly)));
+    if (!targetFolder_.MayWrite(targetName_))
+        return Fail(TResult::ReplaceFailed, targetPath_, LastSystemReason());
 
     TFileStatus copy;
     if (!file_.Status(copy))
-        return Fail(TResult::WriteFailed, temporary_path_, LastSystemReason());
+        return Fail(TResult::WriteFailed, temporaryPath_, LastSystemReason());
     if (copy.identity.device != found_.identity.device)
         return ReplaceFromBeside(original);
 
     // The copy stays open, and so locked, until it has taken the file's place: another run of
     // this user waiting for the same temporary name must not empty it before then.
     if (!file_.TakeAttributesOf(original) || !file_.Sync())
-        return Fail(TResult::WriteFailed, temporary_path_, file_.FailureReason());
+        return Fail(TResult::WriteFailed, temporaryPath_, file_.FailureReason());
     if (!TargetUnchanged())
-        return Fail(TResult::ReplaceFailed, target_path_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
-    switch (target_folder_.RenameInto(temporary_path_, target_name_)) {
+        return Fail(TResult::ReplaceFailed, targetPath_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
+    switch (targetFolder_.RenameInto(temporaryPath_, targetName_)) {
     case TRenameResult::Done:
-        temporary_exists_ = false;
+        temporaryExists_ = false;
         file_ = TPosixFile();
         // The new content is in place; a failing flush of the folder entry cannot undo that.
-        target_folder_.Sync();
+        targetFolder_.Sync();
         return TResult::Replaced;
     case TRenameResult::OtherFileSystem:
         // One file system mounted in two places: no rename crosses from one to the other.
         return ReplaceFromBeside(original);
     case TRenameResult::Failed: break;
     }
-    return Fail(TResult::ReplaceFailed, target_path_, LastSystemReason());
+    return Fail(TResult::ReplaceFailed, targetPath_, LastSystemReason());
 }
 
 TFileReplacement::TResult TPosixReplacement::ReplaceFromBeside(const TPosixFile& original)
 {
     const bool created = CreateBeside();
-    const std::string besidePath = target_folder_path_ + "/" + beside_name_;
+    const std::string besidePath = targetFolderPath_ + "/" + besideName_;
     if (!created)
         return Fail(TResult::ReplaceFailed, besidePath, beside_.FailureReason());
-    if (!CopyContent(temporary_path_, beside_))
+    if (!CopyContent(temporaryPath_, beside_))
         return Fail(TResult::WriteFailed, besidePath, LastSystemReason());
     if (!beside_.TakeAttributesOf(original) || !beside_.Sync())
         return Fail(TResult::WriteFailed, besidePath, beside_.FailureReason());
-    if (!TargetUnchanged() || !beside_.IsNamed(target_folder_, beside_name_))
-        return Fail(TResult::ReplaceFailed, target_path_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
-    if (target_folder_.RenameWithin(beside_name_, target_name_) != TRenameResult::Done)
-        return Fail(TResult::ReplaceFailed, target_path_, LastSystemReason());
+    if (!TargetUnchanged() || !beside_.IsNamed(targetFolder_, besideName_))
+        return Fail(TResult::ReplaceFailed, targetPath_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
+    if (targetFolder_.RenameWithin(besideName_, targetName_) != TRenameResult::Done)
+        return Fail(TResult::ReplaceFailed, targetPath_, LastSystemReason());
     beside_ = TPosixFile();
-    target_folder_.Sync();
+    targetFolder_.Sync();
     return TResult::Replaced;
 }
 
 bool TPosixReplacement::TargetUnchanged() const
 {
     TFileStatus status;
-    return target_folder_.Status(target_name_, status) && status.identity == read_ && status.mode == found_.mode
-        && status.owner == found_.owner && status.group == found_.group && target_folder_.MayWrite(target_name_);
+    return targetFolder_.Status(targetName_, status) && status.identity == read_ && status.mode == found_.mode
+        && status.owner == found_.owner && status.group == found_.group && targetFolder_.MayWrite(targetName_);
 }
 
 bool TPosixReplacement::CreateBeside()
 {
     try {
         for (int attempt = 0; attempt < kBesideAttempts; ++attempt) {
-            beside_name_ = BesideCopyName(target_name_, RandomNameEnd());
-            beside_ = TPosixFile::CreateLockedIn(target_folder_, beside_name_);
+            besideName_ = BesideCopyName(targetName_, RandomNameEnd());
+            beside_ = TPosixFile::CreateLockedIn(targetFolder_, besideName_);
             if (beside_.IsOpen())
                 return true;
             TFileStatus taken;
-            if (!target_folder_.Status(beside_name_, taken))
+            if (!targetFolder_.Status(besideName_, taken))
                 return false; // not a name already taken: the folder refuses new files
         }
     } catch (const std::exception&) {
@@ -258,9 +258,9 @@ void TPosixReplacement::RemoveLeftoversBeside() const
 {
     try {
         // A folder that this user may not list keeps what it holds.
-        for (const std::string& name : target_folder_.Names()) {
-            if (IsBesideCopyName(target_name_, name))
-                target_folder_.RemoveLeftover(name);
+        for (const std::string& name : targetFolder_.Names()) {
+            if (IsBesideCopyName(targetName_, name))
+                targetFolder_.RemoveLeftover(name);
         }
     } catch (const std::bad_alloc&) {
     }

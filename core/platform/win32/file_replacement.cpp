@@ -174,7 +174,7 @@ bool CopyContent(const TWin32File& from, TWin32File& to)
 class TWin32Replacement final : public TFileReplacement::TImpl {
 public:
     TWin32Replacement(std::string temporary_folder, TWaitTurn wait)
-        : temporary_folder_(std::move(temporary_folder)), wait_(std::move(wait))
+        : temporaryFolder_(std::move(temporary_folder)), wait_(std::move(wait))
     {
     }
     ~TWin32Replacement() override
@@ -190,7 +190,7 @@ public:
     TCreated Create() override;
     TWin32File& file() override { return file_; }
     TResult Replace() override;
-    std::string CopyPath() const override { return FromWide(temporary_path_); }
+    std::string CopyPath() const override { return FromWide(temporaryPath_); }
 
 private:
     enum class TMove { Done, OtherVolume, Failed };
@@ -203,23 +203,23 @@ private:
     // Removes the copies beside the target that runs left when they were killed.
     void RemoveLeftoversBeside() const;
     // Messages name the file as the user gave it.
-    const std::string& TargetForMessages() const { return given_path_; }
+    const std::string& TargetForMessages() const { return givenPath_; }
     static std::string Refused(TFileRefusal refusal) { return std::string(ReasonFor(refusal)); }
 
-    std::string temporary_folder_;
+    std::string temporaryFolder_;
     TWaitTurn wait_;
-    std::wstring temporary_path_;
+    std::wstring temporaryPath_;
     TWin32File file_;
 
-    std::string given_path_;
-    std::wstring target_path_;
-    std::wstring target_folder_path_;
-    std::wstring target_name_;
+    std::string givenPath_;
+    std::wstring targetPath_;
+    std::wstring targetFolderPath_;
+    std::wstring targetName_;
     // The target's folder, held so that it can be neither renamed nor removed before the replace.
-    TWin32File target_folder_;
+    TWin32File targetFolder_;
     TFileIdentity read_;
     TWin32File beside_;
-    std::wstring beside_path_;
+    std::wstring besidePath_;
 };
 
 std::unique_ptr<TFileReplacement::TImpl> TFileReplacement::TImpl::Make(std::string temporary_folder, TWaitTurn wait)
@@ -229,7 +229,7 @@ std::unique_ptr<TFileReplacement::TImpl> TFileReplacement::TImpl::Make(std::stri
 
 bool TWin32Replacement::SetTarget(const std::string& path, const TFileIdentity& read)
 {
-    given_path_ = path;
+    givenPath_ = path;
     try {
         std::wstring wide;
         if (path.empty())
@@ -253,20 +253,20 @@ bool TWin32Replacement::SetTarget(const std::string& path, const TFileIdentity& 
         const std::size_t separator = final_path->find_last_of(L"\\/");
         if (separator == std::wstring::npos || separator + 1 == final_path->size())
             return Fail(false, path, Refused(TFileRefusal::NotAPlainFile));
-        target_path_ = *final_path;
-        target_name_ = final_path->substr(separator + 1);
-        target_folder_path_ = final_path->substr(0, separator + 1);
-        if (target_folder_path_.size() > 1 && target_folder_path_[target_folder_path_.size() - 2] != L':')
-            target_folder_path_.pop_back();
+        targetPath_ = *final_path;
+        targetName_ = final_path->substr(separator + 1);
+        targetFolderPath_ = final_path->substr(0, separator + 1);
+        if (targetFolderPath_.size() > 1 && targetFolderPath_[targetFolderPath_.size() - 2] != L':')
+            targetFolderPath_.pop_back();
     } catch (const std::bad_alloc&) {
         return Fail(false, path, ReasonOf(ERROR_NOT_ENOUGH_MEMORY));
     }
     // Held for listing, since a handle for attributes alone would bind no one to its sharing.
-    target_folder_ = TWin32File(CreateFileW(target_folder_path_.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+    targetFolder_ = TWin32File(CreateFileW(targetFolderPath_.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!target_folder_.IsOpen()) {
+    if (!targetFolder_.IsOpen()) {
         const std::string reason = LastSystemReason();
-        return Fail(false, FromWide(target_folder_path_), reason);
+        return Fail(false, FromWide(targetFolderPath_), reason);
     }
     read_ = read;
     RemoveLeftoversBeside();
@@ -276,14 +276,14 @@ bool TWin32Replacement::SetTarget(const std::string& path, const TFileIdentity& 
 TFileReplacement::TCreated TWin32Replacement::Create()
 {
     TFileError folderError;
-    const std::optional<std::string> folder = EnsureUserPrivateFolder(temporary_folder_, &folderError);
+    const std::optional<std::string> folder = EnsureUserPrivateFolder(temporaryFolder_, &folderError);
     if (!folder)
         return Fail(TCreated::Failed, folderError.path, folderError.reason);
     std::wstring wide_folder;
     if (!ToWide(*folder, wide_folder))
         return Fail(TCreated::Failed, *folder, ReasonOf(ERROR_NO_UNICODE_TRANSLATION));
     try {
-        temporary_path_ = JoinPath(wide_folder, kTemporaryFileName);
+        temporaryPath_ = JoinPath(wide_folder, kTemporaryFileName);
     } catch (const std::bad_alloc&) {
         return Fail(TCreated::Failed, *folder, ReasonOf(ERROR_NOT_ENOUGH_MEMORY));
     }
@@ -294,7 +294,7 @@ TFileReplacement::TCreated TWin32Replacement::Create()
     const ULONGLONG deadline
         = GetTickCount64() + std::chrono::duration_cast<std::chrono::milliseconds>(kTemporaryCopyWait).count();
     for (;;) {
-        file_ = TWin32File(CreateFileW(temporary_path_.c_str(), kCopyAccess, kCopySharing, nullptr, OPEN_ALWAYS,
+        file_ = TWin32File(CreateFileW(temporaryPath_.c_str(), kCopyAccess, kCopySharing, nullptr, OPEN_ALWAYS,
             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (file_.IsOpen())
             break;
@@ -331,7 +331,7 @@ TFileReplacement::TResult TWin32Replacement::Replace()
     BY_HANDLE_FILE_INFORMATION target;
     {
         // Closed again before the replace: Windows replaces no file that is open.
-        const TWin32File original = OpenToInspect(target_path_);
+        const TWin32File original = OpenToInspect(targetPath_);
         if (!file_.IsOpen())
             return Fail(TResult::WriteFailed, CopyPath(), ReasonOf(ERROR_INVALID_HANDLE));
         if (!original.Information(target))
@@ -358,7 +358,7 @@ TFileReplacement::TResult TWin32Replacement::Replace()
     }
     if (!file_.Flush())
         return Fail(TResult::WriteFailed, CopyPath(), file_.FailureReason());
-    switch (MoveIntoPlace(temporary_path_)) {
+    switch (MoveIntoPlace(temporaryPath_)) {
     case TMove::Done:
         // The handle now holds the new content in the file's place.
         traits.GiveAccessRightsTo(file_);
@@ -376,19 +376,19 @@ TFileReplacement::TResult TWin32Replacement::ReplaceFromBeside(const TKeptTraits
 {
     if (!CreateBeside()) {
         const std::string reason = LastSystemReason();
-        return Fail(TResult::ReplaceFailed, FromWide(beside_path_), reason);
+        return Fail(TResult::ReplaceFailed, FromWide(besidePath_), reason);
     }
     if (!CopyContent(file_, beside_)) {
         const std::string reason = beside_.FailureReason().empty() ? LastSystemReason() : beside_.FailureReason();
-        return Fail(TResult::WriteFailed, FromWide(beside_path_), reason);
+        return Fail(TResult::WriteFailed, FromWide(besidePath_), reason);
     }
     if (!traits.GiveAttributesTo(beside_)) {
         const std::string reason = LastSystemReason();
-        return Fail(TResult::WriteFailed, FromWide(beside_path_), reason);
+        return Fail(TResult::WriteFailed, FromWide(besidePath_), reason);
     }
     if (!beside_.Flush())
-        return Fail(TResult::WriteFailed, FromWide(beside_path_), beside_.FailureReason());
-    if (MoveIntoPlace(beside_path_) != TMove::Done)
+        return Fail(TResult::WriteFailed, FromWide(besidePath_), beside_.FailureReason());
+    if (MoveIntoPlace(besidePath_) != TMove::Done)
         return TResult::ReplaceFailed;
     traits.GiveAccessRightsTo(beside_);
     beside_.Close();
@@ -403,7 +403,7 @@ TWin32Replacement::TMove TWin32Replacement::MoveIntoPlace(const std::wstring& fr
             Fail(false, TargetForMessages(), Refused(TFileRefusal::ChangedSinceRead));
             return TMove::Failed;
         }
-        if (MoveFileExW(from.c_str(), target_path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (MoveFileExW(from.c_str(), targetPath_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return TMove::Done;
         const DWORD error = GetLastError();
         if (error == ERROR_NOT_SAME_DEVICE)
@@ -422,7 +422,7 @@ TWin32Replacement::TMove TWin32Replacement::MoveIntoPlace(const std::wstring& fr
 
 bool TWin32Replacement::TargetUnchanged() const
 {
-    const TWin32File target = OpenToInspect(target_path_);
+    const TWin32File target = OpenToInspect(targetPath_);
     BY_HANDLE_FILE_INFORMATION information;
     // A file made read-only since the replace began is not replaced.
     return target.Information(information) && !IsLinkOrFolder(information) && IdentityOf(information) == read_
@@ -432,14 +432,14 @@ bool TWin32Replacement::TargetUnchanged() const
 bool TWin32Replacement::CreateBeside()
 {
     try {
-        const std::string target = FromWide(target_name_);
+        const std::string target = FromWide(targetName_);
         for (int attempt = 0; attempt < kBesideAttempts; ++attempt) {
             std::wstring name;
             if (!ToWide(BesideCopyName(target, RandomNameEnd()), name))
                 return false;
-            beside_path_ = JoinPath(target_folder_path_, name);
+            besidePath_ = JoinPath(targetFolderPath_, name);
             // Hidden until it takes the file's attributes, just before it takes the file's place.
-            beside_ = TWin32File(CreateFileW(beside_path_.c_str(), kCopyAccess, kCopySharing, nullptr, CREATE_NEW,
+            beside_ = TWin32File(CreateFileW(besidePath_.c_str(), kCopyAccess, kCopySharing, nullptr, CREATE_NEW,
                 FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
             if (beside_.IsOpen())
                 return true;
@@ -456,10 +456,10 @@ bool TWin32Replacement::CreateBeside()
 void TWin32Replacement::RemoveLeftoversBeside() const
 {
     try {
-        const std::string target = FromWide(target_name_);
+        const std::string target = FromWide(targetName_);
         WIN32_FIND_DATAW found;
         const HANDLE first
-            = FindFirstFileW(JoinPath(target_folder_path_, L"." + target_name_ + L".tavorine*.TMP").c_str(), &found);
+            = FindFirstFileW(JoinPath(targetFolderPath_, L"." + targetName_ + L".tavorine*.TMP").c_str(), &found);
         if (first == INVALID_HANDLE_VALUE)
             return;
         const std::unique_ptr<std::remove_pointer_t<HANDLE>, TSearchCloser> search(first);
@@ -468,7 +468,7 @@ void TWin32Replacement::RemoveLeftoversBeside() const
                 continue;
             // Shared with no one: a run that is still writing its copy holds it, and the open
             // fails; one that was killed holds nothing.
-            TWin32File leftover(CreateFileW(JoinPath(target_folder_path_, found.cFileName).c_str(),
+            TWin32File leftover(CreateFileW(JoinPath(targetFolderPath_, found.cFileName).c_str(),
                 DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
             if (IsPlainFileOfOneName(leftover))
                 leftover.RemoveAndClose();

@@ -69,8 +69,8 @@ private:
     }
     void Open()
     {
-        window = std::make_unique<TWin_Main>(*waypoints,
-            TAddRatingsSettings{service->Url(), QFile::encodeName(Scratch("tmp")).toStdString()});
+        window = std::make_unique<TWin_Main>(
+            *waypoints, TAddRatingsSettings{service->Url(), QFile::encodeName(Scratch("tmp")).toStdString()});
         window->SetMessenger(messages);
     }
     // The start-up's own steps: the window built with its settings, then the file it was

@@ -64,16 +64,16 @@ private:
 // zeros are not zeros.
 class TZeroGapSink : public TZipSink {
 public:
-    explicit TZeroGapSink(std::size_t head_size) : head_size_(head_size) { }
+    explicit TZeroGapSink(std::size_t head_size) : headSize_(head_size) { }
 
     bool Write(const char* data, std::size_t size) override
     {
         static const std::string zeros(kZipBlockSize, '\0');
-        const std::uint64_t gap_end = head_size_ + kZeros;
+        const std::uint64_t gap_end = headSize_ + kZeros;
         for (std::size_t i = 0; i < size;) {
             std::size_t run;
-            if (position_ < head_size_) {
-                run = static_cast<std::size_t>(std::min<std::uint64_t>(size - i, head_size_ - position_));
+            if (position_ < headSize_) {
+                run = static_cast<std::size_t>(std::min<std::uint64_t>(size - i, headSize_ - position_));
                 bytes.head.append(data + i, run);
             } else if (position_ < gap_end) {
                 run = static_cast<std::size_t>(std::min<std::uint64_t>({size - i, gap_end - position_, zeros.size()}));
@@ -92,7 +92,7 @@ public:
     TZeroGapBytes bytes;
 
 private:
-    std::size_t head_size_;
+    std::size_t headSize_;
     std::uint64_t position_ = 0;
 };
 
