@@ -203,9 +203,10 @@ TAddRatingsOutcome TAddRatings::FinishRun(const std::string& path, int total, TP
     bool rewritten = false;
     if (const std::optional<TPlacement> placement = window_.ChosenPlacement()) {
         TRewriteWait wait(window_, cancel_, sending_);
-        rewritten = zip != nullptr ? zip->WriteRatings(waypoints_, *placement, messenger)
-                                   : waypoints_.WriteRatings(path, *placement, settings_.temporaryFolder, messenger,
-                                       [&wait](std::chrono::milliseconds pause) { return wait.Turn(pause); });
+        const TWaitTurn turn = [&wait](std::chrono::milliseconds pause) { return wait.Turn(pause); };
+        rewritten = zip != nullptr
+            ? zip->WriteRatings(waypoints_, *placement, messenger, turn)
+            : waypoints_.WriteRatings(path, *placement, settings_.temporaryFolder, messenger, turn);
     }
     // Cancelled while the rewrite waited for another run: the file is as it was.
     if (cancel_ != 0) {

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <utility>
 
+#include "core/deferred_messages.h"
 #include "core/gpx_rewriter.h"
+#include "core/gpx_scanner.h"
 #include "core/messenger.h"
 #include "core/platform/file_replacement.h"
 #include "core/platform/run_folder.h"
@@ -214,6 +216,13 @@ TPocketQueryZip::TPocketQueryZip(std::string path, std::string temporary_folder,
 
 TPocketQueryZip::~TPocketQueryZip()
 {
+    LetGo();
+}
+
+void TPocketQueryZip::LetGo()
+{
+    source_.reset();
+    file_.reset();
     // The folder goes only empty: its files first.
     if (folder_) {
         for (const TGpxMember& member : gpxMembers_) {
@@ -221,6 +230,8 @@ TPocketQueryZip::~TPocketQueryZip()
                 folder_->RemoveFile(member.fileName);
         }
     }
+    folder_.reset();
+    gpxMembers_.clear();
 }
 
 bool TPocketQueryZip::Refuse(TZipError error, const std::string& member, TMessenger& messenger) const
@@ -230,6 +241,16 @@ bool TPocketQueryZip::Refuse(TZipError error, const std::string& member, TMessen
 }
 
 bool TPocketQueryZip::LoadGpx(TWaypoints& list, TMessenger& messenger)
+{
+    TDeferredMessages held;
+    const bool loaded = Load(list, held);
+    if (!loaded)
+        LetGo();
+    held.ShowOn(messenger);
+    return loaded;
+}
+
+bool TPocketQueryZip::Load(TWaypoints& list, TMessenger& messenger)
 {
     file_.reset(OpenForReadingNoWait(path_));
     if (file_ == nullptr || !IdentifyOpenFile(file_.get(), read_)) {
@@ -247,7 +268,7 @@ bool TPocketQueryZip::LoadGpx(TWaypoints& list, TMessenger& messenger)
     std::vector<std::string> names;
     for (TGpxMember& member : gpxMembers_) {
         TWaypoints member_list;
-        member_list.LoadGpx(member.file, messenger);
+        ScanGpxNames(member.file, member_list, messenger, &member.layout);
         const std::size_t first = names.size();
         for (const TWaypoint* node = member_list.head(); node != nullptr; node = node->next)
             names.push_back(node->name);
@@ -288,7 +309,7 @@ bool TPocketQueryZip::CheckArchive(TMessenger& messenger)
         if (members[i].uncompressedSize > limits_.maxInflatedSize)
             return Refuse(TZipError::TooLarge, members[i].name, messenger);
         if (IsGpxMemberName(members[i].name)) {
-            gpxMembers_.push_back({i, "", "", 0});
+            gpxMembers_.emplace_back().index = i;
             gpx_bytes += members[i].uncompressedSize;
         }
     }
@@ -365,7 +386,18 @@ std::vector<bool> TPocketQueryZip::RatedMembers(const TWaypoints& list) const
     return rated;
 }
 
-bool TPocketQueryZip::WriteRatings(const TWaypoints& list, TPlacement placement, TMessenger& messenger)
+bool TPocketQueryZip::WriteRatings(
+    const TWaypoints& list, TPlacement placement, TMessenger& messenger, const TWaitTurn& wait)
+{
+    TDeferredMessages held;
+    const bool rewritten = Rewrite(list, placement, held, wait);
+    LetGo();
+    held.ShowOn(messenger);
+    return rewritten;
+}
+
+bool TPocketQueryZip::Rewrite(
+    const TWaypoints& list, TPlacement placement, TMessenger& messenger, const TWaitTurn& wait)
 {
     // A message about the new zip names the file and why, as the replacement found it.
     const auto fail = [&messenger](const char* text, const TFileError& error = {}) {
@@ -384,19 +416,23 @@ bool TPocketQueryZip::WriteRatings(const TWaypoints& list, TPlacement placement,
     for (std::size_t m = 0; m < gpxMembers_.size(); ++m) {
         if (!rated[m])
             continue;
-        if (!RewriteGpxWithRatings(gpxMembers_[m].file, placement, list, temporaryFolder_, messenger))
+        const TGpxMember& member = gpxMembers_[m];
+        if (!RewriteGpxWithRatings(member.file, placement, list, temporaryFolder_, messenger, &member.layout, wait))
             return false;
-        contents.push_back(std::make_unique<TMemberSource>(files, gpxMembers_[m].file));
+        contents.push_back(std::make_unique<TMemberSource>(files, member.file));
         if (!contents.back()->Valid())
             return fail("Failed to read GPX file");
-        replacements.push_back({gpxMembers_[m].index, contents.back().get()});
+        replacements.push_back({member.index, contents.back().get()});
     }
 
-    TFileReplacement replacement(temporaryFolder_);
+    TFileReplacement replacement(temporaryFolder_, wait);
     if (!replacement.SetTarget(path_, read_))
         return fail("Failed to replace zip file", replacement.Error());
-    if (replacement.Create() != TFileReplacement::TCreated::Created)
-        return fail("Failed to create temporary file", replacement.Error());
+    switch (replacement.Create()) {
+    case TFileReplacement::TCreated::Created: break;
+    case TFileReplacement::TCreated::Failed: return fail("Failed to create temporary file", replacement.Error());
+    case TFileReplacement::TCreated::Cancelled: return false;
+    }
     TOutputSink out(replacement.file());
     switch (RewriteArchive(archive_, replacements, out)) {
     case TZipError::None: break;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gpx_layout.h"
 #include "core/placement.h"
 #include "core/platform/file_layer.h"
 #include "core/zip/zip_archive.h"
@@ -38,7 +39,10 @@ bool IsZipArchive(const std::string& path);
 // service is asked, so nothing is replaced on the strength of a member that was never read.
 //
 // GPX members are inflated into files of a folder of this run's own, under names made here
-// (never the member's name, which may be "../../x"), and the folder goes with the object.
+// (never the member's name, which may be "../../x"), and the folder goes with the object, or
+// as soon as a load fails or the rewrite ends. Every warning is shown only once the zip, that
+// folder, the copies and their locks are let go: a message box may stay open for long, and
+// another run must not wait for it.
 class TPocketQueryZip {
 public:
     // `temporary_folder` is the system's temporary folder, as the GPX rewriter takes it.
@@ -54,22 +58,32 @@ public:
 
     // Rewrites the members that hold a rated waypoint of `list` (which LoadGpx filled) and puts
     // the new archive in the zip's place. Returns whether it did; on every failure the zip keeps
-    // its old content and a warning was shown.
-    bool WriteRatings(const TWaypoints& list, TPlacement placement, TMessenger& messenger);
+    // its old content and a warning was shown. While another run writes its copy, the rewrite
+    // waits a turn of `wait` at a time, as the GPX rewriter does; a turn that ends the wait ends
+    // the rewrite without a message, the zip as it was. Either way the run's hold on the zip
+    // ends here.
+    bool WriteRatings(
+        const TWaypoints& list, TPlacement placement, TMessenger& messenger, const TWaitTurn& wait = SleepThrough);
 
 private:
     struct TFileCloser {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
     // A GPX member: its place in the archive, the file it was inflated into (its name in the
-    // run's folder and its path), and how many waypoint names it gave.
+    // run's folder and its path), how many waypoint names it gave, and the layout its scan made
+    // for its rewrite, which spares reading it twice.
     struct TGpxMember {
         std::size_t index = 0;
         std::string fileName;
         std::string file;
         int names = 0;
+        TGpxLayout layout;
     };
 
+    bool Load(TWaypoints& list, TMessenger& messenger);
+    bool Rewrite(const TWaypoints& list, TPlacement placement, TMessenger& messenger, const TWaitTurn& wait);
+    // Closes the zip and removes the members' files with their folder.
+    void LetGo();
     bool Refuse(TZipError error, const std::string& member, TMessenger& messenger) const;
     bool CheckArchive(TMessenger& messenger);
     bool InflateGpxMembers(TMessenger& messenger);

@@ -7,6 +7,7 @@
 #include "core/waypoints.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
+#include "tests/support/held_files.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch_folder.h"
 
@@ -21,13 +22,8 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/file.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -100,73 +96,6 @@ private:
 };
 
 using TMessages = std::vector<TRecordingMessenger::TMessage>;
-
-// The temporary copy tav1.TMP of this user, held as another run writing it holds it: locked on
-// POSIX, open without sharing on Windows.
-class THeldTemporaryCopy {
-public:
-    explicit THeldTemporaryCopy(const fs::path& temporary_folder)
-    {
-        const fs::path folder = PrivateFolderUnder(temporary_folder);
-        fs::create_directories(folder);
-        fs::permissions(folder, fs::perms::owner_all);
-        path_ = folder / "tav1.TMP";
-        WriteBytes(path_.string(), "the other run's copy");
-#ifdef _WIN32
-        handle_ = CreateFileW(path_.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-            FILE_ATTRIBUTE_NORMAL, nullptr);
-#else
-        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-#endif
-    }
-    ~THeldTemporaryCopy()
-    {
-        Release();
-    }
-    // The other run has let go of its copy.
-    void Release()
-    {
-#ifdef _WIN32
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-#else
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-#endif
-    }
-    THeldTemporaryCopy(const THeldTemporaryCopy&) = delete;
-    THeldTemporaryCopy& operator=(const THeldTemporaryCopy&) = delete;
-
-#ifdef _WIN32
-    bool IsHeld() const
-    {
-        return handle_ != INVALID_HANDLE_VALUE;
-    }
-#else
-    bool IsHeld() const
-    {
-        return fd_ >= 0;
-    }
-#endif
-    const fs::path& path() const
-    {
-        return path_;
-    }
-
-private:
-    fs::path path_;
-#ifdef _WIN32
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-#else
-    int fd_ = -1;
-#endif
-};
 
 constexpr const char* kServiceAddress = "http://ratings.example/api.php";
 

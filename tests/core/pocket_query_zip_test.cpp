@@ -10,6 +10,7 @@
 #include "core/zip/zip_stream.h"
 #include "tests/core/zip/zip_test_support.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/held_files.h"
 #include "tests/support/recording_messenger.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch_folder.h"
@@ -281,6 +282,62 @@ TEST(PocketQueryZipTest, CancelledRunLeavesTheZipAndNothingElse)
     EXPECT_EQ(run.window.status, "Cancelled...");
     EXPECT_TRUE(SameBytes(ReadBytes(zip), before));
     ExpectNothingLeftIn(run.Temporary());
+}
+
+// Another run writes its temporary copy for longer than anyone wants to wait: the zip's rewrite
+// waits as a GPX file's does, with the window's events running, and Cancel ends the wait with
+// the zip as it was and the other run's copy untouched.
+TEST(PocketQueryZipTest, CancelEndsTheWaitForAnotherRunsCopy)
+{
+    TRun run(kCacheRatings);
+    const fs::path zip = run.scratch.path() / "1234567.zip";
+    const std::string before = ZipFixture("pocket_query.zip");
+    WriteBytes(zip, before);
+    THeldTemporaryCopy other(run.scratch.path() / "tmp");
+    ASSERT_TRUE(other.IsHeld());
+    run.window.duringWait = [&run] {
+        EXPECT_TRUE(run.window.cancelEnabled);
+        if (run.window.waits == 3)
+            run.job.Cancel();
+    };
+
+    EXPECT_EQ(run.Rate(zip), TAddRatingsOutcome::Cancelled);
+
+    EXPECT_EQ(run.window.waits, 3);
+    EXPECT_EQ(run.window.status, "Cancelled...");
+    EXPECT_EQ(run.window.messenger.messages, TMessages{});
+    EXPECT_TRUE(SameBytes(ReadBytes(zip), before));
+    other.Release();
+    EXPECT_EQ(ReadBytes(other.path()), "the other run's copy");
+    fs::remove(other.path());
+    ExpectNothingLeftIn(run.Temporary());
+}
+
+// The failure is shown in a box that may stay open for long: by then the run has let go of the
+// zip and removed the members' files and every copy, so no other run waits for the user.
+TEST(PocketQueryZipTest, RewriteFailureIsShownOnceTheZipAndItsFilesAreLetGo)
+{
+    TRun run(kCacheRatings);
+    const fs::path zip = run.scratch.path() / "1234567.zip";
+    const std::string before = ZipFixture("pocket_query.zip");
+    WriteBytes(zip, before);
+    fs::permissions(zip, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::vector<std::string> left_at_message;
+    bool zip_held_at_message = true;
+    run.window.onMessage = [&](const std::string&) {
+        left_at_message = FolderEntries(PrivateFolderUnder(run.scratch.path() / "tmp"));
+        zip_held_at_message = IsHeldOpenHere(zip);
+    };
+
+    EXPECT_EQ(run.Rate(zip), TAddRatingsOutcome::RewriteFailed);
+
+    fs::permissions(zip, fs::perms::owner_all);
+    EXPECT_EQ(run.window.messenger.messages,
+        (TMessages{
+            {"Failed to replace zip file\n" + zip.string() + ": The file is read-only", TMessageIcon::Warning}}));
+    EXPECT_EQ(left_at_message, std::vector<std::string>{});
+    EXPECT_FALSE(zip_held_at_message);
+    EXPECT_TRUE(SameBytes(ReadBytes(zip), before));
 }
 
 // Archives that cannot be rated: a warning that says why, the zip as it was, no name sent and
