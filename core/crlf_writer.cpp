@@ -6,11 +6,75 @@
 
 #include "core/platform/file_layer.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TAVORINE_EXPAND_SSE2 1
+#endif
+
+namespace {
+
+// Copies `count` bytes from `in` to `out`, a carriage return put before every line feed that
+// lacks one; `after_cr` says whether the byte before `in` was a carriage return, and says it of
+// the last byte afterwards. `out` has room for twice `count` bytes. Returns the bytes written.
+//
+// Most of an LF file is the text between line feeds, so that is what must go fast: sixteen
+// bytes are looked at and stored at once, and only a group that holds a line feed goes byte by
+// byte. A store may reach up to sixteen bytes past what the group needed, never past the room.
+std::size_t ExpandLineFeeds(const char* in, std::size_t count, char* out, bool& after_cr)
+{
+    std::size_t at = 0;
+    std::size_t written = 0;
+    const auto take_byte = [&](char c) {
+        if (c == '\n' && !after_cr)
+            out[written++] = '\r';
+        out[written++] = c;
+        after_cr = c == '\r';
+    };
+#ifdef TAVORINE_EXPAND_SSE2
+    constexpr std::size_t kGroup = 16;
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    // A group writes at most twice its size; the room is twice `count`.
+    while (count - at >= kGroup && 2 * count - written >= 2 * kGroup) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), bytes);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed)) == 0) {
+            written += kGroup;
+            at += kGroup;
+            after_cr = in[at - 1] == '\r';
+            continue;
+        }
+        for (const std::size_t end = at + kGroup; at < end; ++at)
+            take_byte(in[at]);
+    }
+#endif
+    for (; at < count; ++at)
+        take_byte(in[at]);
+    return written;
+}
+
+} // namespace
+
 TCrlfWriter::TCrlfWriter(TOutputFile& file, std::size_t block_size)
     : file_(file),
       block_(new (std::nothrow) char[std::max<std::size_t>(block_size, 2)]),
-      blockSize_(std::max<std::size_t>(block_size, 2))
+      blockSize_(std::max<std::size_t>(block_size, 2)),
+      raw_(new (std::nothrow) char[blockSize_ / 2]),
+      expanded_(new (std::nothrow) char[blockSize_]),
+      rawSize_(blockSize_ / 2)
 {
+}
+
+void TCrlfWriter::Append(const char* data, std::size_t size)
+{
+    while (!failed_ && size > 0) {
+        if (used_ == blockSize_)
+            Flush();
+        const std::size_t chunk = std::min(size, blockSize_ - used_);
+        std::memcpy(block_.get() + used_, data, chunk);
+        used_ += chunk;
+        data += chunk;
+        size -= chunk;
+    }
 }
 
 bool TCrlfWriter::Write(std::string_view text)
@@ -21,15 +85,7 @@ bool TCrlfWriter::Write(std::string_view text)
         // Copy up to the next line feed in one go; the line feed itself becomes two bytes.
         const std::size_t line_feed = text.find('\n');
         const std::size_t plain = std::min(line_feed, text.size());
-        std::size_t copied = 0;
-        while (!failed_ && copied < plain) {
-            if (used_ == blockSize_)
-                Flush();
-            const std::size_t chunk = std::min(plain - copied, blockSize_ - used_);
-            std::memcpy(block_.get() + used_, text.data() + copied, chunk);
-            used_ += chunk;
-            copied += chunk;
-        }
+        Append(text.data(), plain);
         if (line_feed == std::string_view::npos)
             break;
         Put('\r');
@@ -75,7 +131,7 @@ bool TCrlfWriter::ReadInto(std::FILE* source, unsigned long long offset, std::si
 
 bool TCrlfWriter::CopyFrom(std::FILE* source, unsigned long long offset, unsigned long long size, bool bare_line_feeds)
 {
-    if (block_ == nullptr)
+    if (!HasBuffer())
         failed_ = true;
     if (failed_ || size == 0)
         return !failed_;
@@ -87,40 +143,17 @@ bool TCrlfWriter::CopyFrom(std::FILE* source, unsigned long long offset, unsigne
             failed_ = true;
         return !failed_;
     }
-    // One pass over large blocks: the raw bytes are read into the second half of the block and
-    // expanded into the first, which a line feed per byte at most doubles.
+    // One pass over large pieces: the raw bytes are read, expanded, and added to the block.
     bool after_cr = false;
     while (!failed_ && size > 0) {
-        Flush();
-        const std::size_t half = blockSize_ / 2;
-        const std::size_t wanted = static_cast<std::size_t>(std::min<unsigned long long>(size, half));
-        char* raw = block_.get() + half;
-        const long long got = failed_ ? -1 : ReadFileAt(source, offset, raw, wanted);
+        const std::size_t wanted = static_cast<std::size_t>(std::min<unsigned long long>(size, rawSize_));
+        const long long got = failed_ ? -1 : ReadFileAt(source, offset, raw_.get(), wanted);
         if (got <= 0) {
             failed_ = true;
             break;
         }
         const std::size_t count = static_cast<std::size_t>(got);
-        char* out = block_.get();
-        for (std::size_t at = 0; at < count;) {
-            const auto* line_feed = static_cast<const char*>(std::memchr(raw + at, '\n', count - at));
-            const std::size_t plain = (line_feed != nullptr ? static_cast<std::size_t>(line_feed - raw) : count) - at;
-            // The output never overtakes the input: it is behind by half the block at the
-            // start, less one byte per carriage return put in so far.
-            std::memmove(out, raw + at, plain);
-            out += plain;
-            if (plain > 0)
-                after_cr = raw[at + plain - 1] == '\r';
-            at += plain;
-            if (line_feed == nullptr)
-                break;
-            if (!after_cr)
-                *out++ = '\r';
-            *out++ = '\n';
-            after_cr = false;
-            ++at;
-        }
-        used_ = static_cast<std::size_t>(out - block_.get());
+        Append(expanded_.get(), ExpandLineFeeds(raw_.get(), count, expanded_.get(), after_cr));
         offset += count;
         size -= count;
     }

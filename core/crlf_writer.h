@@ -21,7 +21,7 @@ public:
     TCrlfWriter(const TCrlfWriter&) = delete;
     TCrlfWriter& operator=(const TCrlfWriter&) = delete;
 
-    bool HasBuffer() const { return block_ != nullptr; }
+    bool HasBuffer() const { return block_ != nullptr && raw_ != nullptr && expanded_ != nullptr; }
 
     // A run of a file at least this long is copied by the output file itself, inside the system
     // where it can; a shorter one goes through the block. On ext4 the kernel's copy costs as
@@ -42,11 +42,19 @@ public:
 
 private:
     void Put(char byte);
+    // Adds `size` bytes as they are, handing each full block to the file.
+    void Append(const char* data, std::size_t size);
     bool ReadInto(std::FILE* source, unsigned long long offset, std::size_t size);
 
     TOutputFile& file_;
     std::unique_ptr<char[]> block_;
     std::size_t blockSize_;
+    // Where a run with bare line feeds is read, and expanded, before it joins the block: the
+    // file then sees the same whole blocks as from any other run, which on Linux's ext4 costs
+    // a third of writes of every size.
+    std::unique_ptr<char[]> raw_;
+    std::unique_ptr<char[]> expanded_;
+    std::size_t rawSize_;
     std::size_t used_ = 0;
     bool failed_ = false;
 };

@@ -1,12 +1,28 @@
 #include "core/gpx_lines.h"
 
+#include <bit>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TAVORINE_LINES_SSE2 1
+#endif
+
 namespace {
 
-// Records `at` as the first place of `tag` when the line continues there with it.
-void NoteFirst(std::size_t& first, std::string_view line, std::size_t at, std::string_view tag)
+// Records `at` as the first place of `tag` when the line continues there with it. The tag's
+// length is known here, so the comparison is a few instructions rather than a call: most lines
+// hold a "<" that starts none of the tags, and this runs for every one of them.
+template <const std::string_view& tag> void NoteFirst(std::size_t& first, std::string_view line, std::size_t at)
 {
-    if (first == TGpxLineTags::npos && line.substr(at, tag.size()) == tag)
-        first = at;
+    constexpr std::size_t length = tag.size();
+    if (first != TGpxLineTags::npos || line.size() - at < length)
+        return;
+    const char* here = line.data() + at;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (here[i] != tag[i])
+            return;
+    }
+    first = at;
 }
 
 } // namespace
@@ -14,20 +30,36 @@ void NoteFirst(std::size_t& first, std::string_view line, std::size_t at, std::s
 TGpxLineTags FindGpxLineTags(std::string_view line)
 {
     TGpxLineTags tags;
-    for (std::size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at + 1)) {
+    // The byte after "<" tells which of the tags can start here; every tag is tested only where
+    // it can be, and only until its first place is known. Those two bytes are known to match;
+    // the rest is compared.
+    const auto look_at = [&](std::size_t at) {
         if (at + 1 >= line.size())
-            break;
-        // The byte after "<" tells which of the tags can start here; every tag is tested only
-        // where it can be, and only until its first place is known.
+            return;
         switch (line[at + 1]) {
-        case 'w': NoteFirst(tags.waypointOpening, line, at, kWaypointOpening); break;
-        case '/': NoteFirst(tags.waypointClosing, line, at, kWaypointClosing); break;
-        case 'n': NoteFirst(tags.name, line, at, kNameOpening); break;
-        case 'd': NoteFirst(tags.description, line, at, kDescriptionOpening); break;
-        case 'g': NoteFirst(tags.cacheName, line, at, kCacheNameOpening); break;
+        case 'w': NoteFirst<kWaypointOpening>(tags.waypointOpening, line, at); break;
+        case '/': NoteFirst<kWaypointClosing>(tags.waypointClosing, line, at); break;
+        case 'n': NoteFirst<kNameOpening>(tags.name, line, at); break;
+        case 'd': NoteFirst<kDescriptionOpening>(tags.description, line, at); break;
+        case 'g': NoteFirst<kCacheNameOpening>(tags.cacheName, line, at); break;
         default: break;
         }
+    };
+    std::size_t at = 0;
+#ifdef TAVORINE_LINES_SSE2
+    // Sixteen bytes at a time: a line holds a "<" every fifty bytes or so, and a search call for
+    // each of them cost more than looking at the bytes.
+    constexpr std::size_t kGroup = 16;
+    const __m128i opening = _mm_set1_epi8('<');
+    for (; line.size() - at >= kGroup; at += kGroup) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + at));
+        for (auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, opening))); found != 0;
+             found &= found - 1)
+            look_at(at + static_cast<std::size_t>(std::countr_zero(found)));
     }
+#endif
+    for (at = line.find('<', at); at != std::string_view::npos; at = line.find('<', at + 1))
+        look_at(at);
     return tags;
 }
 

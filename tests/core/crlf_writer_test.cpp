@@ -134,6 +134,10 @@ TEST(CrlfWriter, CopiedRunsGiveTheTextModeBytes)
         {"lone cr and double cr", "a\rb\r\r\nc\n\r"},
         {"line feeds in a row", "\n\n\r\n\n"},
         {"long mixed run", long_run},
+        // Carriage returns and line feeds on both sides of where groups of sixteen bytes meet.
+        {"around groups of bytes",
+            std::string(15, 'a') + "\r\n" + std::string(14, 'b') + "\r\r\n" + std::string(15, 'c') + "\rd"
+                + std::string(40, '\n') + std::string(31, 'e') + "\n\r" + std::string(16, 'f') + "\n"},
     };
     TScratchFolder scratch;
     const auto path = scratch.path() / "run.gpx";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -37,6 +38,27 @@ INSTANTIATE_TEST_SUITE_P(Lines, GpxLineTagsTest,
         TLineCase{"CacheNameBeforeName", "<groundspeak:name>X</groundspeak:name><name>GC2</name>"},
         TLineCase{"AdjacentBrackets", "<<<wpt<</wpt<<name"}),
     [](const testing::TestParamInfo<TLineCase>& info) { return std::string(info.param.label); });
+
+// The line is searched in groups of bytes: a tag, or a tag cut short by the line's end, at every
+// place from the start to well past two groups, with a near miss of another tag before it.
+TEST(GpxLineTagsPlaceTest, FindsEachTagAtEveryPlaceInTheLine)
+{
+    for (const std::string_view tag :
+        {kWaypointOpening, kWaypointClosing, kNameOpening, kDescriptionOpening, kCacheNameOpening}) {
+        for (std::size_t place = 0; place < 50; ++place) {
+            const std::string before = std::string(place, ' ').replace(place / 2, 0, place > 3 ? "<wp" : "");
+            for (const std::string& line :
+                {before + std::string(tag) + ">x</", before + std::string(tag.substr(0, tag.size() - 1))}) {
+                const TGpxLineTags tags = FindGpxLineTags(line);
+                EXPECT_EQ(tags.waypointOpening, line.find("<wpt")) << '"' << line << '"';
+                EXPECT_EQ(tags.waypointClosing, line.find("</wpt")) << '"' << line << '"';
+                EXPECT_EQ(tags.name, line.find("<name")) << '"' << line << '"';
+                EXPECT_EQ(tags.description, line.find("<desc")) << '"' << line << '"';
+                EXPECT_EQ(tags.cacheName, line.find("<groundspeak:name")) << '"' << line << '"';
+            }
+        }
+    }
+}
 
 TEST(ElementTextAtTest, TellsAbsentUnfinishedAndFound)
 {

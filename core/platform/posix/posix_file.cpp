@@ -199,7 +199,10 @@ TPosixFile::~TPosixFile()
     Close();
 }
 
-TPosixFile::TPosixFile(TPosixFile&& other) noexcept : fd_(std::exchange(other.fd_, -1))
+TPosixFile::TPosixFile(TPosixFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      written_(std::exchange(other.written_, 0)),
+      writebackStarted_(std::exchange(other.writebackStarted_, 0))
 {
     failureReason_ = std::move(other.failureReason_);
 }
@@ -209,9 +212,27 @@ TPosixFile& TPosixFile::operator=(TPosixFile&& other) noexcept
     if (this != &other) {
         Close();
         fd_ = std::exchange(other.fd_, -1);
+        written_ = std::exchange(other.written_, 0);
+        writebackStarted_ = std::exchange(other.writebackStarted_, 0);
         failureReason_ = std::move(other.failureReason_);
     }
     return *this;
+}
+
+void TPosixFile::Written(unsigned long long count)
+{
+    // Large enough that the calls cost nothing, small enough that the disk starts early: a
+    // rewrite of a large file then ends with little left for its flush to wait for, where a copy
+    // that flushes only at its end waits for all of it.
+    constexpr unsigned long long kWritebackStep = 8ULL << 20;
+    written_ += count;
+    if (written_ - writebackStarted_ < kWritebackStep)
+        return;
+    // Linux's. A failure here is no failure of the file: it only leaves the writing to the
+    // flush, whose result is checked.
+    ::sync_file_range(fd_, static_cast<off_t>(writebackStarted_), static_cast<off_t>(written_ - writebackStarted_),
+        SYNC_FILE_RANGE_WRITE);
+    writebackStarted_ = written_;
 }
 
 TPosixFile TPosixFile::Opened(int fd, std::string reason)
@@ -355,6 +376,7 @@ bool TPosixFile::Write(const char* data, std::size_t size)
         }
         data += written;
         size -= static_cast<std::size_t>(written);
+        Written(static_cast<unsigned long long>(written));
     }
     return true;
 }
@@ -368,7 +390,8 @@ bool TPosixFile::CopyFrom(std::FILE* source, unsigned long long offset, unsigned
         // copy_file_range is Linux's (glibc 2.27). The output's own position moves with it, as
         // with write(); the source's is given, so its stream is left alone.
         auto at = static_cast<off_t>(offset);
-        const std::size_t chunk = static_cast<std::size_t>(std::min<unsigned long long>(size, std::size_t{1} << 30));
+        // In steps, so that the disk is set writing between them (Written).
+        const std::size_t chunk = static_cast<std::size_t>(std::min<unsigned long long>(size, std::size_t{8} << 20));
         const ssize_t copied = ::copy_file_range(from, &at, fd_, nullptr, chunk, 0);
         if (copied < 0 && errno == EINTR)
             continue;
@@ -383,6 +406,7 @@ bool TPosixFile::CopyFrom(std::FILE* source, unsigned long long offset, unsigned
             return false; // the source ended sooner than it did when it was read
         offset += static_cast<unsigned long long>(copied);
         size -= static_cast<unsigned long long>(copied);
+        Written(static_cast<unsigned long long>(copied));
     }
     return true;
 }

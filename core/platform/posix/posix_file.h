@@ -92,8 +92,15 @@ private:
     static TPosixFile Opened(int fd, std::string reason);
     // Notes the reason that errno gives for a failure; false, for the caller to return.
     bool Failed();
+    // `count` more bytes were written: once enough of them wait in the page cache, the disk is
+    // set to writing them now, so that it works while the rest is written (Linux's
+    // sync_file_range). Only a start: Sync still waits for every byte, and is the check.
+    void Written(unsigned long long count);
 
     int fd_ = -1;
+    // How far the file was written, and up to where its writing to the disk was started.
+    unsigned long long written_ = 0;
+    unsigned long long writebackStarted_ = 0;
 };
 
 enum class TRenameResult { Done, OtherFileSystem, Failed };
