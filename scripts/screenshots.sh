@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Photographs the main window after a finished run, the splash and the About window into
-# docs/*.png, for the README. Builds what it needs in build-screenshots/, starts the local
-# rating service on a free port of 127.0.0.1, and runs the sample file (a copy of it) through
-# the window on Qt's offscreen platform, so no display is needed.
+# docs/*.png, for the README, and the main window once more after a finished run on a pocket
+# query's zip (docs/main-window-zip.png). Builds what it needs in build-screenshots/, starts
+# the local rating service on a free port of 127.0.0.1, and runs the sample file (a copy of
+# it), then a zip made of it and of scripts/screenshots/sample-wpts.gpx, through the window on
+# Qt's offscreen platform, so no display is needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 [[ -f data/sample.gpx && -f data/ratings.csv ]] || { echo "screenshots: data/sample.gpx and data/ratings.csv are needed" >&2; exit 1; }
+for tool in zip unzip cmp; do
+  command -v "$tool" >/dev/null || { echo "screenshots: $tool is needed (scripts/setup.sh installs it)" >&2; exit 1; }
+done
 
 cmake -S scripts/screenshots -B build-screenshots -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-screenshots --target tavorine-screenshots tavorine-rating-service
 
-work=$(mktemp -d)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tavorine-screenshots.XXXXXX")
 service_pid=""
 cleanup() {
   if [[ -n "$service_pid" ]]; then kill "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true; fi
@@ -32,13 +37,33 @@ done
 address=$(sed -n 's/^listening on //p' "$work/service.out")
 [[ -n "$address" ]] || { echo "screenshots: the rating service did not name its port" >&2; exit 1; }
 
-# The run rewrites its GPX file and leaves the reply file in the current folder: both happen
-# in the scratch folder, never in data/.
+# The runs rewrite their files and leave the reply file in the current folder: all of that
+# happens in the scratch folder, never in data/.
 mkdir -p docs
 cp data/sample.gpx "$work/sample.gpx"
+
+# A pocket query's zip as the site sends it: the caches and their additional waypoints, named
+# by the query's number.
+mkdir "$work/query"
+cp data/sample.gpx "$work/query/1234567.gpx"
+cp scripts/screenshots/sample-wpts.gpx "$work/query/1234567-wpts.gpx"
+(cd "$work/query" && zip -q -X -9 "$work/1234567.zip" 1234567.gpx 1234567-wpts.gpx)
+
 (
   cd "$work"
   QT_QPA_PLATFORM=offscreen TAVORINE_SERVICE_URL="http://$address/api.php" \
-    "$root/build-screenshots/tavorine-screenshots" "$root/docs" sample.gpx
+    "$root/build-screenshots/tavorine-screenshots" "$root/docs" sample.gpx "$work/1234567.zip"
 )
-echo "screenshots: docs/main-window.png docs/splash.png docs/about.png"
+
+# The zip was really rated: it is whole, its caches' member got the same ratings as the copy of
+# the sample file on its own, and the waypoints' member, which has no rated cache, is as it was.
+zip_failed() { echo "screenshots: the zip was not rated: $1" >&2; exit 1; }
+unzip -tqq "$work/1234567.zip" || zip_failed "it does not test whole"
+unzip -p "$work/1234567.zip" 1234567.gpx >"$work/zip-caches.gpx" || zip_failed "1234567.gpx does not inflate"
+unzip -p "$work/1234567.zip" 1234567-wpts.gpx >"$work/zip-wpts.gpx" || zip_failed "1234567-wpts.gpx does not inflate"
+! cmp -s "$work/zip-caches.gpx" data/sample.gpx || zip_failed "1234567.gpx is as it was"
+grep -q '<groundspeak:name>Old Mill Race (4.5)</groundspeak:name>' "$work/zip-caches.gpx" \
+  || zip_failed "1234567.gpx carries no rating of GCTAV01"
+cmp -s "$work/zip-caches.gpx" "$work/sample.gpx" || zip_failed "1234567.gpx differs from the rated sample file"
+cmp -s "$work/zip-wpts.gpx" scripts/screenshots/sample-wpts.gpx || zip_failed "1234567-wpts.gpx changed"
+echo "screenshots: docs/main-window.png docs/splash.png docs/about.png docs/main-window-zip.png"

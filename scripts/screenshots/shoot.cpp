@@ -1,11 +1,15 @@
 // Photographs Tavorine's three windows into PNG files: the splash as it shows at start-up,
 // the main window after a finished run on the given GPX file (which gets rewritten, so pass a
-// copy), and the About window over it. The rating service is whatever TAVORINE_SERVICE_URL
-// names. The settings live in a folder of this program's own, never the user's.
+// copy), and the About window over it. With a pocket query's zip as well (rewritten too, so a
+// copy again), the main window is photographed once more after a finished run on it, the zip
+// put into the path box with its full path as a file given from outside is. The rating service
+// is whatever TAVORINE_SERVICE_URL names. The settings live in a folder of this program's own,
+// never the user's.
 //
-//   tavorine-screenshots OUTPUT_FOLDER GPX_FILE
+//   tavorine-screenshots OUTPUT_FOLDER GPX_FILE [ZIP_FILE]
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -47,6 +51,17 @@ bool Save(QWidget& window, const QDir& folder, const QString& name)
     return true;
 }
 
+// Runs Add Ratings on the file in the path box and tells whether the run finished with ratings
+// and without a warning.
+bool RunFinished(TWin_Main& main, TNoteMessenger& messenger)
+{
+    messenger.warned = false;
+    main.addClick();
+    return !messenger.warned
+        && main.findChild<QLabel*>(QStringLiteral("status"))->text() == QStringLiteral("Finished...")
+        && main.findChild<QLabel*>(QStringLiteral("ratings"))->text() != QStringLiteral("0");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,12 +69,13 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavorine"));
     QApplication::setWindowIcon(ApplicationIcon());
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: tavorine-screenshots OUTPUT_FOLDER GPX_FILE\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: tavorine-screenshots OUTPUT_FOLDER GPX_FILE [ZIP_FILE]\n");
         return 2;
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
     const QString gpx = QString::fromLocal8Bit(argv[2]);
+    const QString zip = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString();
 
     QTemporaryDir settings;
     if (!settings.isValid())
@@ -86,14 +102,18 @@ int main(int argc, char** argv)
     main.SetMessenger(messenger);
     main.findChild<QLineEdit*>(QStringLiteral("gpxpath"))->setText(gpx);
     main.show();
-    main.addClick();
-    const bool finished = !messenger.warned
-        && main.findChild<QLabel*>(QStringLiteral("status"))->text() == QStringLiteral("Finished...");
+    bool finished = RunFinished(main, messenger);
     saved = Save(main, output, QStringLiteral("main-window.png")) && saved;
 
     about.show();
     saved = Save(about, output, QStringLiteral("about.png")) && saved;
     about.close();
+
+    if (!zip.isEmpty()) {
+        main.OpenGpx(QDir::toNativeSeparators(QFileInfo(zip).absoluteFilePath()));
+        finished = RunFinished(main, messenger) && finished;
+        saved = Save(main, output, QStringLiteral("main-window-zip.png")) && saved;
+    }
 
     Win_About = nullptr;
     Win_Main = nullptr;
