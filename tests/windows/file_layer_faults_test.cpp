@@ -4,6 +4,9 @@
 // Whatever happens, the file holds its old content or the rated one, and nothing stays behind.
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -410,6 +414,51 @@ TEST_F(OtherDriveTest, CopyBesideTheFileLeftByAKilledRunIsRemoved)
     ASSERT_TRUE(Rewrite(gpx, temporaryFolder_));
     EXPECT_EQ(ReadContent(gpx), kRated);
     ExpectNoLeftovers(gpx, temporaryFolder_);
+}
+
+// The owner of `path` in the SID's string form ("S-1-5-7"); empty when it cannot be read.
+std::string OwnerOf(const fs::path& path)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(
+            path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return {};
+    const std::unique_ptr<void, decltype(&LocalFree)> held(descriptor, &LocalFree);
+    LPWSTR text = nullptr;
+    if (owner == nullptr || !ConvertSidToStringSidW(owner, &text))
+        return {};
+    const std::unique_ptr<void, decltype(&LocalFree)> heldText(text, &LocalFree);
+    return FromWide(text);
+}
+
+// A copy that a killed run of another user left beside a file they share with us (a network
+// share, a stick passed round) is theirs to clear away, not ours; our own goes as before.
+// Wine shows a file that another Unix user owns as owned by Anonymous Logon, whatever
+// SetSecurityInfo is told, so CTest hands in such a file, which only root can make (chown).
+TEST_F(OtherDriveTest, CopyBesideTheFileOfAnotherUserIsLeftAlone)
+{
+    const char* foreign = std::getenv("TAVORINE_TEST_FOREIGN_COPY");
+    if (foreign == nullptr || *foreign == '\0' || !fs::exists(foreign))
+        GTEST_SKIP() << "no file of another user: TAVORINE_TEST_FOREIGN_COPY names none (only root makes one)";
+    const fs::path gpx = folder_ / "caches.gpx";
+    PrepareRatedFile(gpx);
+    const fs::path theirs = folder_ / kBesideName;
+    // A rename on the same drive keeps the owner.
+    ASSERT_TRUE(MoveFileExW(fs::path(foreign).c_str(), theirs.c_str(), 0)) << GetLastError();
+    WriteContent(folder_ / kOldBesideName, "a copy that a killed run of ours left");
+    const std::string theirOwner = OwnerOf(theirs);
+    const std::string ourOwner = OwnerOf(folder_ / kOldBesideName);
+    ASSERT_NE(ourOwner, "");
+    ASSERT_NE(theirOwner, ourOwner);
+
+    ASSERT_TRUE(Rewrite(gpx, temporaryFolder_));
+    EXPECT_EQ(messenger_.messages, TMessages{});
+    EXPECT_EQ(ReadContent(gpx), kRated);
+    EXPECT_EQ(Entries(folder_), (std::vector<std::string>{kBesideName, "caches.gpx"}));
+    EXPECT_EQ(OwnerOf(theirs), theirOwner);
+    EXPECT_EQ(Entries(temporaryFolder_), std::vector<std::string>{});
 }
 
 // Another run is writing its copy beside the same file: it stays as it is, and this run writes

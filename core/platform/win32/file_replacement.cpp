@@ -150,6 +150,39 @@ struct TSearchCloser {
     void operator()(HANDLE search) const { FindClose(search); }
 };
 
+struct THandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+
+struct TLocalMemoryFreer {
+    void operator()(void* memory) const { LocalFree(memory); }
+};
+
+// Whether the file open as `file` belongs to the user this process runs for: its owner is the
+// user of the process's token. An owner that cannot be read counts as someone else's.
+bool IsOwnedByThisUser(const TWin32File& file)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(
+            file.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return false;
+    const std::unique_ptr<void, TLocalMemoryFreer> heldDescriptor(descriptor);
+    HANDLE token = nullptr;
+    if (owner == nullptr || !IsValidSid(owner) || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    const std::unique_ptr<std::remove_pointer_t<HANDLE>, THandleCloser> heldToken(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    if (size < sizeof(TOKEN_USER))
+        return false;
+    // new[] aligns for any type, as TOKEN_USER with its pointer wants.
+    const std::unique_ptr<char[]> user(new (std::nothrow) char[size]);
+    return user != nullptr && GetTokenInformation(token, TokenUser, user.get(), size, &size)
+        && EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.get())->User.Sid);
+}
+
 // Copies the whole content of `from` to `to`; false on any read or write failure.
 bool CopyContent(const TWin32File& from, TWin32File& to)
 {
@@ -469,8 +502,11 @@ void TWin32Replacement::RemoveLeftoversBeside() const
             // Shared with no one: a run that is still writing its copy holds it, and the open
             // fails; one that was killed holds nothing.
             TWin32File leftover(CreateFileW(JoinPath(targetFolderPath_, found.cFileName).c_str(),
-                DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-            if (IsPlainFileOfOneName(leftover))
+                DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                nullptr));
+            // The folder may be shared (a network drive, a stick passed round), and a copy that
+            // another user's run left is theirs to clear away, as on Linux.
+            if (IsPlainFileOfOneName(leftover) && IsOwnedByThisUser(leftover))
                 leftover.RemoveAndClose();
         } while (FindNextFileW(search.get(), &found));
     } catch (const std::bad_alloc&) {
