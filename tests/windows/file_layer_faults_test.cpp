@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/platform/file_layer.h"
+#include "core/platform/win32/attribute_copy_fault.h"
 #include "core/platform/win32/win32_file.h"
 #include "core/gpx_rewriter.h"
 #include "core/waypoints.h"
@@ -415,6 +416,59 @@ TEST_F(OtherDriveTest, CopyBesideTheFileLeftByAKilledRunIsRemoved)
     EXPECT_EQ(ReadContent(gpx), kRated);
     ExpectNoLeftovers(gpx, temporaryFolder_);
 }
+
+struct TRefusalCase {
+    const char* title;
+    DWORD error;
+    // Whether the rewrite goes on without the attributes and times.
+    bool tolerated;
+};
+
+void PrintTo(const TRefusalCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
+
+class AttributeCopyRefusedTest : public OtherDriveTest, public testing::WithParamInterface<TRefusalCase> { };
+
+// A drive that cannot keep a file's attributes and times (FAT under Wine) still gets the
+// ratings, without them; any other failure of that step leaves the file as it was. Both the
+// copy in the temporary folder and the copy beside a file on another drive take that step.
+TEST_P(AttributeCopyRefusedTest, RewriteGoesOnOnlyWhenTheDriveCannotKeepThem)
+{
+    const TAttributeCopyFault fault(GetParam().error);
+    const fs::path besideGpx = folder_ / "caches.gpx";
+    for (const fs::path& gpx : {gpxPath_, besideGpx}) {
+        SCOPED_TRACE(Utf8FromPath(gpx));
+        PrepareRatedFile(gpx);
+        const bool replaced = Rewrite(gpx, temporaryFolder_);
+        if (GetParam().tolerated) {
+            EXPECT_TRUE(replaced);
+            EXPECT_EQ(messenger_.messages, TMessages{});
+            EXPECT_EQ(ReadContent(gpx), kRated);
+        } else {
+            EXPECT_FALSE(replaced);
+            // The copy beside the file has a name of its run's own.
+            const std::string copy = gpx == gpxPath_ ? Utf8FromPath(temporaryFolder_ / "tav1.TMP")
+                                                     : Utf8FromPath(folder_ / ".caches.gpx.tavorine-");
+            ASSERT_EQ(messenger_.messages.size(), 1u);
+            const std::string& text = messenger_.messages[0].first;
+            EXPECT_EQ(text.rfind("Failed to write temporary file\n" + copy, 0), 0u) << text;
+            EXPECT_TRUE(text.ends_with(": " + ReasonOf(GetParam().error))) << text;
+            EXPECT_EQ(ReadContent(gpx), kOriginal);
+        }
+        ExpectNoLeftovers(gpx, temporaryFolder_);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, AttributeCopyRefusedTest,
+    testing::Values(TRefusalCase{"FatUnderWine", ERROR_GEN_FAILURE, true},
+        TRefusalCase{"NotSupported", ERROR_NOT_SUPPORTED, true},
+        TRefusalCase{"InvalidFunction", ERROR_INVALID_FUNCTION, true},
+        TRefusalCase{"InvalidParameter", ERROR_INVALID_PARAMETER, true},
+        TRefusalCase{"AccessDenied", ERROR_ACCESS_DENIED, false}, TRefusalCase{"DiskFull", ERROR_DISK_FULL, false},
+        TRefusalCase{"DeviceGone", ERROR_DEV_NOT_EXIST, false}),
+    [](const testing::TestParamInfo<TRefusalCase>& info) { return std::string(info.param.title); });
 
 // The owner of `path` in the SID's string form ("S-1-5-7"); empty when it cannot be read.
 std::string OwnerOf(const fs::path& path)
