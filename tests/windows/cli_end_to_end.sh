@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # tavorine-cli.exe under Wine beside the Linux tavorine-cli, both against the Linux
 # tavorine-rating-service on 127.0.0.1, on the same inputs: the sample pocket query, a CRLF
-# file of several batches, a path in other scripts, new locations whose names Windows keeps for
-# devices or refuses, an interrupted run and wrong command lines.
+# file of several batches, a service that fails some of its batches or all, a path in other
+# scripts, new locations whose names Windows keeps for devices or refuses, an interrupted run and
+# wrong command lines.
 # The rewritten files must be the same bytes, and the output and the exit status the same; only
 # the line ends of the output differ, since a Windows console program ends its lines with CR LF.
+# The exit status must also be the one that scripts are promised: 0 rewritten (or nothing to
+# rate) without a warning, 1 nothing written, 2 rewritten although some batches failed.
 #
 #   cli_end_to_end.sh WINE WINDOWS_CLI LINUX_CLI LINUX_RATING_SERVICE DATA_FOLDER
 #
@@ -89,13 +92,22 @@ prepare() {
   done
 }
 
+# The two ended with the exit status `$2`.
+expect_status() {
+  local case=$1 status=$2
+  [[ $(cat "$scratch/$case/linux.status") == "$status" ]] ||
+    fail "$case: exit status $(cat "$scratch/$case/linux.status"), not $status"
+}
+
+# Runs both programs on a case that must end with the exit status `$2`: `run_both CASE STATUS ARGS...`.
 run_both() {
-  local case=$1
-  shift
+  local case=$1 status=$2
+  shift 2
   run linux "$case" "$@"
   run windows "$case" "$@"
   compare "$case"
-  echo "ok: $case (exit status $(cat "$scratch/$case/linux.status"))"
+  expect_status "$case" "$status"
+  echo "ok: $case (exit status $status)"
 }
 
 # A pocket query of 650 caches with CR LF line ends, three batches; every third cache has no
@@ -123,11 +135,11 @@ grep -q $'\r$' "$scratch/many.gpx" || fail "the generated pocket query has no CR
 start_service rating_service "$rating_service" --port 0 --ratings "$data/ratings.csv"
 export TAVORINE_SERVICE_URL="http://127.0.0.1:$port/api.php"
 prepare sample sample.gpx "$data/sample.gpx"
-run_both sample --beginning sample.gpx
+run_both sample 0 --beginning sample.gpx
 grep -q '<groundspeak:name>(4.5) Old Mill Race</groundspeak:name>' "$scratch/sample/windows/sample.gpx" ||
   fail "sample: GCTAV01 did not get its rating"
 prepare scripts "Grüße z Plzně/キャッシュ.gpx" "$data/sample.gpx"
-run_both scripts --end "Grüße z Plzně/キャッシュ.gpx"
+run_both scripts 0 --end "Grüße z Plzně/キャッシュ.gpx"
 grep -q '<groundspeak:name>Old Mill Race (4.5)</groundspeak:name>' "$scratch/scripts/windows/Grüße z Plzně/キャッシュ.gpx" ||
   fail "scripts: GCTAV01 did not get its rating"
 
@@ -143,7 +155,9 @@ rated_alone="$scratch/scripts/linux/Grüße z Plzně/キャッシュ.gpx"
 while read -r zip; do
   case=zip-${zip%.zip}
   prepare "$case" 1234567.zip "$scratch/zips/$zip"
-  run_both "$case" --end 1234567.zip
+  status=0
+  if [[ $zip == refused_* ]]; then status=1; fi
+  run_both "$case" "$status" --end 1234567.zip
   new=$scratch/$case/windows/1234567.zip
   if [[ $zip == refused_* ]]; then
     grep -q '^Tavorine: Unable to open zip file: ' "$scratch/$case/linux.err" || fail "$case: not refused"
@@ -163,12 +177,34 @@ done <"$scratch/zips.txt"
 [[ -z $(find "$scratch" -name 1234567.gpx) ]] || fail "a member was written out under its own name"
 stop_service
 
+# The pocket query against the Linux service, then against one that fails a batch, every batch,
+# or knows no cache at all. The batches go from the file's end: the second holds GCE0399 down to
+# GCE0150, of which 166 have a rating, so 433 - 166 are rated when it fails.
 start_service rating_service "$rating_service" --port 0 --ratings "$scratch/many.csv"
 export TAVORINE_SERVICE_URL="http://127.0.0.1:$port/api.php"
 prepare batches caches.gpx "$scratch/many.gpx"
-run_both batches --end caches.gpx
+run_both batches 0 --end caches.gpx
 grep -q 'Ratings found: 433' "$scratch/batches/linux.out" || fail "batches: not every rated cache was found"
 stop_service
+printf 'code,rating\n' >"$scratch/none.csv"
+# The cases come on their own descriptor, so that no program of a case reads them.
+while read -r case failing table status rated <&3; do
+  start_service batch_service python3 "$(dirname "$0")/batch_service.py" "$scratch/$table" "$failing"
+  export TAVORINE_SERVICE_URL="http://127.0.0.1:$port/api.php"
+  prepare "$case" caches.gpx "$scratch/many.gpx"
+  run_both "$case" "$status" --end caches.gpx
+  grep -q "^Ratings found: $rated\$" "$scratch/$case/linux.out" || fail "$case: not $rated caches rated"
+  if ((rated == 0)); then
+    cmp -s "$scratch/many.gpx" "$scratch/$case/windows/caches.gpx" || fail "$case: the file changed"
+  elif cmp -s "$scratch/many.gpx" "$scratch/$case/windows/caches.gpx"; then
+    fail "$case: the file was not rewritten"
+  fi
+  stop_service
+done 3<<'CASES'
+one-batch-fails   GCE0300  many.csv  2  267
+every-batch-fails *        many.csv  1  0
+nothing-to-rate   -        none.csv  0  0
+CASES
 
 # A service that sends the ratings' POST to a new location whose last segment Windows would take
 # for a device or refuse as a file name; both programs must follow it and rate the file alike.
@@ -210,7 +246,7 @@ while True:
   export TAVORINE_SERVICE_URL="http://127.0.0.1:$port/api.php"
   case=relocated-$(echo "$location" | tr -c 'a-zA-Z' '_')
   prepare "$case" sample.gpx "$data/sample.gpx"
-  run_both "$case" --beginning sample.gpx
+  run_both "$case" 0 --beginning sample.gpx
   grep -q '<groundspeak:name>(4.5) Old Mill Race</groundspeak:name>' "$scratch/$case/windows/sample.gpx" ||
     fail "$case: GCTAV01 did not get its rating"
   stop_service
@@ -246,16 +282,19 @@ for side in linux windows; do
   echo "$status" >"$scratch/interrupted/$side.status"
 done
 compare interrupted
+expect_status interrupted 1
 grep -q '^Status: Cancelled...$' "$scratch/interrupted/linux.out" || fail "interrupted: not cancelled"
 cmp -s "$data/sample.gpx" "$scratch/interrupted/windows/sample.gpx" || fail "interrupted: the file changed"
 echo "ok: interrupted"
 stop_service
 
 unset TAVORINE_SERVICE_URL
-for arguments in "--help" "--version" "--bogus x.gpx" "--beginning --end x.gpx" "a.gpx b.gpx" ""; do
+# The expected exit status, then the arguments.
+for line in "0 --help" "0 --version" "1 --bogus x.gpx" "1 --beginning --end x.gpx" "1 a.gpx b.gpx" "1"; do
+  status=${line%% *} arguments=${line#"$status"}
   case=arguments-$(echo "$arguments" | tr -c 'a-z' '_')
   mkdir -p "$scratch/$case/linux" "$scratch/$case/windows"
   # shellcheck disable=SC2086  # the words are the arguments
-  run_both "$case" $arguments
+  run_both "$case" "$status" $arguments
 done
 echo "tavorine-cli.exe behaves as tavorine-cli"

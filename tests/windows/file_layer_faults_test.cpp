@@ -4,6 +4,9 @@
 // Whatever happens, the file holds its old content or the rated one, and nothing stays behind.
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "core/platform/file_layer.h"
+#include "core/platform/win32/attribute_copy_fault.h"
 #include "core/platform/win32/win32_file.h"
 #include "core/gpx_rewriter.h"
 #include "core/waypoints.h"
@@ -410,6 +415,104 @@ TEST_F(OtherDriveTest, CopyBesideTheFileLeftByAKilledRunIsRemoved)
     ASSERT_TRUE(Rewrite(gpx, temporaryFolder_));
     EXPECT_EQ(ReadContent(gpx), kRated);
     ExpectNoLeftovers(gpx, temporaryFolder_);
+}
+
+struct TRefusalCase {
+    const char* title;
+    DWORD error;
+    // Whether the rewrite goes on without the attributes and times.
+    bool tolerated;
+};
+
+void PrintTo(const TRefusalCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
+
+class AttributeCopyRefusedTest : public OtherDriveTest, public testing::WithParamInterface<TRefusalCase> { };
+
+// A drive that cannot keep a file's attributes and times (FAT under Wine) still gets the
+// ratings, without them; any other failure of that step leaves the file as it was. Both the
+// copy in the temporary folder and the copy beside a file on another drive take that step.
+TEST_P(AttributeCopyRefusedTest, RewriteGoesOnOnlyWhenTheDriveCannotKeepThem)
+{
+    const TAttributeCopyFault fault(GetParam().error);
+    const fs::path besideGpx = folder_ / "caches.gpx";
+    for (const fs::path& gpx : {gpxPath_, besideGpx}) {
+        SCOPED_TRACE(Utf8FromPath(gpx));
+        PrepareRatedFile(gpx);
+        const bool replaced = Rewrite(gpx, temporaryFolder_);
+        if (GetParam().tolerated) {
+            EXPECT_TRUE(replaced);
+            EXPECT_EQ(messenger_.messages, TMessages{});
+            EXPECT_EQ(ReadContent(gpx), kRated);
+        } else {
+            EXPECT_FALSE(replaced);
+            // The copy beside the file has a name of its run's own.
+            const std::string copy = gpx == gpxPath_ ? Utf8FromPath(temporaryFolder_ / "tav1.TMP")
+                                                     : Utf8FromPath(folder_ / ".caches.gpx.tavorine-");
+            ASSERT_EQ(messenger_.messages.size(), 1u);
+            const std::string& text = messenger_.messages[0].first;
+            EXPECT_EQ(text.rfind("Failed to write temporary file\n" + copy, 0), 0u) << text;
+            EXPECT_TRUE(text.ends_with(": " + ReasonOf(GetParam().error))) << text;
+            EXPECT_EQ(ReadContent(gpx), kOriginal);
+        }
+        ExpectNoLeftovers(gpx, temporaryFolder_);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, AttributeCopyRefusedTest,
+    testing::Values(TRefusalCase{"FatUnderWine", ERROR_GEN_FAILURE, true},
+        TRefusalCase{"NotSupported", ERROR_NOT_SUPPORTED, true},
+        TRefusalCase{"InvalidFunction", ERROR_INVALID_FUNCTION, true},
+        TRefusalCase{"InvalidParameter", ERROR_INVALID_PARAMETER, true},
+        TRefusalCase{"AccessDenied", ERROR_ACCESS_DENIED, false}, TRefusalCase{"DiskFull", ERROR_DISK_FULL, false},
+        TRefusalCase{"DeviceGone", ERROR_DEV_NOT_EXIST, false}),
+    [](const testing::TestParamInfo<TRefusalCase>& info) { return std::string(info.param.title); });
+
+// The owner of `path` in the SID's string form ("S-1-5-7"); empty when it cannot be read.
+std::string OwnerOf(const fs::path& path)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(
+            path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return {};
+    const std::unique_ptr<void, decltype(&LocalFree)> held(descriptor, &LocalFree);
+    LPWSTR text = nullptr;
+    if (owner == nullptr || !ConvertSidToStringSidW(owner, &text))
+        return {};
+    const std::unique_ptr<void, decltype(&LocalFree)> heldText(text, &LocalFree);
+    return FromWide(text);
+}
+
+// A copy that a killed run of another user left beside a file they share with us (a network
+// share, a stick passed round) is theirs to clear away, not ours; our own goes as before.
+// Wine shows a file that another Unix user owns as owned by Anonymous Logon, whatever
+// SetSecurityInfo is told, so CTest hands in such a file, which only root can make (chown).
+TEST_F(OtherDriveTest, CopyBesideTheFileOfAnotherUserIsLeftAlone)
+{
+    const char* foreign = std::getenv("TAVORINE_TEST_FOREIGN_COPY");
+    if (foreign == nullptr || *foreign == '\0' || !fs::exists(foreign))
+        GTEST_SKIP() << "no file of another user: TAVORINE_TEST_FOREIGN_COPY names none (only root makes one)";
+    const fs::path gpx = folder_ / "caches.gpx";
+    PrepareRatedFile(gpx);
+    const fs::path theirs = folder_ / kBesideName;
+    // A rename on the same drive keeps the owner.
+    ASSERT_TRUE(MoveFileExW(fs::path(foreign).c_str(), theirs.c_str(), 0)) << GetLastError();
+    WriteContent(folder_ / kOldBesideName, "a copy that a killed run of ours left");
+    const std::string theirOwner = OwnerOf(theirs);
+    const std::string ourOwner = OwnerOf(folder_ / kOldBesideName);
+    ASSERT_NE(ourOwner, "");
+    ASSERT_NE(theirOwner, ourOwner);
+
+    ASSERT_TRUE(Rewrite(gpx, temporaryFolder_));
+    EXPECT_EQ(messenger_.messages, TMessages{});
+    EXPECT_EQ(ReadContent(gpx), kRated);
+    EXPECT_EQ(Entries(folder_), (std::vector<std::string>{kBesideName, "caches.gpx"}));
+    EXPECT_EQ(OwnerOf(theirs), theirOwner);
+    EXPECT_EQ(Entries(temporaryFolder_), std::vector<std::string>{});
 }
 
 // Another run is writing its copy beside the same file: it stays as it is, and this run writes

@@ -5,12 +5,14 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include <aclapi.h>
 #include <windows.h>
 
 #include "core/platform/beside_copy.h"
+#include "core/platform/win32/attribute_copy_fault.h"
 #include "core/platform/win32/win32_file.h"
 
 namespace {
@@ -58,6 +60,20 @@ bool IsPlainFileOfOneName(const TWin32File& file)
         && GetFileType(file.Get()) == FILE_TYPE_DISK;
 }
 
+// `path` as messages show it: without the \\?\ that begins the system's final paths, which
+// lifts the limit on their length but means nothing to the user.
+std::string ForMessages(const std::wstring& path)
+{
+    constexpr std::wstring_view kLong = L"\\\\?\\";
+    constexpr std::wstring_view kLongShare = L"\\\\?\\UNC\\";
+    const std::wstring_view whole(path);
+    if (whole.starts_with(kLongShare))
+        return FromWide(L"\\\\" + std::wstring(whole.substr(kLongShare.size())));
+    if (whole.starts_with(kLong))
+        return FromWide(std::wstring(whole.substr(kLong.size())));
+    return FromWide(path);
+}
+
 // The full path of the file open as `file`, every link on the way resolved.
 std::optional<std::wstring> FinalPathOf(const TWin32File& file)
 {
@@ -73,6 +89,19 @@ std::optional<std::wstring> FinalPathOf(const TWin32File& file)
         }
         path.resize(length + 1);
     }
+}
+
+// The error that a test's TAttributeCopyFault stands in for the system's answer; 0, as always
+// outside the tests, lets the call through.
+DWORD attributeCopyFault = ERROR_SUCCESS;
+
+bool SetBasicInformation(const TWin32File& file, FILE_BASIC_INFO& basic)
+{
+    if (attributeCopyFault != ERROR_SUCCESS) {
+        SetLastError(attributeCopyFault);
+        return false;
+    }
+    return SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof basic);
 }
 
 // What a file has beside its content, carried over to the copy that takes its place: its
@@ -116,7 +145,7 @@ public:
         basic.CreationTime = created_;
         // Zero leaves an attribute or a time as it is; NORMAL stands for none at all.
         basic.FileAttributes = attributes_ != 0 ? attributes_ : FILE_ATTRIBUTE_NORMAL;
-        if (SetFileInformationByHandle(copy.Get(), FileBasicInfo, &basic, sizeof basic))
+        if (SetBasicInformation(copy, basic))
             return true;
         // A FAT drive mapped under Wine answers ERROR_GEN_FAILURE: on Linux the same drive
         // refuses the time and the bits with ENOSYS or EPERM, and the rewrite goes on there.
@@ -150,6 +179,39 @@ struct TSearchCloser {
     void operator()(HANDLE search) const { FindClose(search); }
 };
 
+struct THandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+
+struct TLocalMemoryFreer {
+    void operator()(void* memory) const { LocalFree(memory); }
+};
+
+// Whether the file open as `file` belongs to the user this process runs for: its owner is the
+// user of the process's token. An owner that cannot be read counts as someone else's.
+bool IsOwnedByThisUser(const TWin32File& file)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(
+            file.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return false;
+    const std::unique_ptr<void, TLocalMemoryFreer> heldDescriptor(descriptor);
+    HANDLE token = nullptr;
+    if (owner == nullptr || !IsValidSid(owner) || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    const std::unique_ptr<std::remove_pointer_t<HANDLE>, THandleCloser> heldToken(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    if (size < sizeof(TOKEN_USER))
+        return false;
+    // new[] aligns for any type, as TOKEN_USER with its pointer wants.
+    const std::unique_ptr<char[]> user(new (std::nothrow) char[size]);
+    return user != nullptr && GetTokenInformation(token, TokenUser, user.get(), size, &size)
+        && EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.get())->User.Sid);
+}
+
 // Copies the whole content of `from` to `to`; false on any read or write failure.
 bool CopyContent(const TWin32File& from, TWin32File& to)
 {
@@ -170,6 +232,16 @@ bool CopyContent(const TWin32File& from, TWin32File& to)
 }
 
 } // namespace
+
+TAttributeCopyFault::TAttributeCopyFault(DWORD error)
+{
+    attributeCopyFault = error;
+}
+
+TAttributeCopyFault::~TAttributeCopyFault()
+{
+    attributeCopyFault = ERROR_SUCCESS;
+}
 
 class TWin32Replacement final : public TFileReplacement::TImpl {
 public:
@@ -266,7 +338,7 @@ bool TWin32Replacement::SetTarget(const std::string& path, const TFileIdentity& 
         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!targetFolder_.IsOpen()) {
         const std::string reason = LastSystemReason();
-        return Fail(false, FromWide(targetFolderPath_), reason);
+        return Fail(false, ForMessages(targetFolderPath_), reason);
     }
     read_ = read;
     RemoveLeftoversBeside();
@@ -376,18 +448,18 @@ TFileReplacement::TResult TWin32Replacement::ReplaceFromBeside(const TKeptTraits
 {
     if (!CreateBeside()) {
         const std::string reason = LastSystemReason();
-        return Fail(TResult::ReplaceFailed, FromWide(besidePath_), reason);
+        return Fail(TResult::ReplaceFailed, ForMessages(besidePath_), reason);
     }
     if (!CopyContent(file_, beside_)) {
         const std::string reason = beside_.FailureReason().empty() ? LastSystemReason() : beside_.FailureReason();
-        return Fail(TResult::WriteFailed, FromWide(besidePath_), reason);
+        return Fail(TResult::WriteFailed, ForMessages(besidePath_), reason);
     }
     if (!traits.GiveAttributesTo(beside_)) {
         const std::string reason = LastSystemReason();
-        return Fail(TResult::WriteFailed, FromWide(besidePath_), reason);
+        return Fail(TResult::WriteFailed, ForMessages(besidePath_), reason);
     }
     if (!beside_.Flush())
-        return Fail(TResult::WriteFailed, FromWide(besidePath_), beside_.FailureReason());
+        return Fail(TResult::WriteFailed, ForMessages(besidePath_), beside_.FailureReason());
     if (MoveIntoPlace(besidePath_) != TMove::Done)
         return TResult::ReplaceFailed;
     traits.GiveAccessRightsTo(beside_);
@@ -469,8 +541,11 @@ void TWin32Replacement::RemoveLeftoversBeside() const
             // Shared with no one: a run that is still writing its copy holds it, and the open
             // fails; one that was killed holds nothing.
             TWin32File leftover(CreateFileW(JoinPath(targetFolderPath_, found.cFileName).c_str(),
-                DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-            if (IsPlainFileOfOneName(leftover))
+                DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                nullptr));
+            // The folder may be shared (a network drive, a stick passed round), and a copy that
+            // another user's run left is theirs to clear away, as on Linux.
+            if (IsPlainFileOfOneName(leftover) && IsOwnedByThisUser(leftover))
                 leftover.RemoveAndClose();
         } while (FindNextFileW(search.get(), &found));
     } catch (const std::bad_alloc&) {
