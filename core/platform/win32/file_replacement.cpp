@@ -191,6 +191,13 @@ struct TLocalMemoryFreer {
 // user of the process's token. An owner that cannot be read counts as someone else's.
 bool IsOwnedByThisUser(const TWin32File& file)
 {
+    // A drive that keeps no owners (FAT and exFAT: the USB sticks and GPS devices that the copy
+    // beside the file is for) names some made-up owner for every file, and anyone who reaches it
+    // may remove anything on it: there every copy counts as this user's, as Linux shows them.
+    DWORD flags = 0;
+    if (GetVolumeInformationByHandleW(file.Get(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)
+        && (flags & FILE_PERSISTENT_ACLS) == 0)
+        return true;
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (GetSecurityInfo(
