@@ -29,24 +29,27 @@ public:
 
     bool wanted() const { return layout_ != nullptr; }
 
-    void Piece(const TTextFileReader& reader, std::string_view line, const TGpxLineTags& tags, bool in_waypoint,
-        const TElementText& name)
+    // `text` is the piece without its line feed; `line_feed`, whether it had one.
+    void Piece(const TTextFileReader& reader, std::string_view text, bool line_feed, const TGpxLineTags& tags,
+        bool in_waypoint, const TElementText& name)
     {
         if (tags.waypointOpening != TGpxLineTags::npos)
             named_ = false;
         try {
             if (!declarationKnown_) {
-                declaration_.Feed(line);
+                // The declaration's words may be split over lines: it is read as the file has it.
+                declaration_.Feed(std::string(text).append(line_feed ? "\n" : ""));
                 if (declaration_.known()) {
                     declarationKnown_ = true;
                     layout_->SetDeclaredEncoding(declaration_.encoding());
                 }
             }
             if (in_waypoint && name.kind == TElementText::TKind::Found) {
-                layout_->AddName(line.substr(name.begin, name.length));
+                layout_->AddName(text.substr(name.begin, name.length));
                 named_ = true;
             }
-            const bool bare_line_feed = !line.empty() && line.back() == '\n' && reader.PieceFileLength() == line.size();
+            // A line feed whose carriage return the reading dropped took one byte more.
+            const bool bare_line_feed = line_feed && reader.PieceFileLength() == text.size() + 1;
             const bool editable = in_waypoint && named_ && name.kind != TElementText::TKind::Unfinished
                 && (tags.description != TGpxLineTags::npos || tags.cacheName != TGpxLineTags::npos);
             if (editable)
@@ -74,22 +77,26 @@ bool ScanGpxPieces(TTextFileReader& reader, std::string& line, TWaypoints* list,
 {
     TLayoutBuilder builder(layout);
     bool in_waypoint = false;
+    // A piece's line feed changes none of the tags, names or texts found in it: the piece is
+    // searched without it.
+    std::string_view text;
+    bool line_feed = false;
     for (;;) {
-        const TTextFileReader::TResult read = reader.ReadPiece(line);
+        const TTextFileReader::TResult read = reader.ReadPieceView(text, line_feed, line);
         if (read == TTextFileReader::TResult::End)
             return true;
         if (read == TTextFileReader::TResult::Error)
             return false;
-        const TGpxLineTags tags = FindGpxLineTags(line);
+        const TGpxLineTags tags = FindGpxLineTags(text);
         if (tags.waypointOpening != TGpxLineTags::npos)
             in_waypoint = true;
         if (tags.waypointClosing != TGpxLineTags::npos)
             in_waypoint = false;
-        const TElementText name = in_waypoint ? ElementTextAt(line, tags.name) : TElementText();
+        const TElementText name = in_waypoint ? ElementTextAt(text, tags.name) : TElementText();
         if (list != nullptr && name.kind == TElementText::TKind::Found)
-            list->AddWaypoint(std::string_view(line).substr(name.begin, name.length));
+            list->AddWaypoint(text.substr(name.begin, name.length));
         if (builder.wanted())
-            builder.Piece(reader, line, tags, in_waypoint, name);
+            builder.Piece(reader, text, line_feed, tags, in_waypoint, name);
     }
 }
 

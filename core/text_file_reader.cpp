@@ -145,3 +145,28 @@ bool ReserveLineBuffer(std::string& line)
         return false;
     }
 }
+
+TTextFileReader::TResult TTextFileReader::ReadPieceView(std::string_view& text, bool& line_feed, std::string& spill)
+{
+    // A piece that ends in a line feed within the block, and within the length of a piece, is
+    // handed out where it lies, as ReadPiece would have copied it.
+    if (!ended_ && file_ != nullptr && begin_ < end_) {
+        const char* start = block_.get() + begin_;
+        const std::size_t window = std::min(end_ - begin_, kMaxPieceLength + 1);
+        if (const auto* found = static_cast<const char*>(std::memchr(start, '\n', window))) {
+            const std::size_t at = static_cast<std::size_t>(found - start);
+            const bool cr_before = at > 0 && start[at - 1] == '\r';
+            if (at < kMaxPieceLength || (at == kMaxPieceLength && cr_before)) {
+                pieceOffset_ = consumed_;
+                text = std::string_view(start, cr_before ? at - 1 : at);
+                line_feed = true;
+                Consume(at + 1);
+                return TResult::Piece;
+            }
+        }
+    }
+    const TResult result = ReadPiece(spill);
+    line_feed = result == TResult::Piece && !spill.empty() && spill.back() == '\n';
+    text = std::string_view(spill).substr(0, spill.size() - (line_feed ? 1 : 0));
+    return result;
+}

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct TFileIdentity;
 
@@ -47,6 +48,12 @@ public:
     // Replaces `piece` with the next piece. At End and at Error `piece` holds nothing useful.
     // At End the file is closed, and every later call gives End again.
     TResult ReadPiece(std::string& piece);
+    // The next piece, as ReadPiece gives it, but without its line feed and without copying it
+    // where it need not: `text` shows the piece where it lies in the block when it lies there
+    // whole, and in `spill` otherwise (a piece across two blocks, or one cut at kMaxPieceLength).
+    // `line_feed` says whether the piece ended in a line feed. Both hold until the next call.
+    // Most pieces of a GPX file are short lines, and copying each cost a scan a tenth of its time.
+    TResult ReadPieceView(std::string_view& text, bool& line_feed, std::string& spill);
 
     // Where the last piece lies in the file, and how many bytes of it it took: its length, and
     // one more when it ends in a line feed whose carriage return was dropped. The pieces lie end
