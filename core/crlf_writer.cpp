@@ -1,6 +1,7 @@
 #include "core/crlf_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -17,38 +18,48 @@ namespace {
 // lacks one; `after_cr` says whether the byte before `in` was a carriage return, and says it of
 // the last byte afterwards. `out` has room for twice `count` bytes. Returns the bytes written.
 //
-// Most of an LF file is the text between line feeds, so that is what must go fast: sixteen
-// bytes are looked at and stored at once, and only a group that holds a line feed goes byte by
-// byte. A store may reach up to sixteen bytes past what the group needed, never past the room.
+// Every byte of an LF file passes here, so it goes sixteen at a time: a group without a line
+// feed is stored as it is, and a group with some is stored in the stretches between them, each
+// by one store of the sixteen bytes from where it starts. A store may reach up to sixteen bytes
+// past what it needed, never past the room, and the loads never past `count`.
 std::size_t ExpandLineFeeds(const char* in, std::size_t count, char* out, bool& after_cr)
 {
     std::size_t at = 0;
     std::size_t written = 0;
-    const auto take_byte = [&](char c) {
+#ifdef TAVORINE_EXPAND_SSE2
+    constexpr std::size_t kGroup = 16;
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    const auto copy_group_from = [&](std::size_t from) {
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out + written), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + from)));
+    };
+    // A group writes at most twice its size, and its stores reach a group further.
+    while (count - at >= 2 * kGroup && 2 * count - written >= 3 * kGroup) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        auto line_feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed)));
+        std::size_t from = at;
+        for (; line_feeds != 0; line_feeds &= line_feeds - 1) {
+            const std::size_t feed = at + static_cast<std::size_t>(std::countr_zero(line_feeds));
+            copy_group_from(from);
+            written += feed - from;
+            if (!(feed == 0 ? after_cr : in[feed - 1] == '\r'))
+                out[written++] = '\r';
+            out[written++] = '\n';
+            from = feed + 1;
+        }
+        copy_group_from(from);
+        written += at + kGroup - from;
+        at += kGroup;
+        after_cr = in[at - 1] == '\r';
+    }
+#endif
+    for (; at < count; ++at) {
+        const char c = in[at];
         if (c == '\n' && !after_cr)
             out[written++] = '\r';
         out[written++] = c;
         after_cr = c == '\r';
-    };
-#ifdef TAVORINE_EXPAND_SSE2
-    constexpr std::size_t kGroup = 16;
-    const __m128i line_feed = _mm_set1_epi8('\n');
-    // A group writes at most twice its size; the room is twice `count`.
-    while (count - at >= kGroup && 2 * count - written >= 2 * kGroup) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), bytes);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed)) == 0) {
-            written += kGroup;
-            at += kGroup;
-            after_cr = in[at - 1] == '\r';
-            continue;
-        }
-        for (const std::size_t end = at + kGroup; at < end; ++at)
-            take_byte(in[at]);
     }
-#endif
-    for (; at < count; ++at)
-        take_byte(in[at]);
     return written;
 }
 
