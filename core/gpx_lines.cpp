@@ -1,11 +1,6 @@
 #include "core/gpx_lines.h"
 
-#include <bit>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define TAVORINE_LINES_SSE2 1
-#endif
+#include "core/byte_search.h"
 
 namespace {
 
@@ -45,21 +40,7 @@ TGpxLineTags FindGpxLineTags(std::string_view line)
         default: break;
         }
     };
-    std::size_t at = 0;
-#ifdef TAVORINE_LINES_SSE2
-    // Sixteen bytes at a time: a line holds a "<" every fifty bytes or so, and a search call for
-    // each of them cost more than looking at the bytes.
-    constexpr std::size_t kGroup = 16;
-    const __m128i opening = _mm_set1_epi8('<');
-    for (; line.size() - at >= kGroup; at += kGroup) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + at));
-        for (auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, opening))); found != 0;
-             found &= found - 1)
-            look_at(at + static_cast<std::size_t>(std::countr_zero(found)));
-    }
-#endif
-    for (at = line.find('<', at); at != std::string_view::npos; at = line.find('<', at + 1))
-        look_at(at);
+    ForEachByte(line.data(), line.size(), '<', look_at);
     return tags;
 }
 

@@ -1,5 +1,6 @@
 #include "core/text_file_reader.h"
 
+#include "core/byte_search.h"
 #include "core/platform/file_layer.h"
 
 #include <algorithm>
@@ -153,8 +154,7 @@ TTextFileReader::TResult TTextFileReader::ReadPieceView(std::string_view& text, 
     if (!ended_ && file_ != nullptr && begin_ < end_) {
         const char* start = block_.get() + begin_;
         const std::size_t window = std::min(end_ - begin_, kMaxPieceLength + 1);
-        if (const auto* found = static_cast<const char*>(std::memchr(start, '\n', window))) {
-            const std::size_t at = static_cast<std::size_t>(found - start);
+        if (const std::size_t at = FindByte(start, window, '\n'); at < window) {
             const bool cr_before = at > 0 && start[at - 1] == '\r';
             if (at < kMaxPieceLength || (at == kMaxPieceLength && cr_before)) {
                 pieceOffset_ = consumed_;
