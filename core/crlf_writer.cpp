@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/file_window.h"
 #include "core/platform/file_layer.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -122,13 +123,13 @@ bool TCrlfWriter::Flush()
     return !failed_;
 }
 
-bool TCrlfWriter::ReadInto(std::FILE* source, unsigned long long offset, std::size_t size)
+bool TCrlfWriter::ReadInto(TFileWindow& source, unsigned long long offset, std::size_t size)
 {
     while (!failed_ && size > 0) {
         if (used_ == blockSize_)
             Flush();
         const std::size_t room = std::min(size, blockSize_ - used_);
-        const long long got = failed_ ? -1 : ReadFileAt(source, offset, block_.get() + used_, room);
+        const long long got = failed_ ? -1 : source.ReadAt(offset, block_.get() + used_, room);
         if (got <= 0)
             failed_ = true;
         else {
@@ -140,7 +141,8 @@ bool TCrlfWriter::ReadInto(std::FILE* source, unsigned long long offset, std::si
     return !failed_;
 }
 
-bool TCrlfWriter::CopyFrom(std::FILE* source, unsigned long long offset, unsigned long long size, bool bare_line_feeds)
+bool TCrlfWriter::CopyFrom(
+    TFileWindow& source, unsigned long long offset, unsigned long long size, bool bare_line_feeds)
 {
     if (!HasBuffer())
         failed_ = true;
@@ -150,7 +152,7 @@ bool TCrlfWriter::CopyFrom(std::FILE* source, unsigned long long offset, unsigne
         if (size < kDirectCopyMinimum)
             return ReadInto(source, offset, static_cast<std::size_t>(size));
         // What was gathered goes first, then the run behind it.
-        if (!Flush() || !file_.CopyFrom(source, offset, size))
+        if (!Flush() || !file_.CopyFrom(source.file(), offset, size))
             failed_ = true;
         return !failed_;
     }
@@ -158,7 +160,7 @@ bool TCrlfWriter::CopyFrom(std::FILE* source, unsigned long long offset, unsigne
     bool after_cr = false;
     while (!failed_ && size > 0) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<unsigned long long>(size, rawSize_));
-        const long long got = failed_ ? -1 : ReadFileAt(source, offset, raw_.get(), wanted);
+        const long long got = failed_ ? -1 : source.ReadAt(offset, raw_.get(), wanted);
         if (got <= 0) {
             failed_ = true;
             break;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+class TFileWindow;
 class TOutputFile;
 
 // Writes text the way the Windows C library writes a file in text mode: every line feed goes
@@ -36,7 +37,7 @@ public:
     // it, which gets one. `bare_line_feeds` says whether the run may hold such line feeds; when
     // it does not, the bytes go out untouched, and a long run straight from file to file. The
     // run must not start with the line feed of a carriage return before it.
-    bool CopyFrom(std::FILE* source, unsigned long long offset, unsigned long long size, bool bare_line_feeds);
+    bool CopyFrom(TFileWindow& source, unsigned long long offset, unsigned long long size, bool bare_line_feeds);
     // Hands everything gathered so far to the file.
     bool Flush();
 
@@ -44,7 +45,7 @@ private:
     void Put(char byte);
     // Adds `size` bytes as they are, handing each full block to the file.
     void Append(const char* data, std::size_t size);
-    bool ReadInto(std::FILE* source, unsigned long long offset, std::size_t size);
+    bool ReadInto(TFileWindow& source, unsigned long long offset, std::size_t size);
 
     TOutputFile& file_;
     std::unique_ptr<char[]> block_;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/crlf_writer.h"
+#include "core/file_window.h"
 #include "core/platform/file_error.h"
 #include "core/platform/file_layer.h"
 #include "core/platform/file_replacement.h"
@@ -83,14 +84,14 @@ using TSourceFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 // Reads the piece that `entry` places into `line` as the scanner read it: the carriage return of
 // its closing line feed dropped. False when the file no longer holds such a piece there.
-bool ReadEditablePiece(std::FILE* source, const TGpxLayout::TEntry& entry, std::string& line)
+bool ReadEditablePiece(TFileWindow& source, const TGpxLayout::TEntry& entry, std::string& line)
 {
     // A piece is at most a full one and the carriage return of its line feed.
     if (entry.length > TTextFileReader::kMaxPieceLength + 1)
         return false;
     line.resize(entry.length);
     if (entry.length == 0
-        || ReadFileAt(source, entry.offset, line.data(), entry.length) != static_cast<long long>(entry.length))
+        || source.ReadAt(entry.offset, line.data(), entry.length) != static_cast<long long>(entry.length))
         return false;
     if (line.size() >= 2 && line.back() == '\n' && line[line.size() - 2] == '\r')
         line.erase(line.size() - 2, 1);
@@ -160,6 +161,11 @@ TRewriteEnd Rewrite(const std::string& path, TPlacement placement, const TWaypoi
         layout = &own;
     }
 
+    // From here on the file is read by offset, the short reads through a window of it.
+    TFileWindow window(source.get());
+    if (!window.HasBuffer())
+        return fail("Failed to allocate buffer");
+
     // Runs of the file between the pieces that get a rating are copied as they are, with line
     // feeds given their carriage returns where they lack them.
     unsigned long long copied_to = 0;
@@ -192,9 +198,9 @@ TRewriteEnd Rewrite(const std::string& path, TPlacement placement, const TWaypoi
             bare_line_feeds = bare_line_feeds || entry.bareInPiece;
             continue;
         }
-        if (!writer.CopyFrom(source.get(), copied_to, entry.offset - copied_to, bare_line_feeds))
+        if (!writer.CopyFrom(window, copied_to, entry.offset - copied_to, bare_line_feeds))
             return fail("Failed to write temporary file", replacement.Error());
-        if (!ReadEditablePiece(source.get(), entry, line))
+        if (!ReadEditablePiece(window, entry, line))
             return fail("Failed to read GPX file", {path, ""});
         const TGpxLineTags tags = FindGpxLineTags(line);
         // The piece must still be what the scan saw; a file changed behind the scan's back is
@@ -217,8 +223,7 @@ TRewriteEnd Rewrite(const std::string& path, TPlacement placement, const TWaypoi
     // The file must end where it ended when it was scanned; the replace checks that it did not
     // grow either.
     const unsigned long long size = layout->fileSize();
-    if (size < copied_to || !writer.CopyFrom(source.get(), copied_to, size - copied_to, bare_line_feeds)
-        || !writer.Flush())
+    if (size < copied_to || !writer.CopyFrom(window, copied_to, size - copied_to, bare_line_feeds) || !writer.Flush())
         return fail("Failed to write temporary file", replacement.Error());
     // Windows replaces no file that is open.
     source.reset();

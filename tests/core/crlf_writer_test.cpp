@@ -3,10 +3,12 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "core/crlf_writer.h"
+#include "core/file_window.h"
 #include "core/platform/file_layer.h"
 #include "tests/support/failing_output_file.h"
 #include "tests/support/file_contents.h"
@@ -158,14 +160,17 @@ TEST(CrlfWriter, CopiedRunsGiveTheTextModeBytes)
             for (std::size_t cut = 0; cut <= run.text.size(); cut += 1 + run.text.size() / 7) {
                 if (cut > 0 && cut < run.text.size() && run.text[cut - 1] == '\r' && run.text[cut] == '\n')
                     continue;
-                for (const bool told_bare : {true, false}) {
+                for (const auto& [told_bare, window_size] :
+                    {std::pair{true, std::size_t{40}}, std::pair{false, std::size_t{40}},
+                        std::pair{true, TFileWindow::kDefaultSize}, std::pair{false, TFileWindow::kDefaultSize}}) {
                     if (has_bare && !told_bare)
                         continue;
                     TFailingOutputFile file(kUnlimited);
                     TCrlfWriter writer(file, block_size);
                     ASSERT_TRUE(writer.Write("head\n"));
-                    EXPECT_TRUE(writer.CopyFrom(source.get(), 0, cut, told_bare));
-                    EXPECT_TRUE(writer.CopyFrom(source.get(), cut, run.text.size() - cut, told_bare));
+                    TFileWindow window(source.get(), window_size);
+                    EXPECT_TRUE(writer.CopyFrom(window, 0, cut, told_bare));
+                    EXPECT_TRUE(writer.CopyFrom(window, cut, run.text.size() - cut, told_bare));
                     EXPECT_TRUE(writer.Flush());
                     EXPECT_TRUE(SameBytes(file.Taken(), "head\r\n" + WithCrLf(pieces)))
                         << run.name << ", block " << block_size << ", cut at " << cut << (told_bare ? ", bare" : "");
@@ -189,12 +194,13 @@ TEST(CrlfWriter, CopyFailuresStick)
         for (const std::size_t size : {std::size_t{100}, text.size()}) {
             TFailingOutputFile past_the_end(kUnlimited);
             TCrlfWriter reader_fails(past_the_end, 64);
-            EXPECT_FALSE(reader_fails.CopyFrom(source.get(), text.size() - 10, size, bare)) << size;
+            TFileWindow window(source.get());
+            EXPECT_FALSE(reader_fails.CopyFrom(window, text.size() - 10, size, bare)) << size;
             EXPECT_FALSE(reader_fails.Flush());
 
             TFailingOutputFile full(50);
             TCrlfWriter writer_fails(full, 64);
-            const bool copied = writer_fails.CopyFrom(source.get(), 0, size, bare);
+            const bool copied = writer_fails.CopyFrom(window, 0, size, bare);
             EXPECT_FALSE(copied && writer_fails.Flush()) << size;
             EXPECT_FALSE(writer_fails.Write("more\n"));
             EXPECT_EQ(full.Taken(), text.substr(0, 50));
