@@ -189,7 +189,7 @@ stop_service
 printf 'code,rating\n' >"$scratch/none.csv"
 # The cases come on their own descriptor, so that no program of a case reads them.
 while read -r case failing table status rated <&3; do
-  start_service batch_service python3 "$(dirname "$0")/batch_service.py" "$scratch/$table" "$failing"
+  start_service batch_service python3 -B "$(dirname "$0")/batch_service.py" "$scratch/$table" "$failing"
   export TAVORINE_SERVICE_URL="http://127.0.0.1:$port/api.php"
   prepare "$case" caches.gpx "$scratch/many.gpx"
   run_both "$case" "$status" --end caches.gpx
@@ -209,40 +209,7 @@ CASES
 # A service that sends the ratings' POST to a new location whose last segment Windows would take
 # for a device or refuse as a file name; both programs must follow it and rate the file alike.
 for location in /CON /NUL /aux.php /a:b /x.; do
-  start_service relocating_service python3 -c '
-import socket, sys
-location, table = sys.argv[1], sys.argv[2]
-ratings = "".join(":%s=%s" % tuple(line.strip().split(",", 1)) for line in open(table).readlines()[1:] if line.strip())
-listener = socket.socket()
-listener.bind(("127.0.0.1", 0))
-listener.listen(8)
-print("listening on 127.0.0.1:%d" % listener.getsockname()[1], flush=True)
-while True:
-    connection = listener.accept()[0]
-    request = b""
-    while b"\r\n\r\n" not in request:
-        piece = connection.recv(65536)
-        if not piece:
-            break
-        request += piece
-    head, _, body = request.partition(b"\r\n\r\n")
-    length = 0
-    for line in head.split(b"\r\n")[1:]:
-        name, _, value = line.partition(b":")
-        if name.strip().lower() == b"content-length":
-            length = int(value)
-    while len(body) < length:
-        piece = connection.recv(65536)
-        if not piece:
-            break
-        body += piece
-    if head.startswith(b"POST "):
-        reply = "HTTP/1.0 302 Found\r\nLocation: %s\r\nContent-Length: 0\r\n\r\n" % location
-    else:
-        reply = "HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n%s" % (len(ratings), ratings)
-    connection.sendall(reply.encode())
-    connection.close()
-' "$location" "$data/ratings.csv"
+  start_service relocating_service python3 -B "$(dirname "$0")/relocating_service.py" "$location" "$data/ratings.csv"
   export TAVORINE_SERVICE_URL="http://127.0.0.1:$port/api.php"
   case=relocated-$(echo "$location" | tr -c 'a-zA-Z' '_')
   prepare "$case" sample.gpx "$data/sample.gpx"
