@@ -13,8 +13,8 @@
 // folder held open, and checking who owns a folder. Only the POSIX build has it.
 //
 // Linux rather than POSIX, where the code says so: the nanoseconds of st_mtim, the f*xattr
-// calls, O_PATH folder handles, copy_file_range, and flock locks (which BSD has too, but with other rules on
-// network file systems).
+// calls, O_PATH folder handles, copy_file_range, sync_file_range, and flock locks (which BSD
+// has too, but with other rules on network file systems).
 
 struct TFileStatus {
     TFileIdentity identity;
