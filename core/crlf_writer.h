@@ -51,8 +51,8 @@ private:
     std::unique_ptr<char[]> block_;
     std::size_t blockSize_;
     // Where a run with bare line feeds is read, and expanded, before it joins the block: the
-    // file then sees the same whole blocks as from any other run, which on Linux's ext4 costs
-    // a third of writes of every size.
+    // file then sees the same whole blocks as from any other run, where on Linux's ext4 writes
+    // of the odd sizes that expansion gives cost a third more.
     std::unique_ptr<char[]> raw_;
     std::unique_ptr<char[]> expanded_;
     std::size_t rawSize_;
