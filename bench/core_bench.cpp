@@ -20,6 +20,7 @@
 #include "core/gpx_rewriter.h"
 #include "core/messenger.h"
 #include "core/waypoint_index.h"
+#include "core/waypoint_pool.h"
 #include "core/waypoints.h"
 
 namespace {
@@ -183,14 +184,12 @@ void BM_SetRatingEveryRatedCode(benchmark::State& state)
 void BM_IndexFindEveryName(benchmark::State& state)
 {
     const TPocketQuery& query = PocketQuery(static_cast<int>(state.range(0)));
-    TWaypoints list;
-    AddAll(list, query);
-    TWaypointIndex index;
-    std::vector<TWaypoint*> newestFirst;
-    for (const TWaypoint* node = list.head(); node; node = node->next)
-        newestFirst.push_back(const_cast<TWaypoint*>(node));
-    for (auto node = newestFirst.rbegin(); node != newestFirst.rend(); ++node)
-        index.Add(*node);
+    TWaypointPool nodes;
+    TWaypointIndex index(nodes);
+    for (const std::string& name : query.names) {
+        nodes.Add().name = name;
+        index.AddNext();
+    }
     for (auto _ : state) {
         std::size_t found = 0;
         for (const std::string& name : query.names)
@@ -232,26 +231,27 @@ std::size_t HeapInUse()
 void BM_IndexMemory(benchmark::State& state)
 {
     const TPocketQuery& query = PocketQuery(static_cast<int>(state.range(0)));
-    std::vector<std::unique_ptr<TWaypoint>> nodes;
-    for (const std::string& name : query.names) {
-        nodes.push_back(std::make_unique<TWaypoint>());
-        nodes.back()->name = name.substr(0, TWaypoints::kTextLength);
-    }
+    TWaypointPool nodes;
+    for (const std::string& name : query.names)
+        nodes.Add().name = name;
     std::size_t indexBytes = 0, substringBytes = 0;
     for (auto _ : state) {
         const std::size_t before = HeapInUse();
         {
-            TWaypointIndex index;
-            for (const auto& node : nodes)
-                index.Add(node.get());
+            TWaypointIndex index(nodes);
+            for (std::size_t added = 0; added < nodes.size(); ++added)
+                index.AddNext();
             indexBytes = HeapInUse() - before;
         }
         {
             std::unordered_map<std::string, TWaypoint*> substrings;
-            for (const auto& node : nodes)
-                for (std::size_t from = 0; from <= node->name.size(); ++from)
-                    for (std::size_t length = 0; from + length <= node->name.size(); ++length)
-                        substrings[node->name.substr(from, length)] = node.get();
+            for (std::size_t number = 0; number < nodes.size(); ++number) {
+                TWaypoint& node = nodes[number];
+                const std::string_view name = node.name;
+                for (std::size_t from = 0; from <= name.size(); ++from)
+                    for (std::size_t length = 0; from + length <= name.size(); ++length)
+                        substrings[std::string(name.substr(from, length))] = &node;
+            }
             substringBytes = HeapInUse() - before;
         }
     }

@@ -271,7 +271,7 @@ bool TPocketQueryZip::Load(TWaypoints& list, TMessenger& messenger)
         ScanGpxNames(member.file, member_list, messenger, &member.layout);
         const std::size_t first = names.size();
         for (const TWaypoint* node = member_list.head(); node != nullptr; node = node->next)
-            names.push_back(node->name);
+            names.emplace_back(node->name);
         std::reverse(names.begin() + static_cast<std::ptrdiff_t>(first), names.end());
         member.names = static_cast<int>(names.size() - first);
     }

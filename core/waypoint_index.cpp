@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "core/waypoint_pool.h"
 #include "core/waypoints.h"
 
 namespace {
@@ -57,34 +58,35 @@ template <typename T> void ReserveFor(std::vector<T>& items, std::size_t more)
 
 } // namespace
 
-void TWaypointIndex::Add(TWaypoint* node)
+void TWaypointIndex::AddNext()
 {
-    const std::string_view name = LookupName(*node);
+    const std::string_view name = LookupName(nodes_[count_]);
     MakeRoom(name);
-    Record(name, static_cast<TSequence>(nodes_.size()));
-    nodes_.push_back(node);
+    Record(name, static_cast<TSequence>(count_));
+    ++count_;
 }
 
 void TWaypointIndex::Clear()
 {
-    std::vector<TWaypoint*>().swap(nodes_);
+    count_ = 0;
     std::vector<std::uint32_t>().swap(firstOccurrence_);
     shortTexts_.reset();
     trigrams_.Clear();
     quadGrams_.Clear();
     std::vector<TOccurrence>().swap(occurrences_);
+    std::vector<std::uint8_t>().swap(newerSteps_);
     lastName_ = kNone;
 }
 
 TWaypoint* TWaypointIndex::Find(std::string_view text) const
 {
-    if (nodes_.empty() || text.size() > TWaypoints::kTextLength)
+    if (count_ == 0 || text.size() > TWaypoints::kTextLength)
         return nullptr;
     if (text.empty())
-        return nodes_.back();
+        return &nodes_[count_ - 1];
     if (text.size() < 4) {
         const TSequence answer = FindShort(text);
-        return answer == kNone ? nullptr : nodes_[answer];
+        return answer == kNone ? nullptr : &nodes_[answer];
     }
     // The next lookup will most likely be for a neighbour of the waypoint named by this one,
     // even when a newer name answers it.
@@ -92,14 +94,14 @@ TWaypoint* TWaypointIndex::Find(std::string_view text) const
     if (named != kNone) {
         lastName_ = named;
         if (NoNewerNameContains(named, text))
-            return nodes_[named];
+            return &nodes_[named];
     }
     const TSequence answer = FindByRarestQuadGram(text);
     if (answer == kNone)
         return nullptr;
     if (named == kNone)
         lastName_ = answer;
-    return nodes_[answer];
+    return &nodes_[answer];
 }
 
 // Everything that can fail happens here, before the index changes.
@@ -109,9 +111,9 @@ void TWaypointIndex::MakeRoom(std::string_view name)
         shortTexts_ = std::make_unique<TSequence[]>(kShortTextSlots);
         std::fill_n(shortTexts_.get(), kShortTextSlots, kNone);
     }
-    ReserveFor(nodes_, 1);
     ReserveFor(firstOccurrence_, 1);
     ReserveFor(occurrences_, PiecesOf(name, 4));
+    ReserveFor(newerSteps_, PiecesOf(name, 4));
     trigrams_.Reserve(PiecesOf(name, 3));
     quadGrams_.Reserve(PiecesOf(name, 4));
 }
@@ -135,11 +137,13 @@ void TWaypointIndex::Record(std::string_view name, TSequence sequence) noexcept
         TPiece& piece = quadGrams_.Insert(QuadGramAt(name, at));
         const auto occurrence = static_cast<std::uint32_t>(occurrences_.size());
         const std::uint32_t older = piece.count ? piece.newest : kNone;
-        occurrences_.push_back({sequence, older, kNone});
+        occurrences_.push_back({sequence, older});
+        newerSteps_.push_back(kNoNewer);
         if (older != kNone)
-            occurrences_[older].newer = occurrence;
+            newerSteps_[older] = static_cast<std::uint8_t>(std::min<std::uint32_t>(occurrence - older, kFarNewer));
         piece.newest = occurrence;
-        ++piece.count;
+        if (piece.count < kManyOccurrences)
+            ++piece.count;
     }
 }
 
@@ -165,10 +169,10 @@ TWaypointIndex::TSequence TWaypointIndex::NeighbourNamed(std::string_view text) 
         = {1, -1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14, -15, -16, 0, 2, 3, 4};
     for (int step : kSteps) {
         const std::int64_t candidate = static_cast<std::int64_t>(lastName_) + step;
-        if (candidate < 0 || candidate >= static_cast<std::int64_t>(nodes_.size()))
+        if (candidate < 0 || candidate >= static_cast<std::int64_t>(count_))
             continue;
         const auto sequence = static_cast<TSequence>(candidate);
-        if (LookupName(*nodes_[sequence]) == text)
+        if (LookupName(nodes_[sequence]) == text)
             return sequence;
     }
     return kNone;
@@ -181,17 +185,21 @@ bool TWaypointIndex::NoNewerNameContains(TSequence sequence, std::string_view na
     // close behind this name's own are looked at: they are in memory next to it, and they are
     // where its child waypoints, which repeat most of its code, put theirs.
     constexpr std::uint32_t kNearOccurrences = 64;
+    // So a step of kFarNewer always leads past the near occurrences.
+    static_assert(kNearOccurrences + TWaypoints::kTextLength < kFarNewer);
     const std::uint32_t first = firstOccurrence_[sequence];
     const std::uint32_t end = first + static_cast<std::uint32_t>(PiecesOf(name, 4));
     for (std::uint32_t own = first; own < end; ++own) {
         bool settled = true;
-        for (std::uint32_t at = occurrences_[own].newer; at != kNone; at = occurrences_[at].newer) {
-            if (at >= end + kNearOccurrences) {
+        for (std::uint32_t at = own; newerSteps_[at] != kNoNewer;) {
+            const std::uint8_t step = newerSteps_[at];
+            at += step;
+            if (step == kFarNewer || at >= end + kNearOccurrences) {
                 settled = false;
                 break;
             }
             const TSequence holder = occurrences_[at].sequence;
-            if (holder != sequence && LookupName(*nodes_[holder]).find(name) != std::string_view::npos)
+            if (holder != sequence && LookupName(nodes_[holder]).find(name) != std::string_view::npos)
                 return false;
         }
         if (settled)
@@ -217,7 +225,7 @@ TWaypointIndex::TSequence TWaypointIndex::FindByRarestQuadGram(std::string_view 
     }
     for (std::uint32_t at = rarest->newest; at != kNone; at = occurrences_[at].older) {
         const TSequence sequence = occurrences_[at].sequence;
-        if (LookupName(*nodes_[sequence]).find(text) != std::string_view::npos)
+        if (LookupName(nodes_[sequence]).find(text) != std::string_view::npos)
             return sequence;
     }
     return kNone;

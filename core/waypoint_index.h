@@ -7,6 +7,7 @@
 #include <vector>
 
 struct TWaypoint;
+class TWaypointPool;
 
 // Finds "the first waypoint in list order whose name contains the text" without walking the
 // list, so that looking up every name of a large file costs time in proportion to its size
@@ -15,8 +16,9 @@ struct TWaypoint;
 // that never matches, and of two waypoints that both contain the text the one added later wins.
 //
 // The index sits beside the list and must see every waypoint as it is put in front of the list
-// (Add) and every emptying of the list (Clear). It never owns the waypoints, and it relies on a
-// waypoint's name staying as it was when added; ratings may change freely.
+// (Add) and every emptying of the list (Clear). It knows the waypoints by their number in the pool
+// that holds them, never owns them, and relies on a waypoint's name staying as it was when added;
+// ratings may change freely.
 //
 // How it answers: waypoints are numbered in the order they were added, so a higher number comes
 // earlier in list order. For every text of up to four bytes that occurs in some name the index
@@ -38,15 +40,17 @@ struct TWaypoint;
 // the number of their substrings (a quarter of what a map of those would take).
 class TWaypointIndex {
 public:
-    TWaypointIndex() = default;
+    // Indexes nodes of `nodes`, which must outlive the index.
+    explicit TWaypointIndex(TWaypointPool& nodes) : nodes_(nodes) { }
     TWaypointIndex(const TWaypointIndex&) = delete;
     TWaypointIndex& operator=(const TWaypointIndex&) = delete;
 
-    // Records `node`, which has just become the head of the list. When memory runs out the
-    // index stays exactly as it was and std::bad_alloc passes on, so the caller can drop the node.
-    void Add(TWaypoint* node);
+    // Records the pool's next node (the node numbered size()), which has just become the head of
+    // the list. When memory runs out the index stays exactly as it was and std::bad_alloc passes
+    // on, so the caller can drop the node.
+    void AddNext();
 
-    // Forgets every waypoint and releases the index's memory.
+    // Forgets every waypoint and releases the index's memory; the pool is its owner's to clear.
     void Clear();
 
     // The first waypoint in list order whose name contains `text`, or nullptr when none does.
@@ -54,18 +58,26 @@ public:
     // itself, the index is for one thread at a time.
     TWaypoint* Find(std::string_view text) const;
 
-    std::size_t size() const { return nodes_.size(); }
+    std::size_t size() const { return count_; }
 
 private:
     using TSequence = std::uint32_t;
     static constexpr std::uint32_t kNone = UINT32_MAX;
 
-    // What the index knows of one piece of three or four bytes.
+    // What the index knows of one piece of three or four bytes. Packed: the table of a large
+    // file's quad-grams is most of the index, and nine bytes a slot instead of twelve is a
+    // quarter of it.
+#pragma pack(push, 1)
     struct TPiece {
         std::uint32_t key = 0;    // the bytes, first byte highest
         std::uint32_t newest = 0; // trigrams: the newest waypoint; quad-grams: its newest occurrence
-        std::uint32_t count = 0;  // trigrams: 1; quad-grams: length of the chain; 0 marks a free slot
+        // Trigrams: 1; quad-grams: the length of the chain, up to kManyOccurrences; 0 marks a
+        // free slot.
+        std::uint8_t count = 0;
     };
+#pragma pack(pop)
+    // A chain this long or longer counts as this long: long chains are never the rarest.
+    static constexpr std::uint8_t kManyOccurrences = UINT8_MAX;
 
     // An open-addressing table of pieces: one probe, usually one cache line, per lookup.
     class TPieceTable {
@@ -84,12 +96,17 @@ private:
     };
 
     // The quad-gram at one position of one name, linked to the same quad-gram in the next older
-    // and the next newer name. A name's occurrences are stored together, in name order.
+    // name. A name's occurrences are stored together, in name order.
     struct TOccurrence {
         TSequence sequence;
         std::uint32_t older; // index into occurrences_, or kNone
-        std::uint32_t newer; // index into occurrences_, or kNone
     };
+    // How far behind an occurrence the same quad-gram occurs next, in a name newer than its own
+    // (a byte per occurrence in newerSteps_): kNoNewer when it does not, kFarNewer when that is
+    // kFarNewer occurrences behind or more. Lookups only follow these links for a few dozen
+    // occurrences, so a byte tells them all they need.
+    static constexpr std::uint8_t kNoNewer = 0;
+    static constexpr std::uint8_t kFarNewer = UINT8_MAX;
 
     void MakeRoom(std::string_view name);
     void Record(std::string_view name, TSequence sequence) noexcept;
@@ -98,8 +115,10 @@ private:
     bool NoNewerNameContains(TSequence sequence, std::string_view name) const;
     TSequence FindByRarestQuadGram(std::string_view text) const;
 
-    // Every waypoint by its number, oldest first, and where its occurrences start.
-    std::vector<TWaypoint*> nodes_;
+    // Every waypoint by its number, oldest first; how many of them are recorded, and where
+    // their occurrences start.
+    TWaypointPool& nodes_;
+    std::size_t count_ = 0;
     std::vector<std::uint32_t> firstOccurrence_;
     // For each byte and each pair of bytes: the newest waypoint containing it, or kNone.
     std::unique_ptr<TSequence[]> shortTexts_;
@@ -108,6 +127,7 @@ private:
     // For each four bytes that occur in some name: the newest of their occurrences.
     TPieceTable quadGrams_;
     std::vector<TOccurrence> occurrences_;
+    std::vector<std::uint8_t> newerSteps_;
     // The waypoint of the last name looked up (or the last answer, when no waypoint is named
     // so): the next lookup tries its neighbours first. kNone when there was none.
     mutable TSequence lastName_ = kNone;

@@ -1,20 +1,10 @@
 #include "core/waypoints.h"
 
-#include <memory>
 #include <new>
 
 #include "core/exchange.h"
 #include "core/gpx_rewriter.h"
 #include "core/gpx_scanner.h"
-
-namespace {
-
-std::string_view FirstTextBytes(std::string_view text)
-{
-    return text.substr(0, TWaypoints::kTextLength);
-}
-
-} // namespace
 
 TWaypoints::~TWaypoints()
 {
@@ -24,25 +14,23 @@ TWaypoints::~TWaypoints()
 void TWaypoints::Clear()
 {
     index_.Clear();
-    // A loop, not a chain of owning pointers: a list of 100,000 nodes would overflow the
-    // stack if each node's destructor released the next one.
-    while (head_ != nullptr) {
-        TWaypoint* next = head_->next;
-        delete head_;
-        head_ = next;
-    }
+    head_ = nullptr;
+    nodes_.Clear();
 }
 
 void TWaypoints::AddWaypoint(std::string_view name)
 {
     // Without memory for the node the name is dropped quietly; the list keeps what it has.
+    TWaypoint* node = nullptr;
     try {
-        auto node = std::make_unique<TWaypoint>();
-        node->name = FirstTextBytes(name);
+        node = &nodes_.Add();
+        node->name = name;
         node->next = head_;
-        index_.Add(node.get());
-        head_ = node.release();
+        index_.AddNext();
+        head_ = node;
     } catch (const std::bad_alloc&) {
+        if (node != nullptr)
+            nodes_.RemoveLast();
     }
 }
 
@@ -67,13 +55,13 @@ int TWaypoints::GetRatedCount() const
 std::string TWaypoints::FindRating(std::string_view text) const
 {
     const TWaypoint* node = FirstContaining(text);
-    return node != nullptr ? node->rating : std::string();
+    return node != nullptr ? std::string(node->rating) : std::string();
 }
 
 void TWaypoints::SetRating(std::string_view code, std::string_view rating)
 {
     if (TWaypoint* node = FirstContaining(code))
-        node->rating = FirstTextBytes(rating);
+        node->rating = rating;
 }
 
 TWaypoint* TWaypoints::FirstContaining(std::string_view text) const

@@ -7,16 +7,18 @@
 #include "core/gpx_layout.h"
 #include "core/placement.h"
 #include "core/platform/file_layer.h"
+#include "core/short_text.h"
 #include "core/waypoint_index.h"
+#include "core/waypoint_pool.h"
 
 class TMessenger;
 class TRatingsExchange;
 
 // One waypoint of the list: its name (the cache code) and the rating the service gave it.
-// Both are cut to their first TWaypoints::kTextLength bytes.
+// Both are cut to their first TWaypoints::kTextLength bytes, and held in the node.
 struct TWaypoint {
-    std::string name;
-    std::string rating;
+    TShortText name;
+    TShortText rating;
     TWaypoint* next = nullptr;
 };
 
@@ -29,7 +31,7 @@ struct TWaypoint {
 // same names hand the list to them, so that the operations read the same from either side.
 class TWaypoints {
 public:
-    static constexpr std::size_t kTextLength = 20;
+    static constexpr std::size_t kTextLength = TShortText::kCapacity;
 
     TWaypoints() = default;
     ~TWaypoints();
@@ -68,10 +70,12 @@ private:
     // the text. The index answers it, so a file of many names is not walked once per name.
     TWaypoint* FirstContaining(std::string_view text) const;
 
+    // The nodes, which link themselves into the list from head_.
+    TWaypointPool nodes_;
     TWaypoint* head_ = nullptr;
     // What LoadGpx learnt of its file for WriteRatings of the same file.
     TGpxLayout layout_;
     // Answers FirstContaining as the walk from head_ would, without the walk.
-    TWaypointIndex index_;
+    TWaypointIndex index_{nodes_};
     std::string postdata_;
 };

@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Some waypoints rated, some not, decided by their names so that a run repeats exactly.
     std::vector<std::string> names;
     for (const TWaypoint* node = list.head(); node != nullptr; node = node->next)
-        names.push_back(node->name);
+        names.emplace_back(node->name);
     for (const std::string& name : names) {
         if (name.empty() || (static_cast<unsigned char>(name.back()) & 1) == 0)
             list.SetRating(name, rating);

@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> listed;
     for (const TWaypoint* node = list.head(); node != nullptr; node = node->next) {
         FUZZ_REQUIRE(node->rating.empty());
-        listed.push_back(node->name);
+        listed.emplace_back(node->name);
     }
     std::vector<std::string> expected_names = ReferenceNames(expected_pieces);
     // New waypoints go in front, so the list holds the file's names last first.

@@ -6,11 +6,11 @@
 // Input: a sequence of operations, each a byte choosing it and then its bytes.
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "core/waypoint_index.h"
+#include "core/waypoint_pool.h"
 #include "core/waypoints.h"
 #include "fuzz/fuzz_support.h"
 
@@ -62,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     TInput input(data, size);
     // The index sees nodes of our own, which stay where they are while it runs.
-    std::deque<TWaypoint> nodes;
+    TWaypointPool nodes;
     std::vector<const TWaypoint*> newest_first;
-    TWaypointIndex index;
+    TWaypointIndex index(nodes);
     // The list as the program keeps it, with its own lookup.
     TWaypoints list;
 
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const TWaypoint* expected = Walk(newest_first, text);
         FUZZ_REQUIRE(index.Find(text) == expected);
         const std::string rating = list.FindRating(text);
-        FUZZ_REQUIRE(rating == (expected != nullptr ? expected->rating : std::string()));
+        FUZZ_REQUIRE(rating == (expected != nullptr ? std::string(expected->rating) : std::string()));
     };
 
     for (int steps = 0; !input.Empty() && steps < 4096; ++steps) {
@@ -81,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0:
         case 1: {
             const std::string name = input.Text();
-            TWaypoint& node = nodes.emplace_back();
-            node.name = name.substr(0, TWaypoints::kTextLength);
+            TWaypoint& node = nodes.Add();
+            node.name = name;
             node.next = newest_first.empty() ? nullptr : const_cast<TWaypoint*>(newest_first.front());
-            index.Add(&node);
+            index.AddNext();
             newest_first.insert(newest_first.begin(), &node);
             list.AddWaypoint(name);
             break;
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // often of the neighbour of the one before.
             if (newest_first.empty())
                 break;
-            const std::string& name = newest_first[input.Byte() % newest_first.size()]->name;
+            const std::string name(newest_first[input.Byte() % newest_first.size()]->name);
             const std::size_t from = name.empty() ? 0 : input.Byte() % name.size();
             check(std::string_view(name).substr(from, input.Byte() % 22));
             break;
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 index.Clear();
                 list.Clear();
                 newest_first.clear();
-                nodes.clear();
+                nodes.Clear();
             }
             break;
         }

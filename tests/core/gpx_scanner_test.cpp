@@ -23,7 +23,7 @@ std::vector<std::string> NamesInFileOrder(const TWaypoints& list)
 {
     std::vector<std::string> names;
     for (const TWaypoint* node = list.head(); node != nullptr; node = node->next)
-        names.insert(names.begin(), node->name);
+        names.emplace(names.begin(), node->name);
     return names;
 }
 

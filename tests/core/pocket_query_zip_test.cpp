@@ -243,7 +243,7 @@ TEST(PocketQueryZipTest, NamesOfAllMembersInMemberOrder)
 
     std::vector<std::string> names;
     for (const TWaypoint* node = run.waypoints.head(); node != nullptr; node = node->next)
-        names.insert(names.begin(), node->name);
+        names.emplace(names.begin(), node->name);
     ASSERT_EQ(names.size(), 44u);
     EXPECT_EQ(names.front(), "GC1A00");
     EXPECT_EQ(names[31], "GC1A31");

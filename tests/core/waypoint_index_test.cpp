@@ -10,29 +10,29 @@
 #include <string_view>
 #include <vector>
 
+#include "core/waypoint_pool.h"
 #include "core/waypoints.h"
 
 namespace {
 
-// A waypoint list built the way TWaypoints builds it (names cut, new nodes in front), with the
-// index kept beside it, and the plain walk that the index must agree with.
+// A waypoint list built the way TWaypoints builds it (nodes from a pool, new nodes in front),
+// with the index kept beside it, and the plain walk that the index must agree with.
 class TIndexedList {
 public:
     TWaypoint* Add(std::string_view name)
     {
-        auto node = std::make_unique<TWaypoint>();
-        node->name = std::string(name.substr(0, std::min(name.size(), TWaypoints::kTextLength)));
-        node->next = head_;
-        index_.Add(node.get());
-        head_ = node.get();
-        nodes_.push_back(std::move(node));
+        TWaypoint& node = pool_.Add();
+        node.name = name;
+        node.next = head_;
+        index_.AddNext();
+        head_ = &node;
         return head_;
     }
 
     void Clear()
     {
         index_.Clear();
-        nodes_.clear();
+        pool_.Clear();
         head_ = nullptr;
     }
 
@@ -48,9 +48,9 @@ public:
     const TWaypointIndex& index() const { return index_; }
 
 private:
-    std::vector<std::unique_ptr<TWaypoint>> nodes_;
+    TWaypointPool pool_;
     TWaypoint* head_ = nullptr;
-    TWaypointIndex index_;
+    TWaypointIndex index_{pool_};
 };
 
 // Names the list as "the node added Nth" so that a mismatch reads well.
@@ -60,13 +60,14 @@ std::string Describe(const TWaypoint* node, const std::vector<TWaypoint*>& added
         return "none";
     for (std::size_t i = 0; i < added.size(); ++i)
         if (added[i] == node)
-            return "node #" + std::to_string(i) + " \"" + node->name + "\"";
+            return "node #" + std::to_string(i) + " \"" + std::string(node->name) + "\"";
     return "a node the list does not hold";
 }
 
 TEST(WaypointIndex, EmptyIndexFindsNothingWhateverItIsGiven)
 {
-    TWaypointIndex index;
+    TWaypointPool pool;
+    TWaypointIndex index(pool);
     for (std::string_view text : {"", "G", "GC", "GC1", "GC12345", "012345678901234567890123"})
         EXPECT_EQ(index.Find(text), nullptr) << '"' << text << '"';
     EXPECT_EQ(index.size(), 0u);
@@ -129,17 +130,16 @@ TEST(WaypointIndex, IgnoresChangedRatings)
     EXPECT_EQ(list.Find("4.5"), nullptr);
 }
 
-TEST(WaypointIndex, TreatsAnUncutNameAsItsFirstTwentyBytes)
+TEST(WaypointIndex, SeesALongNameAsItsFirstTwentyBytes)
 {
-    // TWaypoints cuts names before the index sees them; the index must not depend on that.
-    TWaypointIndex index;
-    TWaypoint node;
-    node.name = "ABCDEFGHIJKLMNOPQRSTUVWXY";
-    index.Add(&node);
-    EXPECT_EQ(index.Find("QRST"), &node);
-    EXPECT_EQ(index.Find("RSTU"), nullptr);
-    EXPECT_EQ(index.Find("UV"), nullptr);
-    EXPECT_EQ(index.Find("Y"), nullptr);
+    // The node keeps the first twenty bytes of a longer name, and the index sees what it keeps.
+    TIndexedList list;
+    TWaypoint* node = list.Add("ABCDEFGHIJKLMNOPQRSTUVWXY");
+    EXPECT_EQ(list.Find("QRST"), node);
+    EXPECT_EQ(list.Find("ABCDEFGHIJKLMNOPQRST"), node);
+    EXPECT_EQ(list.Find("RSTU"), nullptr);
+    EXPECT_EQ(list.Find("UV"), nullptr);
+    EXPECT_EQ(list.Find("Y"), nullptr);
 }
 
 TEST(WaypointIndex, ClearForgetsEveryWaypointAndTheIndexWorksAgain)

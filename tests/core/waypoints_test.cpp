@@ -15,7 +15,7 @@ std::vector<std::string> NamesFromHead(const TWaypoints& list)
 {
     std::vector<std::string> names;
     for (const TWaypoint* node = list.head(); node != nullptr; node = node->next)
-        names.push_back(node->name);
+        names.emplace_back(node->name);
     return names;
 }
 
@@ -23,7 +23,7 @@ std::vector<std::string> RatingsFromHead(const TWaypoints& list)
 {
     std::vector<std::string> ratings;
     for (const TWaypoint* node = list.head(); node != nullptr; node = node->next)
-        ratings.push_back(node->rating);
+        ratings.emplace_back(node->rating);
     return ratings;
 }
 
@@ -193,7 +193,7 @@ TEST(WaypointsTest, LookupsAgreeWithAWalkOfTheList)
             }
             const std::string query = text(8);
             const TWaypoint* found = walk(list, query);
-            EXPECT_EQ(list.FindRating(query), found != nullptr ? found->rating : "") << query;
+            EXPECT_EQ(list.FindRating(query), found != nullptr ? std::string(found->rating) : "") << query;
         }
     }
 }
