@@ -151,9 +151,16 @@ TEST(WaypointsTest, LargeListCountsAndReleases)
     constexpr int kWaypoints = 200000;
     for (int i = 0; i < kWaypoints; ++i)
         list.AddWaypoint("GC" + std::to_string(i));
+    // Nodes from the first, a middle and the last of the blocks they are kept in.
     list.SetRating("GC0", "1");
+    list.SetRating("GC104095", "2");
+    list.SetRating("GC199998", "3");
     EXPECT_EQ(list.GetCount(), kWaypoints);
-    EXPECT_EQ(list.GetRatedCount(), 1);
+    EXPECT_EQ(list.GetRatedCount(), 3);
+    EXPECT_EQ(list.FindRating("GC0"), "1");
+    EXPECT_EQ(list.FindRating("GC104095"), "2");
+    EXPECT_EQ(list.FindRating("GC104096"), "");
+    EXPECT_EQ(list.FindRating("GC199998"), "3");
     EXPECT_EQ(list.FindRating("GC199999"), "");
     list.Clear();
     EXPECT_EQ(list.GetCount(), 0);
