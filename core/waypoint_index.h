@@ -36,8 +36,10 @@ class TWaypointPool;
 // checked. This touches memory next to the last lookup only, so a large file costs as little per
 // name as a small one, instead of a cache miss per name in tables of many megabytes.
 //
-// Memory grows with the total length of the names, about twenty bytes per name byte, not with
-// the number of their substrings (a quarter of what a map of those would take).
+// Memory grows with the total length of the names, about ten bytes per name byte (for each
+// quad-gram a byte of newer link, eight of older link and waypoint, and its slot of nine bytes in
+// a table at most 70% full), not with the number of their substrings (less than a fifth of what
+// a map of those would take).
 class TWaypointIndex {
 public:
     // Indexes nodes of `nodes`, which must outlive the index.
