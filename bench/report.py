@@ -327,7 +327,8 @@ def write(results, core, repeats, markdown, png):
                   "the kernel's count:", ""]
         lines += phases
     lines += ["", "How quiet the machine was: the one-minute load average, sampled every second while each size "
-              "was measured (2 cores; below 1 the machine was otherwise idle):", ""]
+              f"was measured ({os.cpu_count()} processors; the suite itself keeps one of them busy, so a load "
+              "little above 1 means the machine was otherwise idle):", ""]
     lines += _load_lines(results)
     profile = _profile_lines(results)
     if profile:
