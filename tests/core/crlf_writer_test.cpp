@@ -102,8 +102,9 @@ TEST(CrlfWriter, FailureOfTheFileAtAnyByteSticks)
             EXPECT_FALSE(writer.Write("more\n")) << "capacity " << capacity << ", block " << block_size;
             EXPECT_FALSE(writer.Flush());
             EXPECT_EQ(file.Writes(), writes) << "capacity " << capacity << ", block " << block_size;
-            if (written)
+            if (written) {
                 EXPECT_GE(capacity + block_size, expected.size()) << "a failure held back for too long";
+            }
         }
     }
 }

@@ -53,7 +53,8 @@ TMessages FileWarning(const std::string& text, const std::string& path, const st
 
 // The system's words for an error: errno's on POSIX, GetLastError's on Windows.
 #ifdef _WIN32
-std::string SystemReason(int, DWORD windowsError)
+// The cases that name a reason by its errno run on POSIX only.
+[[maybe_unused]] std::string SystemReason(int, DWORD windowsError)
 {
     return ReasonOf(windowsError);
 }
