@@ -127,8 +127,8 @@ void TWaypointIndex::Record(std::string_view name, TSequence sequence) noexcept
         shortTexts_[PairSlot(name, at)] = sequence;
     for (std::size_t at = 0; at < PiecesOf(name, 3); ++at) {
         TPiece& piece = trigrams_.Insert(TrigramAt(name, at));
-        piece.newest = sequence;
-        piece.count = 1;
+        piece.SetNewest(sequence);
+        piece.SetCount(1);
     }
     // One occurrence per position, even where a name repeats a quad-gram, so that the
     // occurrence of position p is simply the name's first plus p.
@@ -136,14 +136,14 @@ void TWaypointIndex::Record(std::string_view name, TSequence sequence) noexcept
     for (std::size_t at = 0; at < PiecesOf(name, 4); ++at) {
         TPiece& piece = quadGrams_.Insert(QuadGramAt(name, at));
         const auto occurrence = static_cast<std::uint32_t>(occurrences_.size());
-        const std::uint32_t older = piece.count ? piece.newest : kNone;
+        const std::uint32_t older = piece.count() != 0 ? piece.newest() : kNone;
         occurrences_.push_back({sequence, older});
         newerSteps_.push_back(kNoNewer);
         if (older != kNone)
             newerSteps_[older] = static_cast<std::uint8_t>(std::min<std::uint32_t>(occurrence - older, kFarNewer));
-        piece.newest = occurrence;
-        if (piece.count < kManyOccurrences)
-            ++piece.count;
+        piece.SetNewest(occurrence);
+        if (piece.count() < kManyOccurrences)
+            piece.SetCount(static_cast<std::uint8_t>(piece.count() + 1));
     }
 }
 
@@ -154,7 +154,7 @@ TWaypointIndex::TSequence TWaypointIndex::FindShort(std::string_view text) const
     case 2: return shortTexts_[PairSlot(text, 0)];
     default: {
         const TPiece* piece = trigrams_.Find(TrigramAt(text, 0));
-        return piece ? piece->newest : kNone;
+        return piece ? piece->newest() : kNone;
     }
     }
 }
@@ -218,12 +218,12 @@ TWaypointIndex::TSequence TWaypointIndex::FindByRarestQuadGram(std::string_view 
         const TPiece* piece = quadGrams_.Find(QuadGramAt(text, at));
         if (!piece)
             return kNone;
-        if (!rarest || piece->count < rarest->count)
+        if (!rarest || piece->count() < rarest->count())
             rarest = piece;
-        if (rarest->count == 1)
+        if (rarest->count() == 1)
             break;
     }
-    for (std::uint32_t at = rarest->newest; at != kNone; at = occurrences_[at].older) {
+    for (std::uint32_t at = rarest->newest(); at != kNone; at = occurrences_[at].older) {
         const TSequence sequence = occurrences_[at].sequence;
         if (LookupName(nodes_[sequence]).find(text) != std::string_view::npos)
             return sequence;
@@ -244,8 +244,8 @@ void TWaypointIndex::TPieceTable::Reserve(std::size_t more)
     TPieceTable grown;
     grown.slots_.resize(size);
     for (const TPiece& piece : slots_)
-        if (piece.count)
-            grown.Insert(piece.key) = piece;
+        if (piece.count() != 0)
+            grown.Insert(piece.key()) = piece;
     *this = std::move(grown);
 }
 
@@ -254,10 +254,10 @@ TWaypointIndex::TPiece& TWaypointIndex::TPieceTable::Insert(std::uint32_t key) n
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & mask) {
         TPiece& piece = slots_[slot];
-        if (piece.count && piece.key == key)
+        if (piece.count() != 0 && piece.key() == key)
             return piece;
-        if (!piece.count) {
-            piece.key = key;
+        if (piece.count() == 0) {
+            piece.SetKey(key);
             ++used_;
             return piece;
         }
@@ -271,9 +271,9 @@ const TWaypointIndex::TPiece* TWaypointIndex::TPieceTable::Find(std::uint32_t ke
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & mask) {
         const TPiece& piece = slots_[slot];
-        if (!piece.count)
+        if (piece.count() == 0)
             return nullptr;
-        if (piece.key == key)
+        if (piece.key() == key)
             return &piece;
     }
 }

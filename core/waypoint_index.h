@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -66,19 +67,35 @@ private:
     using TSequence = std::uint32_t;
     static constexpr std::uint32_t kNone = UINT32_MAX;
 
-    // What the index knows of one piece of three or four bytes. Packed: the table of a large
-    // file's quad-grams is most of the index, and nine bytes a slot instead of twelve is a
-    // quarter of it.
-#pragma pack(push, 1)
-    struct TPiece {
-        std::uint32_t key = 0;    // the bytes, first byte highest
-        std::uint32_t newest = 0; // trigrams: the newest waypoint; quad-grams: its newest occurrence
-        // Trigrams: 1; quad-grams: the length of the chain, up to kManyOccurrences; 0 marks a
-        // free slot.
-        std::uint8_t count = 0;
+    // What the index knows of one piece of three or four bytes, in nine bytes without padding:
+    // the table of a large file's quad-grams is most of the index, and nine bytes a slot instead
+    // of twelve is a quarter of it. The numbers are copied in and out, never referred to where
+    // they lie, since they lie at any address.
+    class TPiece {
+    public:
+        // The bytes, first byte highest.
+        std::uint32_t key() const noexcept { return Number(0); }
+        // Trigrams: the newest waypoint; quad-grams: its newest occurrence.
+        std::uint32_t newest() const noexcept { return Number(4); }
+        // Trigrams: 1; quad-grams: the length of the chain, up to kManyOccurrences; 0 marks a free
+        // slot.
+        std::uint8_t count() const noexcept { return bytes_[8]; }
+        void SetKey(std::uint32_t key) noexcept { SetNumber(0, key); }
+        void SetNewest(std::uint32_t newest) noexcept { SetNumber(4, newest); }
+        void SetCount(std::uint8_t count) noexcept { bytes_[8] = count; }
+
+    private:
+        std::uint32_t Number(std::size_t at) const noexcept
+        {
+            std::uint32_t number;
+            std::memcpy(&number, bytes_ + at, sizeof number);
+            return number;
+        }
+        void SetNumber(std::size_t at, std::uint32_t number) noexcept { std::memcpy(bytes_ + at, &number, sizeof number); }
+
+        unsigned char bytes_[9] = {};
     };
-#pragma pack(pop)
-    // A chain this long or longer counts as this long: long chains are never the rarest.
+    static_assert(sizeof(TPiece) == 9);
     static constexpr std::uint8_t kManyOccurrences = UINT8_MAX;
 
     // An open-addressing table of pieces: one probe, usually one cache line, per lookup.
