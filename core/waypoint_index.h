@@ -91,7 +91,10 @@ private:
             std::memcpy(&number, bytes_ + at, sizeof number);
             return number;
         }
-        void SetNumber(std::size_t at, std::uint32_t number) noexcept { std::memcpy(bytes_ + at, &number, sizeof number); }
+        void SetNumber(std::size_t at, std::uint32_t number) noexcept
+        {
+            std::memcpy(bytes_ + at, &number, sizeof number);
+        }
 
         unsigned char bytes_[9] = {};
     };
