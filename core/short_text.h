@@ -22,7 +22,6 @@ public:
 
     std::string_view view() const { return {bytes_, size_}; }
     operator std::string_view() const { return view(); }
-    const char* data() const { return bytes_; }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     std::size_t find(std::string_view text) const { return view().find(text); }

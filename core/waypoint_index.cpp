@@ -11,11 +11,10 @@ namespace {
 constexpr std::size_t kSingleBytes = 256;
 constexpr std::size_t kShortTextSlots = kSingleBytes + 256 * 256;
 
-// The part of a name that lookups see.
+// The name that lookups see: the node holds no more than its first TWaypoints::kTextLength bytes.
 std::string_view LookupName(const TWaypoint& node)
 {
-    const std::string_view name = node.name;
-    return name.substr(0, std::min(name.size(), TWaypoints::kTextLength));
+    return node.name;
 }
 
 std::uint32_t Byte(std::string_view text, std::size_t at)

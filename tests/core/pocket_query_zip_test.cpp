@@ -86,6 +86,13 @@ struct TRun {
     }
     TAddRatingsOutcome Rate(const fs::path& path) { return job.AddRatings(path.string()); }
     std::string Temporary() const { return (scratch.path() / "tmp").string(); }
+    // Puts `bytes` where a pocket query's zip is saved, named as the site names it.
+    fs::path PutZip(const std::string& bytes) const
+    {
+        const fs::path zip = scratch.path() / "1234567.zip";
+        WriteBytes(zip, bytes);
+        return zip;
+    }
 
     TScratchFolder scratch;
     TLog log;
@@ -234,8 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Archives, RatedZipTest,
 TEST(PocketQueryZipTest, NamesOfAllMembersInMemberOrder)
 {
     TRun run(kCacheRatings);
-    const fs::path zip = run.scratch.path() / "1234567.zip";
-    WriteBytes(zip, ZipFixture("pocket_query.zip"));
+    const fs::path zip = run.PutZip(ZipFixture("pocket_query.zip"));
     TPocketQueryZip pocketQuery(zip.string(), run.Temporary());
     TRecordingMessenger messenger;
 
@@ -256,9 +262,8 @@ TEST(PocketQueryZipTest, NamesOfAllMembersInMemberOrder)
 TEST(PocketQueryZipTest, NoRatingLeavesTheZipAlone)
 {
     TRun run({});
-    const fs::path zip = run.scratch.path() / "1234567.zip";
     const std::string before = ZipFixture("infozip_comment.zip");
-    WriteBytes(zip, before);
+    const fs::path zip = run.PutZip(before);
 
     EXPECT_EQ(run.Rate(zip), TAddRatingsOutcome::NoRatings);
 
@@ -272,9 +277,8 @@ TEST(PocketQueryZipTest, NoRatingLeavesTheZipAlone)
 TEST(PocketQueryZipTest, CancelledRunLeavesTheZipAndNothingElse)
 {
     TRun run(kCacheRatings);
-    const fs::path zip = run.scratch.path() / "1234567.zip";
     const std::string before = ZipFixture("python_comments.zip");
-    WriteBytes(zip, before);
+    const fs::path zip = run.PutZip(before);
     run.http.duringPost = [&run] { run.job.Cancel(); };
 
     EXPECT_EQ(run.Rate(zip), TAddRatingsOutcome::Cancelled);
@@ -290,9 +294,8 @@ TEST(PocketQueryZipTest, CancelledRunLeavesTheZipAndNothingElse)
 TEST(PocketQueryZipTest, CancelEndsTheWaitForAnotherRunsCopy)
 {
     TRun run(kCacheRatings);
-    const fs::path zip = run.scratch.path() / "1234567.zip";
     const std::string before = ZipFixture("pocket_query.zip");
-    WriteBytes(zip, before);
+    const fs::path zip = run.PutZip(before);
     THeldTemporaryCopy other(run.scratch.path() / "tmp");
     ASSERT_TRUE(other.IsHeld());
     run.window.duringWait = [&run] {
@@ -318,9 +321,8 @@ TEST(PocketQueryZipTest, CancelEndsTheWaitForAnotherRunsCopy)
 TEST(PocketQueryZipTest, RewriteFailureIsShownOnceTheZipAndItsFilesAreLetGo)
 {
     TRun run(kCacheRatings);
-    const fs::path zip = run.scratch.path() / "1234567.zip";
     const std::string before = ZipFixture("pocket_query.zip");
-    WriteBytes(zip, before);
+    const fs::path zip = run.PutZip(before);
     fs::permissions(zip, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     std::vector<std::string> left_at_message;
     bool zip_held_at_message = true;
@@ -426,8 +428,7 @@ TEST_P(RefusedZipTest, WarnsSendsNothingAndLeavesTheZipAsItWas)
     TRun run(kCacheRatings);
     const std::string before = GetParam().archive();
     ASSERT_FALSE(before.empty());
-    const fs::path zip = run.scratch.path() / "1234567.zip";
-    WriteBytes(zip, before);
+    const fs::path zip = run.PutZip(before);
 
     EXPECT_EQ(run.Rate(zip), TAddRatingsOutcome::NotStarted);
 
@@ -479,8 +480,7 @@ class InflatedBoundTest : public ::testing::TestWithParam<TBoundCase> { };
 TEST_P(InflatedBoundTest, MemberPastTheBoundRefusesTheZip)
 {
     TRun run(kCacheRatings);
-    const fs::path zip = run.scratch.path() / "1234567.zip";
-    WriteBytes(zip, ZipFixture("pocket_query.zip"));
+    const fs::path zip = run.PutZip(ZipFixture("pocket_query.zip"));
     TZipLimits limits;
     limits.maxInflatedSize = GetParam().bound;
     TPocketQueryZip pocketQuery(zip.string(), run.Temporary(), limits);
