@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/http_failure.h"
+
 // The HTTP client as the ratings exchange drives it. The exchange knows nothing of sockets or
 // files: the reply file in service/ stands behind this, in front of a transport, and tests put
 // scripted fakes here.
@@ -26,6 +28,9 @@ public:
 
     // The name under which the last reply body was kept ("api.php" for the service).
     virtual std::string DocName() const = 0;
+
+    // Why the last Post failed; kind None after one that did not.
+    virtual THttpFailure LastFailure() const { return {}; }
 
     // The document-end handler: closes the reply file if it is still open. Harmless when not.
     virtual void DocEnd() = 0;
@@ -51,6 +56,7 @@ public:
     bool Post(const std::string& url, const std::string& body) override { return client_.Post(url, body); }
     void Abort() override { client_.Abort(); }
     std::string DocName() const override { return client_.DocName(); }
+    THttpFailure LastFailure() const override { return client_.LastFailure(); }
     void DocEnd() override { client_.DocEnd(); }
     bool ReadReply(const TReplyPiece& take) override { return client_.ReadReply(take); }
     void ForgetReplies() override { client_.ForgetReplies(); }
@@ -89,6 +95,8 @@ public:
     virtual bool Post(const std::string& url, const std::string& body) = 0;
     virtual void Abort() = 0;
     virtual std::string DocName() const = 0;
+    // Why the last Post failed; kind None after one that did not.
+    virtual THttpFailure LastFailure() const { return {}; }
     // Whether the reply whose body begins names a new location: the request goes on to that
     // location, and that body is never read.
     virtual bool Relocating() const { return false; }
