@@ -20,7 +20,7 @@ enum class THttpFailureKind {
     CertificateUntrusted,
     CertificateWrongHost,
     CertificateExpired,
-    TlsFailed,          // the secure connection could not be set up for another reason
+    TlsFailed, // the secure connection could not be set up for another reason
 };
 
 struct THttpFailure {
