@@ -191,7 +191,7 @@ TFileReplacement::TResult TPosixReplacement::Replace()
 
     // The copy stays open, and so locked, until it has taken the file's place: another run of
     // this user waiting for the same temporary name must not empty it before then.
-    if (!file_.TakeAttributesOf(original) || !file_.Sync())
+    if (!file_.TakeAttributesOf(original) || !file_.Sync() || !file_.HoldsAllWritten())
         return Fail(TResult::WriteFailed, temporaryPath_, file_.FailureReason());
     if (!TargetUnchanged())
         return Fail(TResult::ReplaceFailed, targetPath_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
@@ -217,8 +217,9 @@ TFileReplacement::TResult TPosixReplacement::ReplaceFromBeside(const TPosixFile&
     if (!created)
         return Fail(TResult::ReplaceFailed, besidePath, beside_.FailureReason());
     if (!CopyContent(temporaryPath_, beside_))
-        return Fail(TResult::WriteFailed, besidePath, LastSystemReason());
-    if (!beside_.TakeAttributesOf(original) || !beside_.Sync())
+        return Fail(TResult::WriteFailed, besidePath,
+            beside_.FailureReason().empty() ? LastSystemReason() : beside_.FailureReason());
+    if (!beside_.TakeAttributesOf(original) || !beside_.Sync() || !beside_.HoldsAllWritten())
         return Fail(TResult::WriteFailed, besidePath, beside_.FailureReason());
     if (!TargetUnchanged() || !beside_.IsNamed(targetFolder_, besideName_))
         return Fail(TResult::ReplaceFailed, targetPath_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));

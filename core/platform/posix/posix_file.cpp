@@ -363,20 +363,28 @@ bool TPosixFile::Write(const char* data, std::size_t size)
 {
     if (fd_ < 0)
         return false;
+    // Linux writes at most about 2 GiB at once; in pieces below that, a short count is never
+    // the system's own limit.
+    constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
     while (size > 0) {
-        const ssize_t written = ::write(fd_, data, size);
+        const std::size_t piece = std::min(size, kLargestWrite);
+        const ssize_t written = ::write(fd_, data, piece);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             return Failed();
         }
-        if (written == 0) {
-            errno = EIO;
+        if (written > 0)
+            Written(static_cast<unsigned long long>(written));
+        // A plain file takes a whole write unless its disk is full: a nearly full FAT drive
+        // (fusefat) takes part of one, then "takes" the next without storing it. Writing on
+        // after a short count would leave a hole that no later call reports.
+        if (static_cast<std::size_t>(written) < piece) {
+            errno = ENOSPC;
             return Failed();
         }
         data += written;
-        size -= static_cast<std::size_t>(written);
-        Written(static_cast<unsigned long long>(written));
+        size -= piece;
     }
     return true;
 }
@@ -460,6 +468,19 @@ bool TPosixFile::TakeAttributesOf(const TPosixFile& original)
 bool TPosixFile::Sync()
 {
     return (fd_ >= 0 && ::fsync(fd_) == 0) || Failed();
+}
+
+bool TPosixFile::HoldsAllWritten()
+{
+    struct stat info { };
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0)
+        return Failed();
+    if (static_cast<unsigned long long>(info.st_size) == written_)
+        return true;
+    // The file system lost bytes that every call said it had taken: a full disk that would not
+    // say so.
+    errno = ENOSPC;
+    return Failed();
 }
 
 bool TPosixFile::SyncAndClose()

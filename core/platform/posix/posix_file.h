@@ -81,6 +81,10 @@ public:
     bool TakeAttributesOf(const TPosixFile& original);
     // Flushes the content to the disk; the file stays open.
     bool Sync();
+    // Whether the file is as long as everything written to it since it was opened, as the file
+    // system reports it: a drive that drops writes it said it took fails here. Only for a file
+    // written from its start.
+    bool HoldsAllWritten();
     // Flushes the content to the disk and closes; true only when both worked.
     bool SyncAndClose();
     bool Close() override;
