@@ -271,41 +271,61 @@ TPosixFile TPosixFile::OpenTemporaryCopy(
     const std::string& path, const TFileIdentity& reading, const TWaitTurn& wait, bool& cancelled)
 {
     cancelled = false;
+    const std::size_t separator = path.rfind('/');
+    const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+    const TFolder folder = TFolder::Open(separator == std::string::npos ? "." : path.substr(0, separator + 1));
+    if (!folder.IsOpen())
+        return Opened(-1, LastSystemReason());
     // Another run of this user may hold the copy until it has put it in place; this run waits
-    // for that, a bounded while, rather than fail at once. Each try opens the name afresh: the
-    // file the other run held has become that run's GPX file by then, and must not be emptied.
+    // for that, a bounded while, rather than fail at once.
     const auto deadline = std::chrono::steady_clock::now() + kTemporaryCopyWait;
     for (;;) {
+        // Always a new file: one found under the name may be open elsewhere still, and whoever
+        // holds it would write into the user's file once it has taken that file's place.
+        TPosixFile file(OpenRetrying(
+            folder.fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
         std::string reason;
-        const int fd = OpenForWriting(AT_FDCWD, path, 0, TOwners::Anyone, reason, &reading);
-        TPosixFile file = Opened(fd, reason);
-        if (!file.IsOpen())
-            return file;
-        if (::flock(file.fd_, LOCK_EX | LOCK_NB) == 0) {
-            struct stat held {
-            }, named{};
-            const bool stillNamed = ::fstat(file.fd_, &held) == 0 && ::lstat(path.c_str(), &named) == 0
-                && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-            if (stillNamed && ::ftruncate(file.fd_, 0) == 0)
-                return file;
-            if (!stillNamed && std::chrono::steady_clock::now() < deadline)
-                continue;
-            reason = stillNamed ? LastSystemReason() : std::string(ReasonFor(TFileRefusal::InUse));
+        TTemporaryName found = TTemporaryName::HeldByAnotherRun;
+        if (file.IsOpen()) {
+            // Until it is locked, another run may take it for a leftover and remove it.
+            if (::flock(file.fd_, LOCK_EX | LOCK_NB) == 0 && file.IsNamed(folder, name)) {
+                if (file.IsOwnPlainFile(reason))
+                    return file;
+                folder.RemoveIfNames(name, file);
+                return Opened(-1, reason);
+            }
             file.Close();
-            return Opened(-1, reason);
+            found = TTemporaryName::Cleared;
+        } else if (errno != EEXIST) {
+            return Opened(-1, LastSystemReason());
+        } else {
+            found = folder.ClearTemporaryName(name, reading, reason);
         }
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-            reason = errno == EWOULDBLOCK ? std::string(ReasonFor(TFileRefusal::InUse)) : LastSystemReason();
-            file.Close();
+        if (found == TTemporaryName::Refused)
             return Opened(-1, reason);
-        }
-        // Let go while waiting: the other run may be waiting for a copy of ours just as well.
-        file.Close();
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Opened(-1, std::string(ReasonFor(TFileRefusal::InUse)));
+        if (found == TTemporaryName::Cleared)
+            continue;
         if (!wait(kWaitLookInterval)) {
             cancelled = true;
             return file;
         }
     }
+}
+
+bool TPosixFile::IsOwnPlainFile(std::string& reason) const
+{
+    TFileStatus status;
+    if (!Status(status))
+        reason = LastSystemReason();
+    else if (!status.regular || status.links != 1)
+        reason = ReasonFor(TFileRefusal::NotAPlainFile);
+    else if (status.owner != ::geteuid())
+        reason = ReasonFor(TFileRefusal::NotYours);
+    else
+        return true;
+    return false;
 }
 
 TPosixFile TPosixFile::CreateExclusive(const std::string& path)
@@ -376,11 +396,20 @@ bool TPosixFile::Write(const char* data, std::size_t size)
         }
         if (written > 0)
             Written(static_cast<unsigned long long>(written));
-        // A plain file takes a whole write unless its disk is full: a nearly full FAT drive
-        // (fusefat) takes part of one, then "takes" the next without storing it. Writing on
-        // after a short count would leave a hole that no later call reports.
+        // A plain file takes a whole write unless its disk is full or its size limit reached.
+        // The write of the rest tells the limit (EFBIG, or its signal); anything else is the
+        // full disk, whatever the drive says: a nearly full FAT drive (fusefat) answers EPERM,
+        // or "takes" the rest without storing it.
         if (static_cast<std::size_t>(written) < piece) {
-            errno = ENOSPC;
+            const std::size_t rest = piece - static_cast<std::size_t>(written);
+            ssize_t again;
+            do {
+                again = ::write(fd_, data + written, rest);
+            } while (again < 0 && errno == EINTR);
+            if (again > 0)
+                Written(static_cast<unsigned long long>(again));
+            if (again >= 0 || errno != EFBIG)
+                errno = ENOSPC;
             return Failed();
         }
         data += written;
@@ -577,6 +606,55 @@ void TFolder::RemoveLeftover(const std::string& name) const
     // A run that is still writing its copy holds the lock; one that was killed holds nothing.
     if (::flock(file.fd_, LOCK_EX | LOCK_NB) == 0)
         RemoveIfNames(name, file);
+}
+
+TTemporaryName TFolder::ClearTemporaryName(
+    const std::string& name, const TFileIdentity& reading, std::string& reason) const
+{
+    TFileStatus status;
+    if (!Status(name, status)) {
+        if (errno == ENOENT)
+            return TTemporaryName::Cleared;
+        reason = LastSystemReason();
+        return TTemporaryName::Refused;
+    }
+    if (status.owner != ::geteuid()) {
+        // Someone else's, in a folder that only this user may enter: put there while the folder
+        // was open to others, or a copy of a killed run that had already taken another owner.
+        // Its name goes; whoever holds it keeps a file that is no one's.
+        const bool removed = ::unlinkat(fd_, name.c_str(), 0) == 0
+            || (errno == EISDIR && ::unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0);
+        if (removed || errno == ENOENT)
+            return TTemporaryName::Cleared;
+        reason = LastSystemReason();
+        return TTemporaryName::Refused;
+    }
+    // This user's own: never written through a link, nor over the file being read.
+    const TPosixFile file = TPosixFile::OpenToInspect(*this, name);
+    if (!file.IsOpen() && errno == ENOENT)
+        return TTemporaryName::Cleared;
+    TFileStatus held;
+    if (!file.IsOpen() || !file.Status(held)) {
+        reason = LastSystemReason();
+        return TTemporaryName::Refused;
+    }
+    if (!held.regular || held.links != 1) {
+        reason = ReasonFor(TFileRefusal::NotAPlainFile);
+        return TTemporaryName::Refused;
+    }
+    if (held.identity.SameFile(reading)) {
+        reason = ReasonFor(TFileRefusal::FileBeingRead);
+        return TTemporaryName::Refused;
+    }
+    // A run that is still writing its copy holds the lock; one that was killed holds nothing.
+    if (::flock(file.fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return TTemporaryName::HeldByAnotherRun;
+        reason = LastSystemReason();
+        return TTemporaryName::Refused;
+    }
+    RemoveIfNames(name, file);
+    return TTemporaryName::Cleared;
 }
 
 void TFolder::RemoveIfNames(const std::string& name, const TPosixFile& file) const

@@ -41,10 +41,12 @@ public:
     // `path` and anything that is not a plain file. The file is locked for as long as it stays
     // open: a file that another open one holds is refused, and left as it is.
     static TPosixFile OpenNoFollow(const std::string& path);
-    // The same for the temporary copy in this user's private folder, which vouches for what it
-    // holds: a copy left there by a killed run may carry the owner of the file it was made for.
-    // The file `reading` is refused and left as it is: a copy written over the file being read
-    // would empty it.
+    // Creates the temporary copy `path` in this user's private folder, always as a new file of
+    // this user's, locked. What already has the name is cleared away when it is not this user's
+    // (planted while the folder was open to others, or a killed run's copy that had taken the
+    // owner of the file it was made for) or is a copy of a killed run; a link, anything but a
+    // plain file of one name, and the file `reading` are refused and left as they are: a copy
+    // written over the file being read would empty it.
     // While another run of this user holds the copy, this waits for it up to kTemporaryCopyWait,
     // a turn of `wait` between two looks; `cancelled` tells when a turn ended the wait.
     static TPosixFile OpenTemporaryCopy(
@@ -64,6 +66,9 @@ public:
     static TPosixFile OpenToInspect(const TFolder& folder, const std::string& name);
 
     bool IsOpen() const { return fd_ >= 0; }
+    // Whether the open file is a plain file of one name that this user owns; `reason` says why
+    // not.
+    bool IsOwnPlainFile(std::string& reason) const;
     // Writes all of `data`, or reports failure.
     bool Write(const char* data, std::size_t size) override;
     // Copies inside the kernel (copy_file_range, Linux's), so that the bytes never pass through
@@ -108,6 +113,9 @@ private:
 };
 
 enum class TRenameResult { Done, OtherFileSystem, Failed };
+
+// What became of an entry that had the temporary copy's name.
+enum class TTemporaryName { Cleared, HeldByAnotherRun, Refused };
 
 // A folder held open: its entries are found in this very folder however the path to it changes
 // meanwhile (a link on the way swapped, the folder moved or replaced).
@@ -159,6 +167,9 @@ public:
 private:
     friend class TPosixFile;
     explicit TFolder(int fd) : fd_(fd) { }
+    // Clears the entry `name`, found where the temporary copy is to be created, out of the way
+    // (TPosixFile::OpenTemporaryCopy); `reason` says why it stays when it is Refused.
+    TTemporaryName ClearTemporaryName(const std::string& name, const TFileIdentity& reading, std::string& reason) const;
     void Close();
 
     int fd_ = -1;
