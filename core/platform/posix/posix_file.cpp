@@ -267,65 +267,13 @@ TPosixFile TPosixFile::OpenNoFollow(const std::string& path)
     return file;
 }
 
-TPosixFile TPosixFile::OpenTemporaryCopy(
-    const std::string& path, const TFileIdentity& reading, const TWaitTurn& wait, bool& cancelled)
+bool TPosixFile::TryLock() const
 {
-    cancelled = false;
-    const std::size_t separator = path.rfind('/');
-    const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
-    const TFolder folder = TFolder::Open(separator == std::string::npos ? "." : path.substr(0, separator + 1));
-    if (!folder.IsOpen())
-        return Opened(-1, LastSystemReason());
-    // Another run of this user may hold the copy until it has put it in place; this run waits
-    // for that, a bounded while, rather than fail at once.
-    const auto deadline = std::chrono::steady_clock::now() + kTemporaryCopyWait;
-    for (;;) {
-        // Always a new file: one found under the name may be open elsewhere still, and whoever
-        // holds it would write into the user's file once it has taken that file's place.
-        TPosixFile file(OpenRetrying(
-            folder.fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-        std::string reason;
-        TTemporaryName found = TTemporaryName::HeldByAnotherRun;
-        if (file.IsOpen()) {
-            // Until it is locked, another run may take it for a leftover and remove it.
-            if (::flock(file.fd_, LOCK_EX | LOCK_NB) == 0 && file.IsNamed(folder, name)) {
-                if (file.IsOwnPlainFile(reason))
-                    return file;
-                folder.RemoveIfNames(name, file);
-                return Opened(-1, reason);
-            }
-            file.Close();
-            found = TTemporaryName::Cleared;
-        } else if (errno != EEXIST) {
-            return Opened(-1, LastSystemReason());
-        } else {
-            found = folder.ClearTemporaryName(name, reading, reason);
-        }
-        if (found == TTemporaryName::Refused)
-            return Opened(-1, reason);
-        if (std::chrono::steady_clock::now() >= deadline)
-            return Opened(-1, std::string(ReasonFor(TFileRefusal::InUse)));
-        if (found == TTemporaryName::Cleared)
-            continue;
-        if (!wait(kWaitLookInterval)) {
-            cancelled = true;
-            return file;
-        }
-    }
-}
-
-bool TPosixFile::IsOwnPlainFile(std::string& reason) const
-{
-    TFileStatus status;
-    if (!Status(status))
-        reason = LastSystemReason();
-    else if (!status.regular || status.links != 1)
-        reason = ReasonFor(TFileRefusal::NotAPlainFile);
-    else if (status.owner != ::geteuid())
-        reason = ReasonFor(TFileRefusal::NotYours);
-    else
-        return true;
-    return false;
+    int locked;
+    do {
+        locked = fd_ < 0 ? -1 : ::flock(fd_, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    return locked == 0;
 }
 
 TPosixFile TPosixFile::CreateExclusive(const std::string& path)
@@ -583,16 +531,9 @@ bool TFolder::MayWrite(const std::string& name) const
     return ::faccessat(fd_, name.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-TRenameResult TFolder::RenameInto(const std::string& from, const std::string& to) const
+TRenameResult TFolder::RenameTo(const std::string& from, const TFolder& to_folder, const std::string& to) const
 {
-    if (fd_ >= 0 && ::renameat(AT_FDCWD, from.c_str(), fd_, to.c_str()) == 0)
-        return TRenameResult::Done;
-    return errno == EXDEV ? TRenameResult::OtherFileSystem : TRenameResult::Failed;
-}
-
-TRenameResult TFolder::RenameWithin(const std::string& from, const std::string& to) const
-{
-    if (fd_ >= 0 && ::renameat(fd_, from.c_str(), fd_, to.c_str()) == 0)
+    if (fd_ >= 0 && to_folder.fd_ >= 0 && ::renameat(fd_, from.c_str(), to_folder.fd_, to.c_str()) == 0)
         return TRenameResult::Done;
     return errno == EXDEV ? TRenameResult::OtherFileSystem : TRenameResult::Failed;
 }
@@ -606,55 +547,6 @@ void TFolder::RemoveLeftover(const std::string& name) const
     // A run that is still writing its copy holds the lock; one that was killed holds nothing.
     if (::flock(file.fd_, LOCK_EX | LOCK_NB) == 0)
         RemoveIfNames(name, file);
-}
-
-TTemporaryName TFolder::ClearTemporaryName(
-    const std::string& name, const TFileIdentity& reading, std::string& reason) const
-{
-    TFileStatus status;
-    if (!Status(name, status)) {
-        if (errno == ENOENT)
-            return TTemporaryName::Cleared;
-        reason = LastSystemReason();
-        return TTemporaryName::Refused;
-    }
-    if (status.owner != ::geteuid()) {
-        // Someone else's, in a folder that only this user may enter: put there while the folder
-        // was open to others, or a copy of a killed run that had already taken another owner.
-        // Its name goes; whoever holds it keeps a file that is no one's.
-        const bool removed = ::unlinkat(fd_, name.c_str(), 0) == 0
-            || (errno == EISDIR && ::unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0);
-        if (removed || errno == ENOENT)
-            return TTemporaryName::Cleared;
-        reason = LastSystemReason();
-        return TTemporaryName::Refused;
-    }
-    // This user's own: never written through a link, nor over the file being read.
-    const TPosixFile file = TPosixFile::OpenToInspect(*this, name);
-    if (!file.IsOpen() && errno == ENOENT)
-        return TTemporaryName::Cleared;
-    TFileStatus held;
-    if (!file.IsOpen() || !file.Status(held)) {
-        reason = LastSystemReason();
-        return TTemporaryName::Refused;
-    }
-    if (!held.regular || held.links != 1) {
-        reason = ReasonFor(TFileRefusal::NotAPlainFile);
-        return TTemporaryName::Refused;
-    }
-    if (held.identity.SameFile(reading)) {
-        reason = ReasonFor(TFileRefusal::FileBeingRead);
-        return TTemporaryName::Refused;
-    }
-    // A run that is still writing its copy holds the lock; one that was killed holds nothing.
-    if (::flock(file.fd_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
-            return TTemporaryName::HeldByAnotherRun;
-        reason = LastSystemReason();
-        return TTemporaryName::Refused;
-    }
-    RemoveIfNames(name, file);
-    return TTemporaryName::Cleared;
 }
 
 void TFolder::RemoveIfNames(const std::string& name, const TPosixFile& file) const

@@ -41,16 +41,6 @@ public:
     // `path` and anything that is not a plain file. The file is locked for as long as it stays
     // open: a file that another open one holds is refused, and left as it is.
     static TPosixFile OpenNoFollow(const std::string& path);
-    // Creates the temporary copy `path` in this user's private folder, always as a new file of
-    // this user's, locked. What already has the name is cleared away when it is not this user's
-    // (planted while the folder was open to others, or a killed run's copy that had taken the
-    // owner of the file it was made for) or is a copy of a killed run; a link, anything but a
-    // plain file of one name, and the file `reading` are refused and left as they are: a copy
-    // written over the file being read would empty it.
-    // While another run of this user holds the copy, this waits for it up to kTemporaryCopyWait,
-    // a turn of `wait` between two looks; `cancelled` tells when a turn ended the wait.
-    static TPosixFile OpenTemporaryCopy(
-        const std::string& path, const TFileIdentity& reading, const TWaitTurn& wait, bool& cancelled);
     // Creates `path` with mode 0600; fails when anything already has that name.
     static TPosixFile CreateExclusive(const std::string& path);
     // Creates `name` in `folder` with mode 0600; fails when anything already has that name.
@@ -66,9 +56,8 @@ public:
     static TPosixFile OpenToInspect(const TFolder& folder, const std::string& name);
 
     bool IsOpen() const { return fd_ >= 0; }
-    // Whether the open file is a plain file of one name that this user owns; `reason` says why
-    // not.
-    bool IsOwnPlainFile(std::string& reason) const;
+    // Locks the file (flock) until it closes, or fails at once when another holds it.
+    bool TryLock() const;
     // Writes all of `data`, or reports failure.
     bool Write(const char* data, std::size_t size) override;
     // Copies inside the kernel (copy_file_range, Linux's), so that the bytes never pass through
@@ -114,9 +103,6 @@ private:
 
 enum class TRenameResult { Done, OtherFileSystem, Failed };
 
-// What became of an entry that had the temporary copy's name.
-enum class TTemporaryName { Cleared, HeldByAnotherRun, Refused };
-
 // A folder held open: its entries are found in this very folder however the path to it changes
 // meanwhile (a link on the way swapped, the folder moved or replaced).
 class TFolder {
@@ -141,10 +127,9 @@ public:
     // Whether this user may write the file `name`. A file without any write bit counts as
     // read-only even for a user whom the system would let write it anyway.
     bool MayWrite(const std::string& name) const;
-    // Puts the file at `from` in the place of the entry `to` of this folder, in one step.
-    TRenameResult RenameInto(const std::string& from, const std::string& to) const;
-    // The same for two entries of this folder.
-    TRenameResult RenameWithin(const std::string& from, const std::string& to) const;
+    // Puts the entry `from` of this folder in the place of the entry `to` of `to_folder`, in one
+    // step.
+    TRenameResult RenameTo(const std::string& from, const TFolder& to_folder, const std::string& to) const;
     // Removes the entry `name` when it is a copy left by a run that ended without cleaning up:
     // a plain file without other names, of this user, that no running run holds locked.
     // Anything else stays: in a shared folder another user's file is theirs.
@@ -167,9 +152,6 @@ public:
 private:
     friend class TPosixFile;
     explicit TFolder(int fd) : fd_(fd) { }
-    // Clears the entry `name`, found where the temporary copy is to be created, out of the way
-    // (TPosixFile::OpenTemporaryCopy); `reason` says why it stays when it is Refused.
-    TTemporaryName ClearTemporaryName(const std::string& name, const TFileIdentity& reading, std::string& reason) const;
     void Close();
 
     int fd_ = -1;
