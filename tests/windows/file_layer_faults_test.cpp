@@ -175,6 +175,30 @@ TEST_F(WindowsFileLayerTest, ReadOnlyFileIsLeftAlone)
     ExpectNoLeftovers();
 }
 
+// A drive that takes no writing at all (a locked SD card, a write-protected stick) leaves the file
+// as it was, and the message names the file, not a copy that the run never got to make there.
+// CTest hands in such a drive, with a GPX file on it.
+TEST_F(WindowsFileLayerTest, FileOnAReadOnlyDriveIsNamedInTheMessage)
+{
+    const char* drive = std::getenv("TAVORINE_TEST_READ_ONLY_DRIVE");
+    const fs::path gpx = drive == nullptr || *drive == '\0' ? fs::path() : fs::path(std::string(drive) + "\\ro.gpx");
+    if (gpx.empty() || !fs::exists(gpx))
+        GTEST_SKIP() << "no read-only drive: TAVORINE_TEST_READ_ONLY_DRIVE names none (it needs FUSE and fusefat)";
+    TRecordingMessenger loaded;
+    list_.LoadGpx(Utf8FromPath(gpx), loaded);
+    ASSERT_EQ(list_.GetCount(), 1);
+    list_.SetRating("GC1", "4.5");
+
+    EXPECT_FALSE(Rewrite(gpx, temporaryFolder_));
+    ASSERT_EQ(messenger_.messages.size(), 1u);
+    const std::string& text = messenger_.messages.front().first;
+    const std::string named = "Failed to replace GPX file\n" + Utf8FromPath(gpx) + ": ";
+    EXPECT_EQ(text.substr(0, named.size()), named) << text;
+    EXPECT_EQ(ReadContent(gpx), kOriginal);
+    EXPECT_EQ(Entries(gpx.parent_path()), std::vector<std::string>{"ro.gpx"});
+    EXPECT_EQ(Entries(temporaryFolder_), std::vector<std::string>{});
+}
+
 // The rewritten file is the same file to the user: hidden stays hidden, archived stays archived.
 TEST_F(WindowsFileLayerTest, AttributesAreKept)
 {
