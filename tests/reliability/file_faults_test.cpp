@@ -240,6 +240,7 @@ TEST_F(FileFaultsTest, FolderWithoutWritePermission)
         for (const auto& entry : fs::recursive_directory_iterator(scratch_.path()))
             ASSERT_EQ(::lchown(entry.path().c_str(), uid, gid), 0);
         ASSERT_EQ(::chown(scratch_.path().c_str(), uid, gid), 0);
+        run.asAnotherUser = true;
         run.inChild = [uid, gid] {
             if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
                 ::_exit(125);
@@ -535,6 +536,7 @@ TEST_P(NeighbourPlantTest, OwnersRewriteAcrossFileSystemsGoesOn)
 
     TCliRun run = Run(gpx_path());
     run.environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(elsewhere.path.string()));
+    run.asAnotherUser = true;
     run.inChild = [uid, gid] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
             ::_exit(125);
