@@ -539,6 +539,35 @@ TEST_F(OtherDriveTest, CopyBesideTheFileOfAnotherUserIsLeftAlone)
     EXPECT_EQ(Entries(temporaryFolder_), std::vector<std::string>{});
 }
 
+// A file of another user's under the temporary copy's name (left in a temporary folder that was
+// once open to others) never becomes the user's file: it goes, and the copy is a new file of the
+// user's own. CTest hands in such a file, as for the test above.
+TEST_F(OtherDriveTest, TemporaryCopyOfAnotherUserNeverBecomesTheFile)
+{
+    const char* foreign = std::getenv("TAVORINE_TEST_FOREIGN_TEMPORARY_COPY");
+    if (foreign == nullptr || *foreign == '\0' || !fs::exists(foreign))
+        GTEST_SKIP()
+            << "no file of another user: TAVORINE_TEST_FOREIGN_TEMPORARY_COPY names none (only root makes one)";
+    fs::create_directory(folder_ / "gpx");
+    const fs::path gpx = folder_ / "gpx" / "caches.gpx";
+    PrepareRatedFile(gpx);
+    const fs::path temporary = folder_ / "tmp";
+    fs::create_directory(temporary);
+    const fs::path theirs = temporary / "tav1.TMP";
+    // A rename on the same drive keeps the owner.
+    ASSERT_TRUE(MoveFileExW(fs::path(foreign).c_str(), theirs.c_str(), 0)) << GetLastError();
+    const std::string theirOwner = OwnerOf(theirs);
+    const std::string ourOwner = OwnerOf(gpx);
+    ASSERT_NE(ourOwner, "");
+    ASSERT_NE(theirOwner, ourOwner);
+
+    ASSERT_TRUE(Rewrite(gpx, temporary));
+    EXPECT_EQ(messenger_.messages, TMessages{});
+    EXPECT_EQ(ReadContent(gpx), kRated);
+    EXPECT_EQ(OwnerOf(gpx), ourOwner);
+    ExpectNoLeftovers(gpx, temporary);
+}
+
 // Another run is writing its copy beside the same file: it stays as it is, and this run writes
 // a copy of its own name, rather than one copy taking the other's place.
 TEST_F(OtherDriveTest, CopyBesideTheFileThatAnotherRunWritesIsLeftAlone)
