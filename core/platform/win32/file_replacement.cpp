@@ -178,8 +178,26 @@ struct TLocalMemoryFreer {
     void operator()(void* memory) const { LocalFree(memory); }
 };
 
+// The SID that the token's information of class `which` begins with (TOKEN_USER and TOKEN_OWNER
+// both begin with theirs), held in `buffer`; null when it cannot be read.
+PSID TokenSid(HANDLE token, TOKEN_INFORMATION_CLASS which, std::unique_ptr<char[]>& buffer)
+{
+    DWORD size = 0;
+    GetTokenInformation(token, which, nullptr, 0, &size);
+    if (size < sizeof(PSID))
+        return nullptr;
+    // new[] aligns for any type, as the structures with their pointers want.
+    buffer.reset(new (std::nothrow) char[size]);
+    if (buffer == nullptr || !GetTokenInformation(token, which, buffer.get(), size, &size))
+        return nullptr;
+    return which == TokenUser ? reinterpret_cast<const TOKEN_USER*>(buffer.get())->User.Sid
+                              : reinterpret_cast<const TOKEN_OWNER*>(buffer.get())->Owner;
+}
+
 // Whether the file open as `file` belongs to the user this process runs for: its owner is the
-// user of the process's token. An owner that cannot be read counts as someone else's.
+// user of the process's token, or the owner that the token gives the files it creates (the
+// Administrators group, for an elevated administrator). An owner that cannot be read counts as
+// someone else's.
 bool IsOwnedByThisUser(const TWin32File& file)
 {
     // A drive that keeps no owners (FAT and exFAT: the USB sticks and GPS devices that the copy
@@ -200,14 +218,13 @@ bool IsOwnedByThisUser(const TWin32File& file)
     if (owner == nullptr || !IsValidSid(owner) || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
         return false;
     const std::unique_ptr<std::remove_pointer_t<HANDLE>, THandleCloser> heldToken(token);
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    if (size < sizeof(TOKEN_USER))
-        return false;
-    // new[] aligns for any type, as TOKEN_USER with its pointer wants.
-    const std::unique_ptr<char[]> user(new (std::nothrow) char[size]);
-    return user != nullptr && GetTokenInformation(token, TokenUser, user.get(), size, &size)
-        && EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.get())->User.Sid);
+    std::unique_ptr<char[]> user;
+    std::unique_ptr<char[]> creator;
+    const PSID userSid = TokenSid(token, TokenUser, user);
+    if (userSid != nullptr && EqualSid(owner, userSid))
+        return true;
+    const PSID creatorSid = TokenSid(token, TokenOwner, creator);
+    return creatorSid != nullptr && EqualSid(owner, creatorSid);
 }
 
 // A folder held open, and its path.
