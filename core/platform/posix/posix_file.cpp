@@ -53,13 +53,9 @@ int OpenRetrying(int folder, const char* path, int flags, mode_t mode = 0)
     return fd;
 }
 
-enum class TOwners { OnlyThisUser, Anyone };
-
-// Opens `path` (relative to `folder`) for writing. Only a plain file is written: not a device,
-// not a pipe, not a file that other names share, and not the file `refused`.
-// `reason` says why when it fails.
-int OpenForWriting(int folder, const std::string& path, int extra_flags, TOwners owners, std::string& reason,
-    const TFileIdentity* refused = nullptr)
+// Opens `path` (relative to `folder`) for writing. Only a plain file of this user's is written:
+// not a device, not a pipe, not a file that other names share. `reason` says why when it fails.
+int OpenForWriting(int folder, const std::string& path, int extra_flags, std::string& reason)
 {
     const int fd = OpenRetrying(
         folder, path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extra_flags, 0600);
@@ -72,10 +68,8 @@ int OpenForWriting(int folder, const std::string& path, int extra_flags, TOwners
         reason = LastSystemReason();
     else if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
         reason = ReasonFor(TFileRefusal::NotAPlainFile);
-    else if (owners == TOwners::OnlyThisUser && info.st_uid != ::geteuid())
+    else if (info.st_uid != ::geteuid())
         reason = ReasonFor(TFileRefusal::NotYours);
-    else if (refused != nullptr && IdentityOf(info).SameFile(*refused))
-        reason = ReasonFor(TFileRefusal::FileBeingRead);
     else
         return fd;
     ::close(fd);
@@ -259,7 +253,7 @@ bool TPosixFile::Close()
 TPosixFile TPosixFile::OpenNoFollow(const std::string& path)
 {
     std::string reason;
-    TPosixFile file(OpenForWriting(AT_FDCWD, path, 0, TOwners::OnlyThisUser, reason));
+    TPosixFile file(OpenForWriting(AT_FDCWD, path, 0, reason));
     // Emptied only once we know it is our own plain file, and that no other run of ours is
     // writing it: the name is the same for every run of this user.
     if (file.IsOpen() && (::flock(file.fd_, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(file.fd_, 0) != 0))
@@ -276,17 +270,10 @@ bool TPosixFile::TryLock() const
     return locked == 0;
 }
 
-TPosixFile TPosixFile::CreateExclusive(const std::string& path)
-{
-    std::string reason;
-    const int fd = OpenForWriting(AT_FDCWD, path, O_EXCL, TOwners::OnlyThisUser, reason);
-    return Opened(fd, reason);
-}
-
 TPosixFile TPosixFile::CreateIn(const TFolder& folder, const std::string& name)
 {
     std::string reason;
-    const int fd = OpenForWriting(folder.fd_, name, O_EXCL, TOwners::OnlyThisUser, reason);
+    const int fd = OpenForWriting(folder.fd_, name, O_EXCL, reason);
     return Opened(fd, reason);
 }
 

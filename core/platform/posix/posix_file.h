@@ -41,8 +41,6 @@ public:
     // `path` and anything that is not a plain file. The file is locked for as long as it stays
     // open: a file that another open one holds is refused, and left as it is.
     static TPosixFile OpenNoFollow(const std::string& path);
-    // Creates `path` with mode 0600; fails when anything already has that name.
-    static TPosixFile CreateExclusive(const std::string& path);
     // Creates `name` in `folder` with mode 0600; fails when anything already has that name.
     static TPosixFile CreateIn(const TFolder& folder, const std::string& name);
     // The same, and locks it; fails too when the name no longer names this file once it is
