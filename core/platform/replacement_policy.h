@@ -66,7 +66,8 @@ enum class TVisibility { Shown, Hidden };
 //                   a new plain file, never through a link, held so that no other run takes it
 //                   (locked, or shared with no other writer)
 //   TakeExisting(folder, name, file, reason) -> TTake
-//                   opens the entry itself for writing, unless another run holds it
+//                   opens the entry itself, never through a link, and takes it from any
+//                   later run (locked, or open for writing), unless another run holds it
 //   RemoveByName(folder, name, reason)
 //   RemoveOpen(folder, name, file)                           removes it while it still is `name`
 //   InspectTarget(folder, name, status, traits, reason)      the target's status, and its traits
