@@ -107,8 +107,8 @@ dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
 
 desktop-file-validate "$root/usr/share/applications/tavorine.desktop"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
-# Warnings fail the package as errors do: the tags that remain are explained in
+# Any tag fails the package, down to the pedantic ones: the tags that remain are explained in
 # docs/packaging.md and overridden in the package itself.
-lintian --fail-on error,warning --display-info "$deb"
+lintian --fail-on error,warning,info,pedantic --display-info --pedantic "$deb"
 
 echo "$deb"

@@ -82,6 +82,24 @@ depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort -u)
   fail "Depends lists"$'\n'"$depends"$'\n'"but the programs link the libraries of"$'\n'"$expected"
 grep -qx libqt6widgets6 <<<"$depends" || fail "Depends lacks libqt6widgets6"
 
+# --- The override of hardening-no-fortify-functions still holds ------------------------------
+# lintian is told that the window and the CLI are fortified although they call no checked
+# function (packaging/deb/lintian-overrides says why). That holds while the flag reaches the
+# build, which the service's checked printf calls show, and while the only fortifiable calls
+# of the two stay the reads whose buffers are sized at run time; any other is looked at anew.
+hardened_functions=/usr/share/lintian/data/binaries/hardened-functions
+imports() { objdump -T "$1" | awk '$3 == "*UND*" { print $NF }' | sort -u; }
+imports "$bin/tavorine-rating-service" | grep -q '^__.*printf_chk$' ||
+  fail "tavorine-rating-service calls no checked printf: the package is not built with _FORTIFY_SOURCE"
+if [[ -f $hardened_functions ]]; then
+  for program in tavorine tavorine-cli; do
+    unchecked=$(imports "$bin/$program" | grep -vxE 'fread|pread|read' |
+      grep -xFf <(sed '/^#/d; /^$/d' "$hardened_functions") || true)
+    [[ -z $unchecked ]] ||
+      fail "$program calls fortifiable functions that the lintian override does not account for:"$'\n'"$unchecked"
+  done
+fi
+
 # --- What a desktop, a software centre and man look for -------------------------------------
 for path in usr/share/applications/tavorine.desktop \
             usr/share/metainfo/example.tavorine.Tavorine.metainfo.xml \

@@ -54,3 +54,4 @@ if ! cmp "${debs[0]}" "${debs[1]}"; then
   fail "two builds of the same sources gave different packages"
 fi
 echo "two builds in two folders gave the same package: $(sha256sum <"${debs[0]}" | cut -d' ' -f1)"
+rm -rf "$scratch"
