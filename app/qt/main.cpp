@@ -311,3 +311,8 @@ void TWin_Main::ShowMessage(const std::string& text, TMessageIcon icon)
 {
     messenger_->ShowMessage(text, icon);
 }
+
+void TWin_Main::Report(const TMessage& message)
+{
+    messenger_->Report(message);
+}

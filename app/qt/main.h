@@ -105,6 +105,7 @@ private:
     QList<QRadioButton*> OptionButtons() const;
     void ChoosePlacement(TPlacement placement);
     void ShowMessage(const std::string& text, TMessageIcon icon) override;
+    void Report(const TMessage& message) override;
 
     std::unique_ptr<Ui::TWin_Main> ui;
     QFileDialog* Win_OpenGPX = nullptr;

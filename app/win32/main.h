@@ -107,6 +107,7 @@ private:
     void WaitAWhile(std::chrono::milliseconds pause) override;
     void ChoosePlacement(TPlacement placement);
     void ShowMessage(const std::string& text, TMessageIcon icon) override;
+    void Report(const TMessage& message) override;
 
     HWND window_ = nullptr;
     HWND hints_ = nullptr;

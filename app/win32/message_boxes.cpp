@@ -15,6 +15,11 @@ std::wstring WideProgramText(const std::string& text)
     return wide;
 }
 
+void TMessageBoxMessenger::Report(const TMessage& message)
+{
+    ShowInWords(*this, message);
+}
+
 void TMessageBoxMessenger::ShowMessage(const std::string& text, TMessageIcon icon)
 {
     const UINT iconStyle = icon == TMessageIcon::Warning ? MB_ICONWARNING : MB_ICONINFORMATION;

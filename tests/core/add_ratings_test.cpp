@@ -373,7 +373,9 @@ TEST_F(AddRatingsTest, TimeoutWarnsOnceAndEndsTheRunCancelled)
     EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::Cancelled);
 
     EXPECT_EQ(http.posts, 1);
-    EXPECT_EQ(window.messenger.messages, (TMessages{{"Failed to connect to site.", TMessageIcon::Warning}}));
+    EXPECT_EQ(window.messenger.messages,
+        (TMessages{{std::string("Failed to connect to site.\n") + kServiceAddress + ": No answer in 30 seconds",
+            TMessageIcon::Warning}}));
     EXPECT_EQ(window.status, "Cancelled...");
     EXPECT_EQ(ReadBytes(path), before);
     // Stopped before anything else, so the box can stay open past the interval.
@@ -476,7 +478,8 @@ INSTANTIATE_TEST_SUITE_P(Shares, PercentageTest,
 namespace {
 
 // The time-out counts only while a request is in flight: a failure message left open between
-// two requests stops nothing, and a run whose every request fails says so once per request.
+// two requests stops nothing, and a run whose every request fails says so once, at its first
+// failure, and goes on sending.
 TEST_F(AddRatingsTest, TimeOutCountsOnlyWhileARequestIsInFlight)
 {
     std::vector<std::string> codes;
@@ -493,11 +496,13 @@ TEST_F(AddRatingsTest, TimeOutCountsOnlyWhileARequestIsInFlight)
 
     EXPECT_EQ(timerRunningInPosts, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(window.messenger.messages,
-        (TMessages{{"Failed to get ratings data from the web site. Please try again.", TMessageIcon::Warning},
-            {"Failed to get ratings data from the web site. Please try again.", TMessageIcon::Warning},
-            {"Failed to get ratings data from the web site. Please try again.", TMessageIcon::Warning},
+        (TMessages{{std::string("Failed to get ratings data from the web site. Please try again.\n") + kServiceAddress,
+                       TMessageIcon::Warning},
             {"No ratings found for the waypoints in the GPX file", TMessageIcon::Information}}));
-    EXPECT_EQ(window.timerRunningAtMessages, (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(window.timerRunningAtMessages, (std::vector<bool>{false, false}));
+    ASSERT_FALSE(window.progressShown.empty());
+    EXPECT_EQ(window.progressShown.back().sent, 3);
+    EXPECT_EQ(window.progressShown.back().failed, 3);
     EXPECT_FALSE(window.timerRunning);
 }
 

@@ -189,13 +189,16 @@ void CliTest::fileThatDoesNotOpenExitsWithOne()
 void CliTest::everyBatchFailingExitsWithOne_data()
 {
     QTest::addColumn<QByteArray>("reply");
-    QTest::newRow("service down") << QByteArray();
-    QTest::newRow("status 500") << QByteArray("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+    QTest::addColumn<QByteArray>("cause");
+    QTest::newRow("service down") << QByteArray() << QByteArray("Connection refused");
+    QTest::newRow("status 500") << QByteArray("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n")
+                                << QByteArray("HTTP 500 Internal Server Error");
 }
 
 void CliTest::everyBatchFailingExitsWithOne()
 {
     QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, cause);
     TScriptedRatingService failingService;
     failingService.answer = [reply = reply.toStdString()](const TRatingRequest&, TServiceConnection& connection) {
         SendAndClose(connection, reply);
@@ -211,12 +214,16 @@ void CliTest::everyBatchFailingExitsWithOne()
     QCOMPARE(cli->exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli->exitCode(), 1);
     QCOMPARE(cli->readAllStandardError(),
-        QByteArray("Tavorine: Failed to get ratings data from the web site. Please try again.\n"
-                   "Tavorine: No ratings found for the waypoints in the GPX file\n"));
-    // The last lines give the counters also when nothing was rated.
+        "Tavorine: Failed to get ratings data from the web site. Please try again.\n" + url + ": " + cause + "\n"
+            + "Tavorine: No ratings found for the waypoints in the GPX file\n");
+    // The last lines give the counters also when nothing was rated, and how many batches
+    // failed.
     const QByteArray out = cli->readAllStandardOutput();
-    QVERIFY2(out.endsWith("Total waypoints: 12\nRatings found: 0\nPercentage of caches with ratings: 0.00%\n"),
+    QVERIFY2(out.endsWith("Total waypoints: 12\nRatings found: 0\nPercentage of caches with ratings: 0.00%\n"
+                          "Failed batches: 1 of 1\n"),
         out.constData());
+    // Not a terminal: no progress line, and nothing written over.
+    QVERIFY(!out.contains('\r'));
     QCOMPARE(ReadAll(sample), before);
 }
 
@@ -242,8 +249,10 @@ void CliTest::someBatchesFailingExitsWithTwo()
     QCOMPARE(cli->exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli->exitCode(), 2);
     QCOMPARE(cli->readAllStandardError(),
-        QByteArray("Tavorine: Failed to get ratings data from the web site. Please try again.\n"
-                   "Tavorine: GPX File updated with ratings\n"));
+        "Tavorine: Failed to get ratings data from the web site. Please try again.\n"
+            + QByteArray::fromStdString(halfDown.Url()) + ": HTTP 500 Internal Server Error\n"
+            + "Tavorine: GPX File updated with ratings\n");
+    QVERIFY(cli->readAllStandardOutput().endsWith("Failed batches: 1 of 2\n"));
     QVERIFY(ReadAll(pocketQuery).contains(" (3.5)"));
 }
 

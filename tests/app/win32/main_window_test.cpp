@@ -534,8 +534,10 @@ TEST_F(MainWindowTest, TheTimeOutStopsASilentServiceWithItsMessage)
 
     EXPECT_EQ(Text(IDC_STATUS), L"Cancelled...");
     ASSERT_EQ(messages_.messages.size(), 1u);
-    EXPECT_EQ(
-        messages_.messages[0], TRecordingMessenger::TMessage("Failed to connect to site.", TMessageIcon::Warning));
+    // The product's interval is named, whatever the test's shorter one.
+    EXPECT_EQ(messages_.messages[0],
+        TRecordingMessenger::TMessage(
+            "Failed to connect to site.\n" + server_.Url() + ": No answer in 30 seconds", TMessageIcon::Warning));
 }
 
 TEST_F(MainWindowTest, FailuresAreShownAsWarnings)
@@ -548,14 +550,19 @@ TEST_F(MainWindowTest, FailuresAreShownAsWarnings)
     EXPECT_EQ(messages_.messages[0], TRecordingMessenger::TMessage("Unable to open GPX file", TMessageIcon::Warning));
     EXPECT_EQ(Text(IDC_STATUS), L"");
 
+    // Four batches fail; one box says so, with where and why.
     messages_.messages.clear();
-    Type(Gpx({"GCE1"}));
+    std::vector<std::string> codes;
+    for (int n = 0; n < 1000; ++n)
+        codes.push_back("GCE" + std::to_string(n));
+    Type(Gpx(codes));
     Click(IDC_ADD);
     EXPECT_EQ(messages_.messages,
-        (std::vector<TRecordingMessenger::TMessage>{
-            {"Failed to get ratings data from the web site. Please try again.", TMessageIcon::Warning},
+        (std::vector<TRecordingMessenger::TMessage>{{"Failed to get ratings data from the web site. Please try again.\n"
+                                                            + serviceAddress_ + ": Connection refused",
+                                                        TMessageIcon::Warning},
             {"No ratings found for the waypoints in the GPX file", TMessageIcon::Information}}));
-    EXPECT_EQ(Information(), (std::vector<std::wstring>{L"1", L"0", L"0.00%", L"Finished..."}));
+    EXPECT_EQ(Information(), (std::vector<std::wstring>{L"1000", L"0", L"0.00%", L"Finished..."}));
 }
 
 TEST_F(MainWindowTest, ClosingWhileSendingCancelsSavesAndGoesOnceTheRunReturns)
