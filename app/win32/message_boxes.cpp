@@ -1,5 +1,6 @@
 #include "app/win32/message_boxes.h"
 
+#include "app/common/message_text.h"
 #include "core/platform/win32/win32_file.h"
 
 std::wstring WideProgramText(const std::string& text)

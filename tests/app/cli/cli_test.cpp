@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,6 +45,7 @@ private slots:
     void everyBatchFailingExitsWithOne_data();
     void everyBatchFailingExitsWithOne();
     void someBatchesFailingExitsWithTwo();
+    void aTerminalSeesTheSendingProgressOnOneLine();
     void interruptCancelsTheRunAndLeavesTheFile();
     void versionNamesTheProgram();
     void ratesPocketQueryZips_data();
@@ -254,6 +256,40 @@ void CliTest::someBatchesFailingExitsWithTwo()
             + "Tavorine: GPX File updated with ratings\n");
     QVERIFY(cli->readAllStandardOutput().endsWith("Failed batches: 1 of 2\n"));
     QVERIFY(ReadAll(pocketQuery).contains(" (3.5)"));
+}
+
+// On a terminal one line, written over, says which batch is out and how many caches are rated;
+// it is blanked before the next lines, which stay as a script reads them from a pipe.
+void CliTest::aTerminalSeesTheSendingProgressOnOneLine()
+{
+    // 300 caches and their parking waypoints: three batches.
+    const QString pocketQuery = scratch->filePath(QStringLiteral("pq.gpx"));
+    WriteBytes(pocketQuery.toStdString(), PocketQuery(300, 600));
+    TScriptedRatingService rating;
+    rating.answer = [](const TRatingRequest& request, TServiceConnection& connection) {
+        SendAndClose(connection, HttpReply("200 OK", TScriptedRatingService::RatingsLine(request, "3.5") + "\r\n"));
+    };
+    QSignalSpy finished(cli.get(), &QProcess::finished);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAVORINE_SERVICE_URL"), QString::fromStdString(rating.Url()));
+    environment.insert(QStringLiteral("TMPDIR"), scratch->filePath(QStringLiteral("tmp")));
+    cli->setProcessEnvironment(environment);
+    // script(1) gives tavorine-cli a terminal of its own and copies what it writes there.
+    cli->start(QStringLiteral("script"),
+        {QStringLiteral("-qfec"), kCli + QStringLiteral(" --end ") + pocketQuery, QStringLiteral("/dev/null")});
+    QVERIFY(finished.wait(20000));
+
+    QCOMPARE(cli->exitCode(), 0);
+    const QByteArray screen = cli->readAllStandardOutput();
+    QVERIFY2(screen.contains("Status: Sending data to site...\r\n\rSending batch 1 of 3, 0 caches rated so far"),
+        screen.constData());
+    QVERIFY2(screen.contains("\rSending batch 2 of 3, "), screen.constData());
+    QVERIFY2(screen.contains("\rSending batch 3 of 3, "), screen.constData());
+    // Blanked and gone back to its start before the next status.
+    QVERIFY2(
+        QString::fromLatin1(screen).contains(QRegularExpression(QStringLiteral("\r {40,}\rStatus: Creating GPX File"))),
+        screen.constData());
+    QVERIFY2(screen.endsWith("Percentage of caches with ratings: 50.00%\r\n"), screen.constData());
 }
 
 // Ctrl-C while the service keeps silent acts as Cancel: the request ends at once.
