@@ -76,6 +76,7 @@ public:
     }
     ~TSendingPhase()
     {
+        window_.ShowSendingProgress(TSendingProgress{});
         window_.StopTimeoutTimer();
         window_.EnableAddRatings(true);
         window_.EnableCancel(false);

@@ -24,13 +24,16 @@ std::string ProgressLine(const TSendingProgress& progress)
 
 void TTerminalWindow::ShowSendingProgress(const TSendingProgress& progress)
 {
+    if (!progress.Sending() || progress.sent >= progress.batches) {
+        ClearProgressLine();
+        // The run's last counts stay for the closing lines.
+        if (progress.Sending())
+            progress_ = progress;
+        return;
+    }
     progress_ = progress;
     if (outputKind_ != TOutputKind::Terminal)
         return;
-    if (progress.sent >= progress.batches) {
-        ClearProgressLine();
-        return;
-    }
     // Written over in place: a carriage return, the new words, and blanks over what is left
     // of longer old ones; no control sequence, so that every console shows it alike.
     const std::string line = ProgressLine(progress);

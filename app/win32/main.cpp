@@ -502,3 +502,8 @@ void TWin_Main::Report(const TMessage& message)
 {
     messenger_->Report(message);
 }
+
+void TWin_Main::ShowSendingProgress(const TSendingProgress& progress)
+{
+    taskbarProgress_->Show(window_, progress);
+}

@@ -357,6 +357,11 @@ TEST_F(AddRatingsTest, CancelDuringTheSecondOfThreeBatchesWritesNothing)
     EXPECT_EQ(waypoints.GetRatedCount(), 250) << "the first batch's ratings stay in the list";
     EXPECT_TRUE(window.addEnabled);
     EXPECT_FALSE(window.cancelEnabled);
+    // The window hears that the sending is over, so that no progress stays shown.
+    std::vector<int> sent;
+    for (const TSendingProgress& progress : window.progressShown)
+        sent.push_back(progress.Sending() ? progress.sent : -1);
+    EXPECT_EQ(sent, (std::vector<int>{0, 1, 2, -1}));
 }
 
 TEST_F(AddRatingsTest, TimeoutWarnsOnceAndEndsTheRunCancelled)
@@ -500,9 +505,11 @@ TEST_F(AddRatingsTest, TimeOutCountsOnlyWhileARequestIsInFlight)
                        TMessageIcon::Warning},
             {"No ratings found for the waypoints in the GPX file", TMessageIcon::Information}}));
     EXPECT_EQ(window.timerRunningAtMessages, (std::vector<bool>{false, false}));
-    ASSERT_FALSE(window.progressShown.empty());
-    EXPECT_EQ(window.progressShown.back().sent, 3);
-    EXPECT_EQ(window.progressShown.back().failed, 3);
+    // The last batch's counts, then the word that the sending is over.
+    ASSERT_GE(window.progressShown.size(), 2u);
+    EXPECT_EQ(window.progressShown.rbegin()[1].sent, 3);
+    EXPECT_EQ(window.progressShown.rbegin()[1].failed, 3);
+    EXPECT_FALSE(window.progressShown.back().Sending());
     EXPECT_FALSE(window.timerRunning);
 }
 
