@@ -316,3 +316,8 @@ void TWin_Main::Report(const TMessage& message)
 {
     messenger_->Report(message);
 }
+
+void TWin_Main::ShowSendingProgress(const TSendingProgress& progress)
+{
+    launcher_.Show(progress);
+}
