@@ -142,8 +142,7 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
     std::string reason;
     if (!OpensForReading(path, reason)) {
         // An empty path names no file, and no system call said why.
-        messenger.ShowMessage(
-            FileMessage("Unable to open GPX file", {path, path.empty() ? "" : reason}), TMessageIcon::Warning);
+        messenger.Report(TMessage(TMessageId::GpxNotOpened, TFileError{path, path.empty() ? "" : reason}));
         return TAddRatingsOutcome::NotStarted;
     }
 
@@ -161,7 +160,7 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
     const int total = waypoints_.GetCount();
     window_.SetWaypointsText(std::to_string(total));
     if (total == 0) {
-        messenger.ShowMessage("No waypoints found in GPX file", TMessageIcon::Warning);
+        messenger.Report(TMessage(TMessageId::NoWaypoints));
         return TAddRatingsOutcome::NotStarted;
     }
 
@@ -198,7 +197,7 @@ TAddRatingsOutcome TAddRatings::FinishRun(const std::string& path, int total, TP
 
     if (rated == 0) {
         window_.SetStatusText("Finished...");
-        messenger.ShowMessage("No ratings found for the waypoints in the GPX file", TMessageIcon::Information);
+        messenger.Report(TMessage(TMessageId::NoRatings));
         return TAddRatingsOutcome::NoRatings;
     }
 
@@ -221,7 +220,7 @@ TAddRatingsOutcome TAddRatings::FinishRun(const std::string& path, int total, TP
     // ratings are in a file that never got them.
     if (!rewritten)
         return TAddRatingsOutcome::RewriteFailed;
-    messenger.ShowMessage("GPX File updated with ratings", TMessageIcon::Information);
+    messenger.Report(TMessage(TMessageId::GpxUpdated));
     return TAddRatingsOutcome::Rewritten;
 }
 
@@ -242,5 +241,5 @@ void TAddRatings::TimeOut()
     THttpFailure failure;
     failure.kind = THttpFailureKind::NoAnswer;
     failure.address = settings_.serviceAddress;
-    window_.Report(TMessage{TMessageId::SiteNotReached, failure});
+    window_.Report(TMessage(TMessageId::SiteNotReached, failure));
 }

@@ -87,7 +87,7 @@ void TRatingsExchange::PostBatch(TWaypoints& list, const std::string& postdata, 
             THttpFailure failure = http_.LastFailure();
             if (failure.address.empty())
                 failure.address = serviceAddress_;
-            messenger_.Report(TMessage{TMessageId::RatingsNotFetched, failure});
+            messenger_.Report(TMessage(TMessageId::RatingsNotFetched, failure));
         }
         http_.DocEnd();
         return;

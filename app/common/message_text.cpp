@@ -16,6 +16,11 @@ struct TMessageRow {
 };
 
 constexpr std::array kMessages{
+    TMessageRow{TMessageId::GpxNotOpened, TMessageIcon::Warning, "Unable to open GPX file"},
+    TMessageRow{TMessageId::BufferNotAllocated, TMessageIcon::Warning, "Failed to allocate buffer"},
+    TMessageRow{TMessageId::NoWaypoints, TMessageIcon::Warning, "No waypoints found in GPX file"},
+    TMessageRow{TMessageId::NoRatings, TMessageIcon::Information, "No ratings found for the waypoints in the GPX file"},
+    TMessageRow{TMessageId::GpxUpdated, TMessageIcon::Information, "GPX File updated with ratings"},
     TMessageRow{TMessageId::RatingsNotFetched, TMessageIcon::Warning,
         "Failed to get ratings data from the web site. Please try again."},
     TMessageRow{TMessageId::SiteNotReached, TMessageIcon::Warning, "Failed to connect to site."},
@@ -104,14 +109,10 @@ std::string FailureText(const THttpFailure& failure)
 
 std::string MessageText(const TMessage& message)
 {
-    std::string text = RowOf(message.id).english;
-    const std::string cause = FailureText(message.failure);
-    if (message.failure.address.empty() && cause.empty())
-        return text;
-    text += '\n';
-    text += message.failure.address;
-    if (!message.failure.address.empty() && !cause.empty())
-        text += ": ";
-    text += cause;
-    return text;
+    const char* firstLine = RowOf(message.id).english;
+    // A file message names its file and the reason, a service message its address and the
+    // cause, on the same second line.
+    if (!message.file.path.empty() || !message.file.reason.empty())
+        return FileMessage(firstLine, message.file);
+    return FileMessage(firstLine, {message.failure.address, FailureText(message.failure)});
 }

@@ -70,21 +70,32 @@ TEST(MessageTextTest, EveryFailureKindHasWords)
 
 TEST(MessageTextTest, TheFailureMessageKeepsItsFirstLineAndNamesAddressAndCause)
 {
-    EXPECT_EQ(MessageText(TMessage{TMessageId::RatingsNotFetched, Failure(THttpFailureKind::ConnectionRefused)}),
+    EXPECT_EQ(MessageText(TMessage(TMessageId::RatingsNotFetched, Failure(THttpFailureKind::ConnectionRefused))),
         "Failed to get ratings data from the web site. Please try again.\n" + kAddress + ": Connection refused");
-    EXPECT_EQ(MessageText(TMessage{TMessageId::SiteNotReached, Failure(THttpFailureKind::NoAnswer)}),
+    EXPECT_EQ(MessageText(TMessage(TMessageId::SiteNotReached, Failure(THttpFailureKind::NoAnswer))),
         "Failed to connect to site.\n" + kAddress + ": No answer in 30 seconds");
     EXPECT_EQ(MessageIcon(TMessageId::RatingsNotFetched), TMessageIcon::Warning);
     EXPECT_EQ(MessageIcon(TMessageId::SiteNotReached), TMessageIcon::Warning);
 }
 
+// A file message gives the file and the reason on its second line.
+TEST(MessageTextTest, AFileMessageNamesTheFileAndTheReason)
+{
+    EXPECT_EQ(MessageText(TMessage(TMessageId::GpxNotOpened, TFileError{"/home/me/caches.gpx", "Permission denied"})),
+        "Unable to open GPX file\n/home/me/caches.gpx: Permission denied");
+    EXPECT_EQ(MessageText(TMessage(TMessageId::GpxNotOpened, TFileError{"", ""})), "Unable to open GPX file");
+    EXPECT_EQ(MessageIcon(TMessageId::NoRatings), TMessageIcon::Information);
+    EXPECT_EQ(MessageIcon(TMessageId::GpxUpdated), TMessageIcon::Information);
+    EXPECT_EQ(MessageIcon(TMessageId::NoWaypoints), TMessageIcon::Warning);
+}
+
 TEST(MessageTextTest, WithoutAddressOrCauseTheFirstLineStandsAlone)
 {
-    EXPECT_EQ(MessageText(TMessage{TMessageId::SiteNotReached, THttpFailure{}}), "Failed to connect to site.");
+    EXPECT_EQ(MessageText(TMessage(TMessageId::SiteNotReached)), "Failed to connect to site.");
     THttpFailure addressOnly;
     addressOnly.address = kAddress;
     EXPECT_EQ(
-        MessageText(TMessage{TMessageId::SiteNotReached, addressOnly}), "Failed to connect to site.\n" + kAddress);
+        MessageText(TMessage(TMessageId::SiteNotReached, addressOnly)), "Failed to connect to site.\n" + kAddress);
 }
 
 } // namespace
