@@ -45,6 +45,7 @@ private slots:
     void everyBatchFailingExitsWithOne_data();
     void everyBatchFailingExitsWithOne();
     void someBatchesFailingExitsWithTwo();
+    void anUnreachableServiceWarnsOnceOverManyBatches();
     void aTerminalSeesTheSendingProgressOnOneLine();
     void interruptCancelsTheRunAndLeavesTheFile();
     void versionNamesTheProgram();
@@ -256,6 +257,27 @@ void CliTest::someBatchesFailingExitsWithTwo()
             + "Tavorine: GPX File updated with ratings\n");
     QVERIFY(cli->readAllStandardOutput().endsWith("Failed batches: 1 of 2\n"));
     QVERIFY(ReadAll(pocketQuery).contains(" (3.5)"));
+}
+
+// Nothing listens at the address: every one of the 16 batches fails, one warning says where and
+// why, and the last line counts them.
+void CliTest::anUnreachableServiceWarnsOnceOverManyBatches()
+{
+    const QString pocketQuery = scratch->filePath(QStringLiteral("pq.gpx"));
+    WriteBytes(pocketQuery.toStdString(), PocketQuery(2000, 600));
+    const QByteArray before = ReadAll(pocketQuery);
+    const QByteArray url = "http://127.0.0.1:" + QByteArray::number(UnusedPort()) + "/api.php";
+    QSignalSpy finished(cli.get(), &QProcess::finished);
+
+    RunCli({QStringLiteral("--end"), pocketQuery}, url);
+    QVERIFY(finished.wait(20000));
+
+    QCOMPARE(cli->exitCode(), 1);
+    QCOMPARE(cli->readAllStandardError(),
+        "Tavorine: Failed to get ratings data from the web site. Please try again.\n" + url
+            + ": Connection refused\nTavorine: No ratings found for the waypoints in the GPX file\n");
+    QVERIFY(cli->readAllStandardOutput().endsWith("Failed batches: 16 of 16\n"));
+    QCOMPARE(ReadAll(pocketQuery), before);
 }
 
 // On a terminal one line, written over, says which batch is out and how many caches are rated;
