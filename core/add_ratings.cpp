@@ -9,6 +9,7 @@
 #include "core/platform/file_layer.h"
 #include "core/gpx_rewriter.h"
 #include "core/http_cli.h"
+#include "core/messages.h"
 #include "core/messenger.h"
 #include "core/percentage.h"
 #include "core/pocket_query_zip.h"
@@ -75,6 +76,7 @@ public:
     }
     ~TSendingPhase()
     {
+        window_.ShowSendingProgress(TSendingProgress{});
         window_.StopTimeoutTimer();
         window_.EnableAddRatings(true);
         window_.EnableCancel(false);
@@ -140,8 +142,7 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
     std::string reason;
     if (!OpensForReading(path, reason)) {
         // An empty path names no file, and no system call said why.
-        messenger.ShowMessage(
-            FileMessage("Unable to open GPX file", {path, path.empty() ? "" : reason}), TMessageIcon::Warning);
+        messenger.Report(TMessage(TMessageId::GpxNotOpened, TFileError{path, path.empty() ? "" : reason}));
         return TAddRatingsOutcome::NotStarted;
     }
 
@@ -159,7 +160,7 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
     const int total = waypoints_.GetCount();
     window_.SetWaypointsText(std::to_string(total));
     if (total == 0) {
-        messenger.ShowMessage("No waypoints found in GPX file", TMessageIcon::Warning);
+        messenger.Report(TMessage(TMessageId::NoWaypoints));
         return TAddRatingsOutcome::NotStarted;
     }
 
@@ -172,7 +173,8 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
         window_.EnableCancel(true);
         sending_ = true;
         TPerRequestTimeout client(http_, window_);
-        TRatingsExchange exchange(client, settings_.serviceAddress, messenger);
+        TRatingsExchange exchange(client, settings_.serviceAddress, messenger,
+            [this](const TSendingProgress& progress) { window_.ShowSendingProgress(progress); });
         waypoints_.FetchRatings(exchange, &cancel_);
     }
     // Nothing of the replies stays held while the closing messages are shown.
@@ -195,7 +197,7 @@ TAddRatingsOutcome TAddRatings::FinishRun(const std::string& path, int total, TP
 
     if (rated == 0) {
         window_.SetStatusText("Finished...");
-        messenger.ShowMessage("No ratings found for the waypoints in the GPX file", TMessageIcon::Information);
+        messenger.Report(TMessage(TMessageId::NoRatings));
         return TAddRatingsOutcome::NoRatings;
     }
 
@@ -218,7 +220,7 @@ TAddRatingsOutcome TAddRatings::FinishRun(const std::string& path, int total, TP
     // ratings are in a file that never got them.
     if (!rewritten)
         return TAddRatingsOutcome::RewriteFailed;
-    messenger.ShowMessage("GPX File updated with ratings", TMessageIcon::Information);
+    messenger.Report(TMessage(TMessageId::GpxUpdated));
     return TAddRatingsOutcome::Rewritten;
 }
 
@@ -234,5 +236,10 @@ void TAddRatings::TimeOut()
     window_.StopTimeoutTimer();
     cancel_ = 1;
     http_.Abort();
-    window_.ShowMessage("Failed to connect to site.", TMessageIcon::Warning);
+    // The time-out runs only while a request is in flight, so it always means that the service
+    // did not answer that request in time.
+    THttpFailure failure;
+    failure.kind = THttpFailureKind::NoAnswer;
+    failure.address = settings_.serviceAddress;
+    window_.Report(TMessage(TMessageId::SiteNotReached, failure));
 }
