@@ -87,6 +87,25 @@ protected:
         return ReadBytes(made);
     }
 
+    // A zip of `members` members of one waypoint each, GC0000 on, made by Python's zipfile.
+    std::string ManyMembersZip(int members)
+    {
+        const fs::path gpx = scratch_.path() / "one.gpx";
+        WriteBytes(gpx, PocketQueryWith({"GCCODE"}));
+        const fs::path made = scratch_.path() / "many.zip";
+        const std::string script = "import sys, zipfile\n"
+                                   "one = open(sys.argv[1], 'rb').read()\n"
+                                   "with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                   "    for i in range(int(sys.argv[3])):\n"
+                                   "        z.writestr('%05d.gpx' % i, one.replace(b'GCCODE', b'GC%04X' % i))\n";
+        const fs::path maker = scratch_.path() / "make_many.py";
+        WriteBytes(maker, script);
+        const std::string command
+            = "python3 " + Quoted(maker) + " " + Quoted(gpx) + " " + Quoted(made) + " " + std::to_string(members);
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return ReadBytes(made);
+    }
+
     TCliRun Run() const
     {
         TCliRun run;
@@ -208,9 +227,9 @@ TEST_F(ZipFaultsTest, KilledAtRandomMomentsTheZipIsOldOrNewAndTheNextRunWorks)
     EXPECT_GT(killed, 0);
 }
 
-// The disk full (the file-size limit, its signal ignored, turns a write into a failure) while
-// the members are inflated, and while the new zip is written: a zip of small GPX members and a
-// large member of noise, stored, which only the new zip has to hold.
+// The disk full (the file-size limit, its signal ignored, turns a write into a failure) while a
+// rated member goes into the new zip, and while a large member of noise, stored, is copied into
+// it. Members are inflated in memory, so nothing reaches the disk before the names go out.
 struct TFullDiskCase {
     const char* name;
     bool noiseMember;
@@ -245,8 +264,8 @@ TEST_P(ZipFullDiskTest, StopsWithTheMessageAndLeavesTheZip)
     ExpectStoppedWith(outcome, "Failed to write temporary file");
     EXPECT_TRUE(SameBytes(ReadBytes(zip_path()), original));
     ExpectAloneAndNothingLeft();
-    // Inflating stops before a name goes out; writing the new zip after the service answered.
-    EXPECT_EQ(service_.RequestCount() > 0, GetParam().noiseMember);
+    // The new zip is written only after the service answered.
+    EXPECT_GT(service_.RequestCount(), 0);
     if (fs::exists(temporary_folder()))
         for (const auto& entry : fs::recursive_directory_iterator(temporary_folder()))
             EXPECT_TRUE(entry.is_directory()) << entry.path();
@@ -254,7 +273,7 @@ TEST_P(ZipFullDiskTest, StopsWithTheMessageAndLeavesTheZip)
 
 INSTANTIATE_TEST_SUITE_P(Moments, ZipFullDiskTest,
     testing::Values(
-        TFullDiskCase{"WhileInflating", false, 1 << 20}, TFullDiskCase{"WhileWritingTheZip", true, 2 << 20}),
+        TFullDiskCase{"WhileWritingARatedMember", false, 16 << 10}, TFullDiskCase{"WhileWritingTheZip", true, 2 << 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ZipFaultsTest, ReadOnlyZipIsLeftAsItIs)
@@ -272,6 +291,50 @@ TEST_F(ZipFaultsTest, ReadOnlyZipIsLeftAsItIs)
 
     EXPECT_TRUE(SameBytes(ReadBytes(zip_path()), original));
     EXPECT_EQ(ModeOf(zip_path()), 0444u);
+    ExpectAloneAndNothingLeft();
+}
+
+// The most members a zip without ZIP64 holds, one waypoint each: a run's work grows with the
+// members and no more, with no folder listed and no file synced per member, and every member is
+// in the new zip, the rated ones rewritten. How long it takes is the benchmarks' business.
+TEST_F(ZipFaultsTest, ZipOfTheMostMembersIsRatedWhole)
+{
+    constexpr int kMembers = 65535;
+    const std::string original = ManyMembersZip(kMembers);
+    WriteBytes(zip_path(), original);
+
+    ASSERT_NO_FATAL_FAILURE(RunWhole("a zip of the most members"));
+
+    const std::string rewritten = ReadBytes(zip_path());
+    EXPECT_FALSE(SameBytes(rewritten, original));
+    const std::string test = "unzip -tqq " + Quoted(zip_path()) + " >/dev/null";
+    EXPECT_EQ(std::system(test.c_str()), 0) << test;
+    const std::string count = "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                              "sys.exit(0 if len(z.namelist()) == "
+        + std::to_string(kMembers) + " and b'(' in z.read('00000.gpx') else 1)\" " + Quoted(zip_path());
+    EXPECT_EQ(std::system(count.c_str()), 0) << count;
+    ExpectAloneAndNothingLeft();
+}
+
+// Ctrl-C while the new zip is written, member after member: heard between two members, the run
+// ends "Cancelled...", and the zip is as it was, with nothing left behind.
+TEST_F(ZipFaultsTest, InterruptWhileTheZipIsWrittenLeavesIt)
+{
+    const std::string original = ManyMembersZip(65535);
+    WriteBytes(zip_path(), original);
+    TCliRun run = Run();
+    run.onOutputLine = [](QProcess& process, const QByteArray& line) {
+        if (line == "Status: Creating GPX File...")
+            ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    };
+    const TCliOutcome outcome = RunCli(run);
+
+    EXPECT_FALSE(outcome.hung);
+    EXPECT_FALSE(outcome.killedBySignal);
+    EXPECT_EQ(outcome.exitCode, kExitStopped);
+    EXPECT_TRUE(outcome.out.contains("Status: Cancelled...\n")) << outcome.out.toStdString();
+    EXPECT_FALSE(outcome.out.contains("Status: Finished..."));
+    EXPECT_TRUE(SameBytes(ReadBytes(zip_path()), original));
     ExpectAloneAndNothingLeft();
 }
 
