@@ -141,8 +141,10 @@ TWinsockHttpCli::TWinsockHttpCli()
 
 TWinsockHttpCli::~TWinsockHttpCli() = default;
 
-void TWinsockHttpCli::Connect(const std::string& host, std::uint16_t port)
+void TWinsockHttpCli::Connect(const std::string& host, std::uint16_t port, bool secure)
 {
+    if (secure)
+        return Fail(THttpFailureKind::TlsFailed);
     if (!session_->started || notifier_->window == nullptr)
         return Fail(THttpFailureKind::ConnectionFailed);
     auto lookup = std::make_shared<TLookup>(session_);

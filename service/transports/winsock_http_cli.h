@@ -37,7 +37,7 @@ private:
     // What one read from the connection came to.
     enum class TRead { More, Empty, Stop, Closed };
 
-    void Connect(const std::string& host, std::uint16_t port) override;
+    void Connect(const std::string& host, std::uint16_t port, bool secure) override;
     void Send(std::string bytes) override;
     void Disconnect() override;
     void WaitForEnd() override;

@@ -48,6 +48,7 @@ private:
 struct TWinsockKit {
     using TClient = TWinsockHttpCli;
     using TTicker = TThreadTimer;
+    using TService = TScriptedRatingService;
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Winsock, HttpTransportContract, TWinsockKit);
