@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # tavorine-cli over https, end to end: the local rating service behind a TLS front on
 # 127.0.0.1 (tests/windows/tls_front.py) with the test authority's certificate. The program
-# trusts only the system's roots, so the run that must succeed goes in a private mount
-# namespace whose /etc/ssl/certs holds the test authority alone: the system, as the program
-# sees it, trusts it, and nothing outside the namespace changes.
-#   cli_over_https.sh TAVORINE_CLI RATING_SERVICE SOURCE_DIR
-# Exits 77 (skipped) where no mount namespace can be made.
+# trusts only the system's roots, so the runs that must pass the authority's check go in a
+# private mount namespace whose /etc/ssl/certs holds it as well: hashed, as OpenSSL (and so
+# Qt) reads the folder, and in ca-certificates.crt, the bundle Wine reads. The system, as the
+# program sees it, trusts the authority, and nothing outside the namespace changes.
+#   cli_over_https.sh TAVORINE_CLI RATING_SERVICE SOURCE_DIR [WINE]
+# With WINE, TAVORINE_CLI is tavorine-cli.exe, run under it. Exits 77 (skipped) where no mount
+# namespace can be made.
 set -euo pipefail
-cli=$1 service=$2 source=$3
+cli=$1 service=$2 source=$3 wine=${4:-}
 tls=$source/tests/support/tls
 work=$(mktemp -d)
 pids=()
@@ -48,23 +50,31 @@ start "$work/service.out" "$service" --port 0 --ratings "$source/data/ratings.cs
 plain=$(port_of "$work/service.out")
 start "$work/front.out" python3 "$source/tests/windows/tls_front.py" "$tls/service.pem" "$tls/service-key.pem" "$plain"
 start "$work/expired.out" python3 "$source/tests/windows/tls_front.py" "$tls/expired.pem" "$tls/expired-key.pem" "$plain"
+start "$work/untrusted.out" python3 "$source/tests/windows/tls_front.py" "$tls/untrusted.pem" "$tls/untrusted-key.pem" "$plain"
 secure=$(port_of "$work/front.out")
 expired=$(port_of "$work/expired.out")
+untrusted=$(port_of "$work/untrusted.out")
 
 mkdir "$work/roots"
 cp "$tls/test-ca.pem" "$work/roots/"
 openssl rehash "$work/roots"
+cat /etc/ssl/certs/ca-certificates.crt "$tls/test-ca.pem" >"$work/roots/ca-certificates.crt" 2>/dev/null \
+  || cp "$tls/test-ca.pem" "$work/roots/ca-certificates.crt"
+# Wine takes the file by its drive Z:, the build machine's root.
+file_arg() { if [[ -n $wine ]]; then echo "Z:$1"; else echo "$1"; fi; }
 
 # Runs tavorine-cli on a fresh copy of the sample named $1 against address $2, trusting the test
 # authority when $3 says so; prints its exit status.
 run() {
   local name=$1 url=$2 trusted=$3 status=0
   cp "$source/data/sample.gpx" "$work/$name.gpx"
+  local program=("$cli")
+  [[ -z $wine ]] || program=("$wine" "$cli")
   if [[ $trusted == trusted ]]; then
-    unshare -r -m sh -c 'mount --bind "$1" /etc/ssl/certs && TAVORINE_SERVICE_URL="$2" "$3" "$4"' sh \
-      "$work/roots" "$url" "$cli" "$work/$name.gpx" >"$work/$name.log" 2>&1 || status=$?
+    TAVORINE_SERVICE_URL="$url" unshare -r -m sh -c 'mount --bind "$1" /etc/ssl/certs && shift && exec "$@"' sh \
+      "$work/roots" "${program[@]}" "$(file_arg "$work/$name.gpx")" >"$work/$name.log" 2>&1 || status=$?
   else
-    TAVORINE_SERVICE_URL="$url" "$cli" "$work/$name.gpx" >"$work/$name.log" 2>&1 || status=$?
+    TAVORINE_SERVICE_URL="$url" "${program[@]}" "$(file_arg "$work/$name.gpx")" >"$work/$name.log" 2>&1 || status=$?
   fi
   echo "$status"
 }
@@ -79,8 +89,10 @@ fail() {
 cmp -s "$work/http.gpx" "$work/https.gpx" || fail "the https run wrote other bytes than the http run"
 cmp -s "$work/http.gpx" "$source/data/sample.gpx" && fail "the http run rated nothing"
 
-# Refused: an authority the system does not trust, an expired certificate. The file stays as it was.
-[[ $(run untrusted "https://localhost:$secure/api.php" untrusted) != 0 ]] || fail "an untrusted certificate was accepted"
+# Refused, with the test authority trusted all the same (Wine keeps the roots it once read in
+# its prefix): a certificate by an authority nobody trusts, an expired one. The file stays as
+# it was.
+[[ $(run untrusted "https://localhost:$untrusted/api.php" trusted) != 0 ]] || fail "an untrusted certificate was accepted"
 cmp -s "$work/untrusted.gpx" "$source/data/sample.gpx" || fail "a refused certificate changed the file"
 [[ $(run expired "https://localhost:$expired/api.php" trusted) != 0 ]] || fail "an expired certificate was accepted"
 cmp -s "$work/expired.gpx" "$source/data/sample.gpx" || fail "an expired certificate changed the file"
