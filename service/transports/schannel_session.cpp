@@ -136,32 +136,43 @@ TSchannelSession::TState TSchannelSession::Take(std::string_view in, std::string
     incoming_.append(in);
     if (state_ == TState::Handshaking)
         return Handshake(out, plain);
+    if (renegotiating_)
+        return Renegotiate(out, plain);
     return Open(out, plain);
+}
+
+// One call of the handshake on the bytes that came: the token it makes goes to `out` (an alert
+// for the server too, when it fails), the bytes it took leave incoming_. SEC_E_INCOMPLETE_MESSAGE
+// when a record has not all come yet: the rest comes with the next bytes.
+long TSchannelSession::Step(std::string& out)
+{
+    SecBuffer input[2]
+        = {{static_cast<ULONG>(incoming_.size()), SECBUFFER_TOKEN, incoming_.data()}, {0, SECBUFFER_EMPTY, nullptr}};
+    SecBufferDesc inputs{SECBUFFER_VERSION, 2, input};
+    SecBuffer token{0, SECBUFFER_TOKEN, nullptr};
+    SecBufferDesc output{SECBUFFER_VERSION, 1, &token};
+    ULONG granted = 0;
+    TimeStamp expiry;
+    const SECURITY_STATUS status = InitializeSecurityContextW(&handles_->credentials, &handles_->context, host_.data(),
+        kContextRequests, 0, 0, &inputs, 0, nullptr, &output, &granted, &expiry);
+    if (status == SEC_E_INCOMPLETE_MESSAGE)
+        return status;
+    TakeToken(token, out);
+    if (input[1].BufferType == SECBUFFER_EXTRA && input[1].cbBuffer <= incoming_.size())
+        incoming_.erase(0, incoming_.size() - input[1].cbBuffer);
+    else
+        incoming_.clear();
+    return status;
 }
 
 TSchannelSession::TState TSchannelSession::Handshake(std::string& out, std::string& plain)
 {
     while (state_ == TState::Handshaking && !incoming_.empty()) {
-        SecBuffer input[2] = {
-            {static_cast<ULONG>(incoming_.size()), SECBUFFER_TOKEN, incoming_.data()}, {0, SECBUFFER_EMPTY, nullptr}};
-        SecBufferDesc inputs{SECBUFFER_VERSION, 2, input};
-        SecBuffer token{0, SECBUFFER_TOKEN, nullptr};
-        SecBufferDesc output{SECBUFFER_VERSION, 1, &token};
-        ULONG granted = 0;
-        TimeStamp expiry;
-        const SECURITY_STATUS status = InitializeSecurityContextW(&handles_->credentials, &handles_->context,
-            host_.data(), kContextRequests, 0, 0, &inputs, 0, nullptr, &output, &granted, &expiry);
-        // A record that has not all come yet: the rest comes with the next bytes.
+        const SECURITY_STATUS status = Step(out);
         if (status == SEC_E_INCOMPLETE_MESSAGE)
             return state_;
-        // An alert for the server goes out even when the handshake fails.
-        TakeToken(token, out);
         if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED)
             return state_ = TState::Failed;
-        if (input[1].BufferType == SECBUFFER_EXTRA && input[1].cbBuffer <= incoming_.size())
-            incoming_.erase(0, incoming_.size() - input[1].cbBuffer);
-        else
-            incoming_.clear();
         if (status == SEC_E_OK) {
             if (QueryContextAttributesW(&handles_->context, SECPKG_ATTR_STREAM_SIZES, &handles_->sizes) != SEC_E_OK)
                 return state_ = TState::Failed;
@@ -197,13 +208,30 @@ TSchannelSession::TState TSchannelSession::Open(std::string& out, std::string& p
         }
         incoming_ = std::move(extra);
         // A message of the handshake after it (a TLS 1.3 session ticket, say): Schannel takes
-        // it through the handshake's own call, with what follows it.
+        // it through the handshake's own call, with what follows it. The stream stays open
+        // meanwhile.
         if (status == SEC_I_RENEGOTIATE) {
-            state_ = TState::Handshaking;
-            return Handshake(out, plain);
+            renegotiating_ = true;
+            return Renegotiate(out, plain);
         }
     }
     return state_;
+}
+
+TSchannelSession::TState TSchannelSession::Renegotiate(std::string& out, std::string& plain)
+{
+    while (renegotiating_) {
+        const SECURITY_STATUS status = Step(out);
+        if (status == SEC_E_INCOMPLETE_MESSAGE)
+            return state_;
+        if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED)
+            return state_ = TState::Failed;
+        if (status == SEC_E_OK)
+            renegotiating_ = false;
+        else if (incoming_.empty())
+            return state_;
+    }
+    return Open(out, plain);
 }
 
 bool TSchannelSession::Seal(std::string_view plain, std::string& out)

@@ -35,12 +35,17 @@ public:
 private:
     struct THandles;
 
+    // A SECURITY_STATUS.
+    long Step(std::string& out);
     TState Handshake(std::string& out, std::string& plain);
     TState Open(std::string& out, std::string& plain);
+    TState Renegotiate(std::string& out, std::string& plain);
 
     std::unique_ptr<THandles> handles_;
     std::wstring host_;
     // Bytes from the server that no step has taken yet.
     std::string incoming_;
     TState state_ = TState::Handshaking;
+    // Whether a message of the handshake came after it and Schannel still takes its bytes.
+    bool renegotiating_ = false;
 };
