@@ -1,6 +1,8 @@
 #include "service/transports/schannel_session.h"
 
 #define SECURITY_WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 
 #include <schannel.h>
@@ -57,6 +59,36 @@ THttpFailureKind CertificateFailure(DWORD error)
     // is, the certificate does not vouch for the service.
     default: return THttpFailureKind::CertificateUntrusted;
     }
+}
+
+// Whether `host` is an IP address that the certificate names among its alternative names. The
+// SSL policy of some crypt32s (Wine's) matches host names alone.
+bool NamesTheAddress(PCCERT_CONTEXT certificate, const std::wstring& host)
+{
+    unsigned char address[16];
+    DWORD size = 0;
+    if (InetPtonW(AF_INET, host.c_str(), address) == 1)
+        size = 4;
+    else if (InetPtonW(AF_INET6, host.c_str(), address) == 1)
+        size = 16;
+    else
+        return false;
+    const CERT_EXTENSION* extension = CertFindExtension(
+        szOID_SUBJECT_ALT_NAME2, certificate->pCertInfo->cExtension, certificate->pCertInfo->rgExtension);
+    CERT_ALT_NAME_INFO* names = nullptr;
+    DWORD namesSize = 0;
+    if (extension == nullptr
+        || !CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData,
+            extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &names, &namesSize))
+        return false;
+    bool named = false;
+    for (DWORD i = 0; i < names->cAltEntry && !named; ++i) {
+        const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
+        named = entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS && entry.IPAddress.cbData == size
+            && std::memcmp(entry.IPAddress.pbData, address, size) == 0;
+    }
+    LocalFree(names);
+    return named;
 }
 
 // The server's certificate, given back when it goes.
@@ -301,5 +333,7 @@ THttpFailureKind TSchannelSession::CheckCertificate() const
     status.cbSize = sizeof status;
     if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.context, &policy, &status))
         return THttpFailureKind::CertificateUntrusted;
+    if (status.dwError == static_cast<DWORD>(CERT_E_CN_NO_MATCH) && NamesTheAddress(certificate.context, host_))
+        return THttpFailureKind::None;
     return CertificateFailure(status.dwError);
 }

@@ -133,6 +133,16 @@ TEST_F(SchannelHttpCliTest, SendsTheRequestExactlyInsideTls)
     EXPECT_EQ(kept.body, HttpRequestBytes("POST", *ParseHttpUrl(url), body, THttpHeaderValues{}));
 }
 
+TEST_F(SchannelHttpCliTest, AcceptsTheCertificateOfTheAddressItsHostNames)
+{
+    for (const char* host : {"localhost", "127.0.0.1"}) {
+        SCOPED_TRACE(host);
+        const std::string url = std::string("https://") + host + ":" + Ports().at("service") + "/api.php";
+        EXPECT_TRUE(PostWithin(url, "waypoints=:GC1", kWatchMs));
+        EXPECT_EQ(http.LastFailure().kind, THttpFailureKind::None);
+    }
+}
+
 TEST_F(SchannelHttpCliTest, CarriesALargeRequestAndReplyWhole)
 {
     // Far more than one TLS record each way.
