@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 // The few calls where Winsock and POSIX sockets differ, on sockets held as std::intptr_t.
@@ -271,25 +272,72 @@ bool TServiceConnection::WaitUntil(const std::function<bool()>& condition)
 }
 
 TScriptedRatingService::TScriptedRatingService()
-    : listener_(kNoSocket), post_(TestThreadPoster()), alive_(std::make_shared<TAlive>())
+    : relay_(kNoSocket), listener_(kNoSocket), post_(TestThreadPoster()), alive_(std::make_shared<TAlive>())
 {
-    Start();
+    Start(nullptr);
 }
 
+#ifdef _WIN32
+TScriptedRatingService::TScriptedRatingService(const TTlsIdentity& identity)
+    : relay_(kNoSocket), listener_(kNoSocket), post_(TestThreadPoster()), alive_(std::make_shared<TAlive>())
+{
+    Start(&identity);
+}
+#else
 TScriptedRatingService::TScriptedRatingService(const TTlsIdentity& identity)
     : tls_(std::make_shared<TTlsServerContext>(identity)),
+      relay_(kNoSocket),
       listener_(kNoSocket),
       post_(TestThreadPoster()),
       alive_(std::make_shared<TAlive>())
 {
-    Start();
+    Start(nullptr);
+}
+#endif
+
+void TScriptedRatingService::OpenRelay(const TTlsIdentity& identity)
+{
+    const char* control = std::getenv("TAVORINE_TLS_RELAYS");
+    if (control == nullptr)
+        throw std::runtime_error("no TLS relays: TAVORINE_TLS_RELAYS names none");
+    const TNativeSocket made = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    relay_ = static_cast<std::intptr_t>(made);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(control)));
+    if (relay_ == kNoSocket || connect(made, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("the TLS relays do not answer");
+    const std::string ask = identity.certificateFile + " " + identity.keyFile + " " + std::to_string(port_) + "\n";
+    if (send(made, ask.data(), static_cast<int>(ask.size()), 0) != static_cast<int>(ask.size()))
+        throw std::runtime_error("the TLS relays do not answer");
+    std::string answer;
+    char piece[64];
+    while (answer.find('\n') == std::string::npos) {
+        const int got = recv(made, piece, sizeof piece, 0);
+        if (got <= 0)
+            throw std::runtime_error("the TLS relays gave no port");
+        answer.append(piece, static_cast<std::size_t>(got));
+    }
+    relayPort_ = static_cast<std::uint16_t>(std::stoi(answer));
 }
 
-void TScriptedRatingService::Start()
+void TScriptedRatingService::Start(const TTlsIdentity* relayed)
 {
     listener_ = BoundLoopback(port_, true);
     if (listener_ == kNoSocket)
         throw std::runtime_error("the scripted rating service cannot listen");
+    // Before any thread runs, so that a failure leaves nothing but these two sockets to close.
+    if (relayed != nullptr) {
+        try {
+            OpenRelay(*relayed);
+        } catch (...) {
+            CloseSocket(listener_);
+            if (relay_ != kNoSocket)
+                CloseSocket(relay_);
+            throw;
+        }
+    }
     answer = [this](const TRatingRequest& request, TServiceConnection& connection) {
         SendAndClose(connection, HttpReply("200 OK", KnownRatingsLine(request) + "\r\n"));
     };
@@ -313,11 +361,14 @@ TScriptedRatingService::~TScriptedRatingService()
     for (std::thread& connection : connections_)
         connection.join();
     CloseSocket(listener_);
+    // The relay goes with its control connection.
+    if (relay_ != kNoSocket)
+        CloseSocket(relay_);
 }
 
 std::string TScriptedRatingService::Url(std::string_view path, std::string_view host) const
 {
-    return (Secure() ? "https://" : "http://") + std::string(host) + ":" + std::to_string(port_) + std::string(path);
+    return (Secure() ? "https://" : "http://") + std::string(host) + ":" + std::to_string(Port()) + std::string(path);
 }
 
 void TScriptedRatingService::Add(TScript script)

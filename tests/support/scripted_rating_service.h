@@ -103,15 +103,18 @@ public:
     using TRawAnswer = std::function<void(TServiceConnection&)>;
 
     TScriptedRatingService();
-    // The TLS side (on Linux; the Windows tests have none). Throws when the identity does not
-    // load.
+    // The TLS side. On Linux the service speaks TLS itself (OpenSSL); the Windows tests have
+    // no TLS of their own to serve with, and ask the relays of tests/windows/tls_relays.py
+    // (their control port in TAVORINE_TLS_RELAYS) for a TLS port in front of this service.
+    // Throws when the identity does not load or no relay can be had.
     explicit TScriptedRatingService(const TTlsIdentity& identity);
     ~TScriptedRatingService();
     TScriptedRatingService(const TScriptedRatingService&) = delete;
     TScriptedRatingService& operator=(const TScriptedRatingService&) = delete;
 
-    std::uint16_t Port() const { return port_; }
-    bool Secure() const { return tls_ != nullptr; }
+    // The port clients reach the service at: a relay's, when one stands in front of it.
+    std::uint16_t Port() const { return relayPort_ != 0 ? relayPort_ : port_; }
+    bool Secure() const { return tls_ != nullptr || relayPort_ != 0; }
     // The service's address: http, or https on the TLS side, at `host` (a name of 127.0.0.1).
     std::string Url(std::string_view path = "/api.php", std::string_view host = "127.0.0.1") const;
 
@@ -143,7 +146,9 @@ private:
     struct TAlive;
 
     void Accept();
-    void Start();
+    // Listens, behind a relay of `relayed` when given, and starts accepting.
+    void Start(const TTlsIdentity* relayed);
+    void OpenRelay(const TTlsIdentity& identity);
     void Serve(std::intptr_t socket);
     void Exchange(std::intptr_t socket, TTlsStream* tls);
     bool Handshake(std::intptr_t socket, TTlsStream& tls) const;
@@ -155,6 +160,9 @@ private:
 
     std::uint16_t port_ = 0;
     std::shared_ptr<TTlsServerContext> tls_;
+    // The relay's control connection and its TLS port (Windows).
+    std::intptr_t relay_;
+    std::uint16_t relayPort_ = 0;
     std::intptr_t listener_;
     TTestThreadPoster post_;
     std::shared_ptr<TAlive> alive_;

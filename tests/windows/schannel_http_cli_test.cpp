@@ -1,10 +1,14 @@
-// The Winsock transport inside TLS, on Wine's Schannel, against the services of
-// tls_services.py (schannel_test.sh starts them and hands their ports in, and runs this where
+// The Winsock transport inside TLS, on Wine's Schannel: the contract of every transport, its
+// scripted services behind the TLS relays of tls_relays.py; and what only TLS has, against the
+// services of tls_services.py (schannel_test.sh starts them and hands their ports in, and runs this where
 // the host's roots, which Wine's are, hold the test authority; the program has no way to add
 // one).
 #include "service/http/http_request_bytes.h"
 #include "service/http/http_url.h"
 #include "service/transports/winsock_http_cli.h"
+
+#include "tests/service/http_transport_contract.h"
+#include "tests/windows/thread_timer.h"
 
 #include <windows.h>
 
@@ -209,3 +213,12 @@ TEST_F(SchannelHttpCliTest, AServiceSilentInTheHandshakeIsEndedByTheTimeOut)
 }
 
 } // namespace
+
+// Outside the anonymous namespace, so that the cases' names carry a short one.
+struct TSchannelKit {
+    using TClient = TWinsockHttpCli;
+    using TTicker = TThreadTimer;
+    using TService = TScriptedTlsService;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Schannel, HttpTransportContract, TSchannelKit);

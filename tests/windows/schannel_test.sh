@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Schannel test program under Wine against tls_services.py, which runs outside Wine on
 # 127.0.0.1 (Wine's programs reach it there): the services' ports go to the program in
-# TAVORINE_TLS_SERVICES ("NAME=PORT NAME=PORT ...").
+# TAVORINE_TLS_SERVICES ("NAME=PORT NAME=PORT ..."); the control port of tls_relays.py, which
+# puts TLS in front of the program's own scripted services, in TAVORINE_TLS_RELAYS.
 #
 # Wine's root store is the host's: each process reads it from /etc/ssl/certs and takes no
 # additions (CertAddCertificateContextToStore on it succeeds and changes nothing). So the
@@ -18,15 +19,24 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(mktemp)
 roots=$(mktemp -d)
+relays_out=$(mktemp)
 python3 "$here/tls_services.py" "$certificates" >"$out" &
 services=$!
-trap 'kill $services 2>/dev/null || true; rm -rf "$out" "$roots"' EXIT
+python3 "$here/tls_relays.py" >"$relays_out" &
+relays=$!
+trap 'kill $services $relays 2>/dev/null || true; rm -rf "$out" "$relays_out" "$roots"' EXIT
 for _ in $(seq 200); do
   grep -q '^ready$' "$out" && break
   sleep 0.05
 done
 grep -q '^ready$' "$out" || { echo "schannel_test: the services did not start" >&2; exit 1; }
+for _ in $(seq 200); do
+  grep -q '^listening on ' "$relays_out" && break
+  sleep 0.05
+done
+relay_port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$relays_out")
+[[ -n $relay_port ]] || { echo "schannel_test: the relays did not start" >&2; exit 1; }
 cat /etc/ssl/certs/ca-certificates.crt "$certificates/test-ca.pem" >"$roots/ca-certificates.crt" 2>/dev/null \
   || cp "$certificates/test-ca.pem" "$roots/ca-certificates.crt"
-TAVORINE_TLS_SERVICES=$(grep '=' "$out" | tr '\n' ' ') unshare -r -m sh -c \
+TAVORINE_TLS_RELAYS=$relay_port TAVORINE_TLS_SERVICES=$(grep '=' "$out" | tr '\n' ' ') unshare -r -m sh -c \
   'mount --bind "$1" /etc/ssl/certs && exec "$2" "$3"' sh "$roots" "$wine" "$program"

@@ -42,6 +42,15 @@ def serve(client, context, backend_port):
         back.join()
 
 
+def accept(listener, context, backend_port):
+    while True:
+        try:
+            client, _ = listener.accept()
+        except OSError:
+            return
+        threading.Thread(target=serve, args=(client, context, backend_port), daemon=True).start()
+
+
 def main():
     certificate, key, backend_port = sys.argv[1], sys.argv[2], int(sys.argv[3])
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -50,9 +59,7 @@ def main():
     listener.bind(("127.0.0.1", 0))
     listener.listen(16)
     print(f"listening on 127.0.0.1:{listener.getsockname()[1]}", flush=True)
-    while True:
-        client, _ = listener.accept()
-        threading.Thread(target=serve, args=(client, context, backend_port), daemon=True).start()
+    accept(listener, context, backend_port)
 
 
 if __name__ == "__main__":
