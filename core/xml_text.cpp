@@ -1,5 +1,7 @@
 #include "core/xml_text.h"
 
+#include "core/ascii_case.h"
+
 #include <algorithm>
 
 namespace {
@@ -14,18 +16,6 @@ constexpr std::string_view kDeclarationCloser = "?>";
 bool IsAsciiLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view lower_case)
-{
-    if (text.size() != lower_case.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-        if (c != lower_case[i])
-            return false;
-    }
-    return true;
 }
 
 // US-ASCII by the names that the IANA registry gives it.

@@ -1,5 +1,7 @@
 #include "service/http/http_response_parser.h"
 
+#include "core/ascii_case.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -26,11 +28,6 @@ std::string Lower(std::string_view text)
     std::transform(
         lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lower;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && Lower(a) == Lower(b);
 }
 
 bool IsDigits(std::string_view text)

@@ -1,5 +1,7 @@
 #include "service/http/http_url.h"
 
+#include "core/ascii_case.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -41,13 +43,6 @@ TReferenceParts Split(std::string_view text)
     if (question != std::string_view::npos)
         parts.query = text.substr(question + 1);
     return parts;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
 }
 
 std::string Lower(std::string_view text)
