@@ -30,19 +30,16 @@ TEST_P(EqualsIgnoringCaseTest, AnswersBothWaysRound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, EqualsIgnoringCaseTest,
-    testing::Values(TCaseFoldCase{"BothEmpty", "", "", true},
-        TCaseFoldCase{"Same", "chunked", "chunked", true},
+    testing::Values(TCaseFoldCase{"BothEmpty", "", "", true}, TCaseFoldCase{"Same", "chunked", "chunked", true},
         TCaseFoldCase{"UpperAgainstLower", "CHUNKED", "chunked", true},
         TCaseFoldCase{"MixedOnBothSides", "HtTp", "hTtP", true},
         TCaseFoldCase{"ExtensionWithItsDot", ".EXE", ".exe", true},
         TCaseFoldCase{"DigitsAndDashes", "UTF-8", "utf-8", true},
         TCaseFoldCase{"ShorterIsNotAPrefixMatch", "http", "https", false},
-        TCaseFoldCase{"EmptyAgainstText", "", "x", false},
-        TCaseFoldCase{"OtherLetter", "utf-8", "utf-9", false},
+        TCaseFoldCase{"EmptyAgainstText", "", "x", false}, TCaseFoldCase{"OtherLetter", "utf-8", "utf-9", false},
         // The neighbours of the letters in ASCII do not fold: '@' sits before 'A', '[' after 'Z',
         // '`' before 'a' and '{' after 'z'.
-        TCaseFoldCase{"AtSignIsNotBacktick", "@", "`", false},
-        TCaseFoldCase{"BracketIsNotBrace", "[", "{", false},
+        TCaseFoldCase{"AtSignIsNotBacktick", "@", "`", false}, TCaseFoldCase{"BracketIsNotBrace", "[", "{", false},
         // Bytes above ASCII stay as they are: Latin-1's capital A grave is not its small one, and
         // no byte of UTF-8's dotted capital I folds into an ASCII 'i'.
         TCaseFoldCase{"Latin1LettersDoNotFold", "\xC0", "\xE0", false},
