@@ -39,7 +39,7 @@ constexpr const char* kUnableToOpen = "Unable to open GPX file";
 // The rewrite itself, which holds the GPX file, the copy and its lock, and any copy beside the
 // file only until it returns. The file is taken as it was when it opened (`read`): only that
 // file, unchanged since, is replaced.
-TRewriteEnd Rewrite(TGpxSourceFile source, const TFileIdentity& read, const std::string& path, TPlacement placement,
+TRewriteEnd Rewrite(TOwnedFile source, const TFileIdentity& read, const std::string& path, TPlacement placement,
     const TWaypoints& list, const std::string& temporary_folder, const TGpxLayout* scanned, const TWaitTurn& wait)
 {
     TTextFileReader reader;
@@ -98,7 +98,7 @@ TRewriteEnd OpenAndRewrite(const std::string& path, TPlacement placement, const 
     const std::string& temporary_folder, const TGpxLayout* scanned, const TWaitTurn& wait)
 {
     std::string open_reason;
-    TGpxSourceFile source(path.empty() ? nullptr : OpenForReadingNoWait(path, &open_reason));
+    TOwnedFile source(path.empty() ? nullptr : OpenForReadingNoWait(path, &open_reason));
     TFileIdentity read;
     if (source == nullptr)
         return fail(kUnableToOpen, {path, open_reason});

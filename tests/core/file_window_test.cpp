@@ -24,7 +24,7 @@ TEST(FileWindowTest, EveryReadGivesTheFilesBytes)
     for (int i = 0; content.size() < 5000; ++i)
         content += "<line " + std::to_string(i) + ">\r\n";
     WriteBytes(path, content);
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenForReadingNoWait(path.string()), &std::fclose);
+    const TOwnedFile file(OpenForReadingNoWait(path.string()));
     ASSERT_NE(file, nullptr);
 
     for (const std::size_t window_size :

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/file_layer.h"
 #include "core/zip/zip_archive.h"
 #include "core/zip/zip_format.h"
 #include "core/zip/zip_stream.h"
@@ -316,7 +317,7 @@ TEST(ZipArchive, ReadsFromAnOpenFile)
 {
     const std::string bytes = ZipFixture("python_comments.zip");
     const std::string path = std::string(TAVORINE_ZIP_TEST_DATA) + "/python_comments.zip";
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    const TOwnedFile file(std::fopen(path.c_str(), "rb"));
     ASSERT_NE(file, nullptr);
     TZipFileSource source(file.get());
     ASSERT_TRUE(source.Valid());
