@@ -5,6 +5,7 @@
 #include "core/http_cli.h"
 #include "core/percentage.h"
 #include "core/waypoints.h"
+#include "tests/support/fake_http_cli.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
 #include "tests/support/held_files.h"
@@ -38,70 +39,17 @@ std::vector<std::string> Codes(int count)
     return codes;
 }
 
-// Answers each post like the rating service: a reply whose first line rates every
-// known code of the body. `duringPost` stands for the event loop that turns while a real
-// client waits: Cancel, the time-out and the user's clicks happen there.
-class TScriptedHttpCli : public THttpCli {
-public:
-    explicit TScriptedHttpCli(TLog& log) : log_(log) { }
-
-    bool Post(const std::string& url, const std::string& body) override
-    {
-        ++posts;
-        aborted_ = false;
-        log_.push_back("post");
-        urls.push_back(url);
-        if (duringPost)
-            duringPost(posts);
-        if (aborted_)
-            return false;
-        reply_ = ReplyTo(body) + "\r\n";
-        return true;
-    }
-    void Abort() override
-    {
-        log_.push_back("abort");
-        aborted_ = true;
-    }
-    std::string DocName() const override { return "api.php"; }
-    void DocEnd() override { }
-    bool ReadReply(const TReplyPiece& take) override
-    {
-        if (reply_)
-            take(*reply_);
-        return reply_.has_value();
-    }
-
-    std::map<std::string, std::string> ratings;
-    std::function<void(int post)> duringPost;
-    int posts = 0;
-    std::vector<std::string> urls;
-
-private:
-    std::string ReplyTo(const std::string& body) const
-    {
-        std::string reply;
-        std::istringstream names(body.substr(body.find(':') + 1));
-        for (std::string name; std::getline(names, name, ':');) {
-            const auto rating = ratings.find(name);
-            if (rating != ratings.end())
-                reply += ":" + name + "=" + rating->second;
-        }
-        return reply;
-    }
-
-    TLog& log_;
-    bool aborted_ = false;
-    std::optional<std::string> reply_;
-};
-
 using TMessages = std::vector<TRecordingMessenger::TMessage>;
 
 constexpr const char* kServiceAddress = "http://ratings.example/api.php";
 
 class AddRatingsTest : public ::testing::Test {
 protected:
-    AddRatingsTest() { fs::create_directory(scratch.path() / "tmp"); }
+    AddRatingsTest()
+    {
+        fs::create_directory(scratch.path() / "tmp");
+        http.log = &log;
+    }
 
     fs::path WriteGpx(const std::vector<std::string>& codes, const std::string& name = "caches.gpx")
     {
@@ -120,7 +68,7 @@ protected:
     // run's temporary folder.
     TScratchFolder scratch{kAsCurrentFolder};
     TLog log;
-    TScriptedHttpCli http{log};
+    TFakeHttpCli http;
     TRecordingWindow window{log};
     TWaypoints waypoints;
     TAddRatings run{waypoints, window, http, {kServiceAddress, (scratch.path() / "tmp").string()}};
