@@ -208,8 +208,11 @@ TAddRatingsOutcome TAddRatings::FinishRun(const std::string& path, int total, TP
             ? zip->WriteRatings(waypoints_, *placement, messenger, turn)
             : waypoints_.WriteRatings(path, *placement, settings_.temporaryFolder, messenger, turn);
     }
-    // Cancelled while the rewrite waited for another run: the file is as it was.
+    // Cancelled while the rewrite waited for another run: the file is as it was, so the counts
+    // read as after a Cancel while sending, not as if the ratings were in.
     if (cancel_ != 0) {
+        window_.SetRatingsText("0");
+        window_.SetPcentText("0");
         window_.SetStatusText("Cancelled...");
         return TAddRatingsOutcome::Cancelled;
     }
