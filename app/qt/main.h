@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/common/start_position.h"
 #include "app/qt/message_box_messenger.h"
 #include "core/add_ratings.h"
 #include "service/ratings_job.h"
@@ -112,9 +113,11 @@ private:
     QTimer* timeouttimer = nullptr;
     // Esc while the names are out: the same as Cancel.
     QShortcut* escape_ = nullptr;
-    // Where the window was centred before its frame was known: a window still there once the
-    // frame is known is centred again, by the frame.
+    // Where the window was put before its frame was known, and which of its halves are the
+    // centre's rather than stored: a window still there once the frame is known has those
+    // halves centred again, by the frame.
     std::optional<QPoint> centredAt_;
+    TCentredHalves centredHalves_;
     TMessageBoxMessenger messageBoxes_;
     TMessenger* messenger_ = &messageBoxes_;
     // The file last chosen in the dialog, where the dialog opens next time.
