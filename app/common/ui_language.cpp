@@ -1,0 +1,75 @@
+#include "app/common/ui_language.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+// The language part of a locale name such as "de_AT.UTF-8@euro" or a LANGUAGE entry such
+// as "cs": none for a language the program does not speak.
+std::optional<TUiLanguage> Spoken(std::string_view name)
+{
+    const std::string_view language = name.substr(0, name.find_first_of("_.@"));
+    if (language == "en")
+        return TUiLanguage::English;
+    if (language == "de")
+        return TUiLanguage::German;
+    if (language == "cs")
+        return TUiLanguage::Czech;
+    return std::nullopt;
+}
+
+std::string MessagesLocale(const TLocaleVariable& variable)
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const std::optional<std::string> value = variable(name);
+        if (value && !value->empty())
+            return *value;
+    }
+    return {};
+}
+
+bool IsPlainLocale(std::string_view locale)
+{
+    return locale.empty() || locale == "C" || locale == "POSIX" || locale.starts_with("C.");
+}
+
+} // namespace
+
+TUiLanguage UiLanguageFromLocale(const TLocaleVariable& variable)
+{
+    const std::string locale = MessagesLocale(variable);
+    // The C locale is the scripts' promise of the plain English texts.
+    if (IsPlainLocale(locale))
+        return TUiLanguage::English;
+    if (const std::optional<std::string> list = variable("LANGUAGE")) {
+        std::string_view rest = *list;
+        while (!rest.empty()) {
+            const std::size_t colon = rest.find(':');
+            if (const std::optional<TUiLanguage> spoken = Spoken(rest.substr(0, colon)))
+                return *spoken;
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        }
+    }
+    return Spoken(locale).value_or(TUiLanguage::English);
+}
+
+TUiLanguage UiLanguageFromEnvironment()
+{
+    return UiLanguageFromLocale([](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (value == nullptr)
+            return std::nullopt;
+        return std::string(value);
+    });
+}
+
+const char* LanguageCode(TUiLanguage language)
+{
+    switch (language) {
+    case TUiLanguage::German: return "de";
+    case TUiLanguage::Czech: return "cs";
+    case TUiLanguage::English: break;
+    }
+    return "en";
+}
