@@ -24,8 +24,8 @@ TWin_About::TWin_About(QWidget* owner)
     // out to be on this screen and at this scale.
     ui->Label1->setFixedHeight(std::max(ui->Label1->height(), ui->Label1->heightForWidth(ui->Label1->width())));
     setFixedSize(size());
-    setWindowTitle(QStringLiteral("About Tavorine"));
-    ui->version->setText(QStringLiteral("Version " TAVORINE_VERSION));
+    setWindowTitle(tr("About Tavorine"));
+    ui->version->setText(tr("Version %1").arg(QStringLiteral(TAVORINE_VERSION)));
     ui->version->adjustSize();
     connect(ui->close, &QPushButton::clicked, this, &TWin_About::closeClick);
 }

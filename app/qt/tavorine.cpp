@@ -3,6 +3,8 @@
 // its own options, and the first argument left is the file the window opens with.
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "app/qt/main.h"
 #include "app/qt/program_windows.h"
 #include "app/qt/splash.h"
+#include "app/qt/translation.h"
 #include "core/waypoints.h"
 #include "app/common/version.h"
 
@@ -94,6 +97,17 @@ int main(int argc, char** argv)
     // it, "Select GPX File" included.
     QApplication::setApplicationName(QStringLiteral("Tavorine"));
     QApplication::setWindowIcon(ApplicationIcon());
+    // The windows speak the locale's language where there are texts for it, Qt's own
+    // buttons and dialogs included when Qt's translations are installed.
+    QTranslator ownTexts;
+    QTranslator qtTexts;
+    const TDisplayLanguage language = DisplayLanguageFromEnvironment();
+    if (LoadTranslation(ownTexts, language, TranslationFolders(QCoreApplication::applicationDirPath()))) {
+        QCoreApplication::installTranslator(&ownTexts);
+        if (qtTexts.load(QStringLiteral("qtbase_") + QLatin1String(LanguageCode(language)),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(&qtTexts);
+    }
     // Read once Qt has taken its own options (-platform, -style...) out of the arguments.
     const QString file = FileArgument(argc, argv);
     try {

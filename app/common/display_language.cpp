@@ -1,4 +1,4 @@
-#include "app/common/ui_language.h"
+#include "app/common/display_language.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -7,15 +7,15 @@ namespace {
 
 // The language part of a locale name such as "de_AT.UTF-8@euro" or a LANGUAGE entry such
 // as "cs": none for a language the program does not speak.
-std::optional<TUiLanguage> Spoken(std::string_view name)
+std::optional<TDisplayLanguage> Spoken(std::string_view name)
 {
     const std::string_view language = name.substr(0, name.find_first_of("_.@"));
     if (language == "en")
-        return TUiLanguage::English;
+        return TDisplayLanguage::English;
     if (language == "de")
-        return TUiLanguage::German;
+        return TDisplayLanguage::German;
     if (language == "cs")
-        return TUiLanguage::Czech;
+        return TDisplayLanguage::Czech;
     return std::nullopt;
 }
 
@@ -36,27 +36,27 @@ bool IsPlainLocale(std::string_view locale)
 
 } // namespace
 
-TUiLanguage UiLanguageFromLocale(const TLocaleVariable& variable)
+TDisplayLanguage DisplayLanguageFromLocale(const TLocaleVariable& variable)
 {
     const std::string locale = MessagesLocale(variable);
     // The C locale is the scripts' promise of the plain English texts.
     if (IsPlainLocale(locale))
-        return TUiLanguage::English;
+        return TDisplayLanguage::English;
     if (const std::optional<std::string> list = variable("LANGUAGE")) {
         std::string_view rest = *list;
         while (!rest.empty()) {
             const std::size_t colon = rest.find(':');
-            if (const std::optional<TUiLanguage> spoken = Spoken(rest.substr(0, colon)))
+            if (const std::optional<TDisplayLanguage> spoken = Spoken(rest.substr(0, colon)))
                 return *spoken;
             rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
         }
     }
-    return Spoken(locale).value_or(TUiLanguage::English);
+    return Spoken(locale).value_or(TDisplayLanguage::English);
 }
 
-TUiLanguage UiLanguageFromEnvironment()
+TDisplayLanguage DisplayLanguageFromEnvironment()
 {
-    return UiLanguageFromLocale([](const char* name) -> std::optional<std::string> {
+    return DisplayLanguageFromLocale([](const char* name) -> std::optional<std::string> {
         const char* value = std::getenv(name);
         if (value == nullptr)
             return std::nullopt;
@@ -64,12 +64,12 @@ TUiLanguage UiLanguageFromEnvironment()
     });
 }
 
-const char* LanguageCode(TUiLanguage language)
+const char* LanguageCode(TDisplayLanguage language)
 {
     switch (language) {
-    case TUiLanguage::German: return "de";
-    case TUiLanguage::Czech: return "cs";
-    case TUiLanguage::English: break;
+    case TDisplayLanguage::German: return "de";
+    case TDisplayLanguage::Czech: return "cs";
+    case TDisplayLanguage::English: break;
     }
     return "en";
 }

@@ -6,7 +6,7 @@
 
 // The languages the program speaks to its user. English is what every script and test reads,
 // so it is also what any other language, and the C locale, get.
-enum class TUiLanguage { English, German, Czech };
+enum class TDisplayLanguage { English, German, Czech };
 
 // The value of a locale variable (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), none when unset.
 using TLocaleVariable = std::function<std::optional<std::string>(const char* name)>;
@@ -15,10 +15,10 @@ using TLocaleVariable = std::function<std::optional<std::string>(const char* nam
 // LC_MESSAGES and LANG that is set and not empty names the messages' locale; a C or POSIX
 // locale (or none) gives English whatever LANGUAGE says. Otherwise LANGUAGE's list, in
 // order, and then the locale itself: the first language of them that the program speaks.
-TUiLanguage UiLanguageFromLocale(const TLocaleVariable& variable);
+TDisplayLanguage DisplayLanguageFromLocale(const TLocaleVariable& variable);
 
 // The language read from the process's own environment: for a front end's main only.
-TUiLanguage UiLanguageFromEnvironment();
+TDisplayLanguage DisplayLanguageFromEnvironment();
 
 // "en", "de" or "cs": the suffix of the translation files.
-const char* LanguageCode(TUiLanguage language);
+const char* LanguageCode(TDisplayLanguage language);
