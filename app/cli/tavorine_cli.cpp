@@ -50,7 +50,7 @@ int Run(const TCliRun& command)
 int main(int argc, char** argv)
 {
     const TCliCommand command = ParseCommandLine(argc, argv);
-    if (const auto answered = AnswerWithoutRun(command, std::cout, std::cerr))
+    if (const auto answered = AnswerWithoutRun(command, std::cout, std::cerr, DisplayLanguageFromEnvironment()))
         return *answered;
 
     QCoreApplication application(argc, argv);

@@ -103,6 +103,8 @@ int main()
     for (const std::string& argument : arguments)
         argv.push_back(argument.c_str());
     const TCliCommand command = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    // The help stays English here until the console is written in UTF-16: through the
+    // console's code page the translations' letters would come out garbled.
     if (const auto answered = AnswerWithoutRun(command, std::cout, std::cerr))
         return *answered;
     return Run(std::get<TCliRun>(command));

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <memory>
 
+#include "app/cli/command_line.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
 #include "tests/support/scripted_rating_service.h"
@@ -40,6 +41,8 @@ private slots:
     void ratesTheSampleAndReportsAsItGoes();
     void wrongCommandLinesExitWithOne_data();
     void wrongCommandLinesExitWithOne();
+    void helpSpeaksTheLocalesLanguage_data();
+    void helpSpeaksTheLocalesLanguage();
     void fileThatDoesNotOpenExitsWithOne();
     void everyBatchFailingExitsWithOne_data();
     void everyBatchFailingExitsWithOne();
@@ -166,6 +169,41 @@ void CliTest::wrongCommandLinesExitWithOne()
     QCOMPARE(cli->exitCode(), 1);
     QVERIFY(cli->readAllStandardError().contains("Usage: tavorine-cli [--beginning | --end] FILE.gpx | FILE.zip"));
     QCOMPARE(ReadAll(sample), before);
+}
+
+void CliTest::helpSpeaksTheLocalesLanguage_data()
+{
+    QTest::addColumn<QStringList>("locale");
+    QTest::addColumn<QByteArray>("help");
+    const QByteArray english(kCliUsage);
+    QTest::newRow("C") << QStringList{"LANG=C"} << english;
+    QTest::newRow("no locale at all") << QStringList{} << english;
+    QTest::newRow("C over a German LANGUAGE") << QStringList{"LANG=C", "LANGUAGE=de"} << english;
+    QTest::newRow("French") << QStringList{"LANG=fr_FR.UTF-8"} << english;
+    QTest::newRow("German") << QStringList{"LANG=de_DE.UTF-8"} << QByteArray(CliUsage(TDisplayLanguage::German));
+    QTest::newRow("Czech") << QStringList{"LANG=cs_CZ.UTF-8"} << QByteArray(CliUsage(TDisplayLanguage::Czech));
+    QTest::newRow("Czech messages in a German locale")
+        << QStringList{"LANG=de_DE.UTF-8", "LC_MESSAGES=cs_CZ.UTF-8"} << QByteArray(CliUsage(TDisplayLanguage::Czech));
+}
+
+// --help in the language of the locale's messages; the C locale, and a language without
+// texts, give the English help byte for byte, as scripts read it.
+void CliTest::helpSpeaksTheLocalesLanguage()
+{
+    QFETCH(QStringList, locale);
+    QFETCH(QByteArray, help);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        environment.remove(QLatin1String(name));
+    for (const QString& variable : locale)
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    cli->setProcessEnvironment(environment);
+    cli->start(kCli, {QStringLiteral("--help")});
+    QVERIFY(cli->waitForFinished());
+
+    QCOMPARE(cli->exitCode(), 0);
+    QCOMPARE(cli->readAllStandardOutput(), help);
+    QCOMPARE(cli->readAllStandardError(), QByteArray());
 }
 
 // The usual text comes first, for scripts that look for it; the file and why follow.
