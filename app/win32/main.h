@@ -108,6 +108,8 @@ private:
     void ChoosePlacement(TPlacement placement);
     void ShowMessage(const std::string& text, TMessageIcon icon) override;
 
+    // The module whose resources hold the window's texts.
+    HINSTANCE instance_ = nullptr;
     HWND window_ = nullptr;
     HWND hints_ = nullptr;
     HACCEL keys_ = nullptr;
