@@ -30,8 +30,8 @@ ManifestDPIAware true
 !define APPLICATION_KEY "${CLASSES}\Applications\tavorine.exe"
 
 Name "Tavorine"
-Caption "Tavorine ${VERSION} Setup"
-UninstallCaption "Tavorine ${VERSION} Uninstall"
+Caption "$(CAPTION)"
+UninstallCaption "$(UNINSTALL_CAPTION)"
 BrandingText "Tavorine ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\Tavorine"
@@ -44,7 +44,7 @@ InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 !define MUI_UNWELCOMEFINISHPAGE_BITMAP "${BITMAP}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\tavorine.exe"
-!define MUI_FINISHPAGE_RUN_TEXT "Start Tavorine"
+!define MUI_FINISHPAGE_RUN_TEXT "$(START_TAVORINE)"
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
@@ -53,7 +53,11 @@ InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_UNPAGE_FINISH
+; English first: the language of a system that has none of the others.
 !insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "German"
+!insertmacro MUI_LANGUAGE "Czech"
+!include /CHARSET=UTF8 "${__FILEDIR__}/translations.nsh"
 
 VIProductVersion "${NUMERIC_VERSION}"
 VIFileVersion "${NUMERIC_VERSION}"
