@@ -22,6 +22,7 @@
 #include "app/qt/program_windows.h"
 #include "app/qt/splash.h"
 #include "app/qt/translation.h"
+#include "app/qt/window_usage.h"
 #include "core/waypoints.h"
 #include "app/common/version.h"
 
@@ -58,23 +59,13 @@ void RunWindows(TErrorReportingApplication& application, TWaypoints& waypoints, 
     application.exec();
 }
 
-const char* const kUsage
-    = "Usage: tavorine [--help | --version] [FILE]\n"
-      "Opens the Tavorine window, which adds the rating of every cache in a GPX file, or in the GPX\n"
-      "files of a pocket query's zip, to its description and name. FILE, when given, is put into\n"
-      "the path box; the run starts with Add Ratings. The rating service is TAVORINE_SERVICE_URL\n"
-      "when set.\n"
-      "\n"
-      "  -h, --help  show this help and exit\n"
-      "  --version   show the version and exit\n";
-
 // Answers --help and --version in a terminal without a display: true when it has answered.
 bool AnsweredCommandLine(int argc, char** argv)
 {
     const TWindowCommandLine line
         = ParseWindowCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     if (line.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(WindowUsage(DisplayLanguageFromEnvironment()), stdout);
         return true;
     }
     if (line.version) {
