@@ -9,6 +9,7 @@
 #include "core/platform/file_layer.h"
 #include "core/gpx_rewriter.h"
 #include "core/http_cli.h"
+#include "core/messages.h"
 #include "core/messenger.h"
 #include "core/percentage.h"
 #include "core/pocket_query_zip.h"
@@ -75,6 +76,7 @@ public:
     }
     ~TSendingPhase()
     {
+        window_.ShowSendingProgress(TSendingProgress{});
         window_.StopTimeoutTimer();
         window_.EnableAddRatings(true);
         window_.EnableCancel(false);
@@ -172,7 +174,8 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
         window_.EnableCancel(true);
         sending_ = true;
         TPerRequestTimeout client(http_, window_);
-        TRatingsExchange exchange(client, settings_.serviceAddress, messenger);
+        TRatingsExchange exchange(client, settings_.serviceAddress, messenger,
+            [this](const TSendingProgress& progress) { window_.ShowSendingProgress(progress); });
         waypoints_.FetchRatings(exchange, &cancel_);
     }
     // Nothing of the replies stays held while the closing messages are shown.
@@ -237,5 +240,10 @@ void TAddRatings::TimeOut()
     window_.StopTimeoutTimer();
     cancel_ = 1;
     http_.Abort();
-    window_.ShowMessage("Failed to connect to site.", TMessageIcon::Warning);
+    // The time-out runs only while a request is in flight, so it always means that the service
+    // did not answer that request in time.
+    THttpFailure failure;
+    failure.kind = THttpFailureKind::NoAnswer;
+    failure.address = settings_.serviceAddress;
+    window_.Report(TMessage{TMessageId::SiteNotReached, failure});
 }

@@ -127,8 +127,8 @@
         <translation>Zavřít</translation>
     </message>
     <message>
-        <source>Thanks to every geocacher who rates the caches they find: the ratings in your GPX files are theirs.</source>
-        <translation>Díky všem geocacherům, kteří hodnotí nalezené keše: hodnocení ve vašich souborech GPX pochází od nich.</translation>
+        <source>The built-in service address is a placeholder: set TAVORINE_SERVICE_URL, or build with another.</source>
+        <translation>Vestavěná adresa služby je jen zástupná: nastavte TAVORINE_SERVICE_URL, nebo program sestavte s jinou.</translation>
     </message>
 </context>
 <context>

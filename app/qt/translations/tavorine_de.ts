@@ -127,8 +127,8 @@
         <translation>Schließen</translation>
     </message>
     <message>
-        <source>Thanks to every geocacher who rates the caches they find: the ratings in your GPX files are theirs.</source>
-        <translation>Danke an alle Geocacher, die ihre Funde bewerten: Die Bewertungen in deinen GPX-Dateien stammen von ihnen.</translation>
+        <source>The built-in service address is a placeholder: set TAVORINE_SERVICE_URL, or build with another.</source>
+        <translation>Die eingebaute Dienstadresse ist ein Platzhalter: Setze TAVORINE_SERVICE_URL oder baue mit einer anderen.</translation>
     </message>
 </context>
 <context>

@@ -55,14 +55,14 @@ const std::map<std::string, TExpected>& Languages()
                  {IDC_OPTION_BEGINNING, L"Bewertung vor den Cache-Namen"},
                  {IDC_OPTION_END, L"Bewertung hinter den Cache-Namen"}, {IDC_GROUPBOX3, L" Optionen "}},
                 L"&Datei", L"GPX-Datei ö&ffnen...\tStrg+O", L"Ü&ber Tavorine", L"Über Tavorine", L"Schließen",
-                L"Version 1.01", L"Danke an alle Geocacher, "}},
+                L"Version 1.01", L"Die eingebaute Dienstadresse "}},
         {"cs",
             {{{IDC_LABEL1, L"Soubor GPX:"}, {IDC_BROWSE, L"Procházet..."}, {IDC_LABEL2, L"Waypointy:"},
                  {IDC_LABEL3, L"Hodnocení:"}, {IDC_LABEL4, L"Podíl keší s hodnocením:"}, {IDC_ADD, L"Přidat hodnocení"},
                  {IDC_CANCEL, L"Zrušit"}, {IDC_OPTION_BEGINNING, L"Hodnocení před název keše"},
                  {IDC_OPTION_END, L"Hodnocení za název keše"}, {IDC_GROUPBOX3, L" Možnosti "}},
                 L"&Soubor", L"&Otevřít soubor GPX...\tCtrl+O", L"&O programu Tavorine", L"O programu Tavorine",
-                L"Zavřít", L"Verze 1.01", L"Díky všem geocacherům, "}},
+                L"Zavřít", L"Verze 1.01", L"Vestavěná adresa služby "}},
     };
     return languages;
 }
