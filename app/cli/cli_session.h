@@ -42,6 +42,8 @@ public:
     int Run();
     void Cancel() { job_.Cancel(); }
     void TimeOut() { job_.TimeOut(); }
+    // The language of the messages, the system's for the user.
+    void SetLanguage(TDisplayLanguage language) { window_.SetLanguage(language); }
 
 private:
     const TCliRun command_;

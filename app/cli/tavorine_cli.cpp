@@ -44,6 +44,7 @@ int Run(const TCliRun& command)
     const TOutputKind outputKind = isatty(STDOUT_FILENO) != 0 ? TOutputKind::Terminal : TOutputKind::Stream;
     TCliSession session(
         command, http, timeouttimer, JobSettingsFromEnvironment(), std::cout, std::cerr, eventLoopTurn, outputKind);
+    session.SetLanguage(DisplayLanguageFromEnvironment());
     QObject::connect(&timeouttimer.timer, &QTimer::timeout, [&session] { session.TimeOut(); });
     const TInterruptNotifier interrupt([&session] { session.Cancel(); });
     return session.Run();

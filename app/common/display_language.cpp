@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 // The language part of a locale name such as "de_AT.UTF-8@euro" or a LANGUAGE entry such
@@ -56,12 +60,21 @@ TDisplayLanguage DisplayLanguageFromLocale(const TLocaleVariable& variable)
 
 TDisplayLanguage DisplayLanguageFromEnvironment()
 {
+#ifdef _WIN32
+    // The language the resource loader picks the windows' texts in.
+    switch (PRIMARYLANGID(GetUserDefaultUILanguage())) {
+    case LANG_GERMAN: return TDisplayLanguage::German;
+    case LANG_CZECH: return TDisplayLanguage::Czech;
+    default: return TDisplayLanguage::English;
+    }
+#else
     return DisplayLanguageFromLocale([](const char* name) -> std::optional<std::string> {
         const char* value = std::getenv(name);
         if (value == nullptr)
             return std::nullopt;
         return std::string(value);
     });
+#endif
 }
 
 const char* LanguageCode(TDisplayLanguage language)

@@ -17,7 +17,8 @@ using TLocaleVariable = std::function<std::optional<std::string>(const char* nam
 // order, and then the locale itself: the first language of them that the program speaks.
 TDisplayLanguage DisplayLanguageFromLocale(const TLocaleVariable& variable);
 
-// The language read from the process's own environment: for a front end's main only.
+// The language the system chose for the user: the locale of the process's environment on POSIX
+// systems, the user's UI language on Windows. For a front end's main only.
 TDisplayLanguage DisplayLanguageFromEnvironment();
 
 // "en", "de" or "cs": the suffix of the translation files.

@@ -55,6 +55,8 @@ public:
 
     // Where the program's messages go: modal boxes unless a test puts a recorder here.
     void SetMessenger(TMessenger& messenger) { messenger_ = &messenger; }
+    // The language of the messages, the windows' own.
+    void SetDisplayLanguage(TDisplayLanguage language) { messageBoxes_.SetLanguage(language); }
     // Where the sending's progress goes: the session bus's launcher signal, unless a test puts
     // another bus here.
     void SetLauncherBus(const QDBusConnection& bus) { launcher_ = TLauncherProgress(bus); }

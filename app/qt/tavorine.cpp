@@ -39,13 +39,14 @@ struct TForgetWindows {
 };
 
 void RunWindows(TErrorReportingApplication& application, TWaypoints& waypoints, const TAddRatingsSettings& settings,
-    const QString& file)
+    const QString& file, TDisplayLanguage language)
 {
     const TForgetWindows forgetWindows;
 
     // The main window comes first and is built hidden, with its place and settings applied;
     // a file it was started with takes the stored path's place.
     TWin_Main main(waypoints, settings);
+    main.SetDisplayLanguage(language);
     Win_Main = &main;
     main.OpenGpx(file);
     // Building the splash shows it, and returns once it has closed itself.
@@ -92,8 +93,11 @@ int main(int argc, char** argv)
     // buttons and dialogs included when Qt's translations are installed.
     QTranslator ownTexts;
     QTranslator qtTexts;
-    const TDisplayLanguage language = DisplayLanguageFromEnvironment();
-    if (LoadTranslation(ownTexts, language, TranslationFolders(QCoreApplication::applicationDirPath()))) {
+    TDisplayLanguage language = DisplayLanguageFromEnvironment();
+    // The messages speak the windows' language: English too when its translation is missing.
+    if (!LoadTranslation(ownTexts, language, TranslationFolders(QCoreApplication::applicationDirPath())))
+        language = TDisplayLanguage::English;
+    if (language != TDisplayLanguage::English) {
         QCoreApplication::installTranslator(&ownTexts);
         if (qtTexts.load(QStringLiteral("qtbase_") + QLatin1String(LanguageCode(language)),
                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -102,7 +106,7 @@ int main(int argc, char** argv)
     // Read once Qt has taken its own options (-platform, -style...) out of the arguments.
     const QString file = FileArgument(argc, argv);
     try {
-        RunWindows(application, waypoints, settings, file);
+        RunWindows(application, waypoints, settings, file, language);
     } catch (const std::exception& error) {
         // An error that escapes the start-up (a window that cannot be built) ends the
         // program after the report, before the main window was ever shown.

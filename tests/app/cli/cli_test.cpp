@@ -44,6 +44,8 @@ private slots:
     void wrongCommandLinesExitWithOne();
     void helpSpeaksTheLocalesLanguage_data();
     void helpSpeaksTheLocalesLanguage();
+    void warningsSpeakTheLocalesLanguage_data();
+    void warningsSpeakTheLocalesLanguage();
     void fileThatDoesNotOpenExitsWithOne();
     void everyBatchFailingExitsWithOne_data();
     void everyBatchFailingExitsWithOne();
@@ -206,6 +208,37 @@ void CliTest::helpSpeaksTheLocalesLanguage()
     QCOMPARE(cli->exitCode(), 0);
     QCOMPARE(cli->readAllStandardOutput(), help);
     QCOMPARE(cli->readAllStandardError(), QByteArray());
+}
+
+void CliTest::warningsSpeakTheLocalesLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("warning");
+    QTest::newRow("German") << QStringLiteral("de_DE.UTF-8")
+                            << QByteArray("Tavorine: Die Bewertungen konnten nicht von der Website geholt werden. "
+                                          "Bitte versuche es noch einmal.\n"
+                                          "http://127.0.0.1:9/api.php: Verbindung abgelehnt\n");
+    QTest::newRow("Czech") << QStringLiteral("cs_CZ.UTF-8")
+                           << QByteArray("Tavorine: Hodnocení se nepodařilo získat z webu. Zkuste to prosím znovu.\n"
+                                         "http://127.0.0.1:9/api.php: Spojení odmítnuto\n");
+}
+
+// The messages of the table come in the locale's language, the address as it is.
+void CliTest::warningsSpeakTheLocalesLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, warning);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAVORINE_SERVICE_URL"), QStringLiteral("http://127.0.0.1:9/api.php"));
+    environment.insert(QStringLiteral("TMPDIR"), scratch->filePath(QStringLiteral("tmp")));
+    environment.insert(QStringLiteral("LANG"), locale);
+    cli->setProcessEnvironment(environment);
+    cli->start(kCli, {QStringLiteral("--end"), sample});
+    QVERIFY(cli->waitForFinished(20000));
+
+    QCOMPARE(cli->exitCode(), 1);
+    const QByteArray errors = cli->readAllStandardError();
+    QVERIFY2(errors.startsWith(warning), errors.constData());
 }
 
 // The usual text comes first, for scripts that look for it; the file and why follow.
