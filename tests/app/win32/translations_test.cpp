@@ -179,6 +179,12 @@ TEST_F(TranslationsTest, AboutSpeaksTheLanguage)
 
 TEST_F(TranslationsTest, NoTextIsWiderThanItsControl)
 {
+    // The run at 144 DPI says so, so that it cannot pass at 96 unnoticed.
+    if (const char* dpi = std::getenv("TAVORINE_TEST_DPI")) {
+        const HDC screen = GetDC(nullptr);
+        EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), std::atoi(dpi));
+        ReleaseDC(nullptr, screen);
+    }
     ShowWindow(Window(), SW_SHOW);
     ExpectNoTextClipped(Window());
     const TWin_About about(GetModuleHandleW(nullptr), Window());
