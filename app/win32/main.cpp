@@ -305,7 +305,8 @@ void TWin_Main::BrowseGpx()
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = window_;
-    // A pocket query's zip is rated as it comes, so it is offered beside the GPX files.
+    // A pocket query's zip and a Garmin GGZ are rated as they come, so they are offered beside
+    // the GPX files.
     std::wstring filter = ResourceText(instance_, IDS_OPEN_FILTER);
     std::replace(filter.begin(), filter.end(), L'|', L'\0');
     const std::wstring title = ResourceText(instance_, IDS_OPEN_TITLE);

@@ -12,3 +12,19 @@ LangString UNINSTALL_CAPTION ${LANG_CZECH} "Odinstalace programu Tavorine ${VERS
 LangString START_TAVORINE ${LANG_ENGLISH} "Start Tavorine"
 LangString START_TAVORINE ${LANG_GERMAN} "Tavorine starten"
 LangString START_TAVORINE ${LANG_CZECH} "Spustit Tavorine"
+
+LangString WELCOME_TEXT ${LANG_ENGLISH} "This will install Tavorine ${VERSION}, which puts geocache \
+ratings into your GPX files, for you alone: it asks for no administrator rights and changes \
+nothing for other users of this computer.$\r$\n$\r$\nTavorine is added to the Start menu and to \
+the $\"Open with$\" list of .gpx, .zip and .ggz files; the programs that open them now stay \
+their default.$\r$\n$\r$\n$_CLICK"
+LangString WELCOME_TEXT ${LANG_GERMAN} "Dies installiert Tavorine ${VERSION}, das Cache-Bewertungen in \
+deine GPX-Dateien schreibt, nur für dich: Es braucht keine Administratorrechte und ändert nichts \
+für andere Benutzer dieses Computers.$\r$\n$\r$\nTavorine kommt ins Startmenü und in die Liste \
+$\"Öffnen mit$\" von .gpx-, .zip- und .ggz-Dateien; die Programme, die sie jetzt öffnen, bleiben \
+ihre Standardprogramme.$\r$\n$\r$\n$_CLICK"
+LangString WELCOME_TEXT ${LANG_CZECH} "Tímto se nainstaluje Tavorine ${VERSION}, který zapisuje hodnocení \
+keší do vašich souborů GPX, a to jen pro vás: nevyžaduje práva správce a pro ostatní uživatele \
+tohoto počítače nic nemění.$\r$\n$\r$\nTavorine se přidá do nabídky Start a do seznamu \
+$\"Otevřít v programu$\" u souborů .gpx, .zip a .ggz; programy, které je otevírají nyní, \
+zůstanou výchozí.$\r$\n$\r$\n$_CLICK"

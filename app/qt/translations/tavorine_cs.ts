@@ -145,8 +145,8 @@
         <translation>Vyberte soubor GPX</translation>
     </message>
     <message>
-        <source>GPX Files and Pocket Queries (*.gpx *.zip)</source>
-        <translation>Soubory GPX a Pocket Query (*.gpx *.zip)</translation>
+        <source>GPX Files, Pocket Queries and GGZ Files (*.gpx *.zip *.ggz)</source>
+        <translation>Soubory GPX, Pocket Query a soubory GGZ (*.gpx *.zip *.ggz)</translation>
     </message>
     <message>
         <source>GPX Files (*.gpx)</source>

@@ -145,8 +145,8 @@
         <translation>GPX-Datei auswählen</translation>
     </message>
     <message>
-        <source>GPX Files and Pocket Queries (*.gpx *.zip)</source>
-        <translation>GPX-Dateien und Pocket Queries (*.gpx *.zip)</translation>
+        <source>GPX Files, Pocket Queries and GGZ Files (*.gpx *.zip *.ggz)</source>
+        <translation>GPX-Dateien, Pocket Queries und GGZ-Dateien (*.gpx *.zip *.ggz)</translation>
     </message>
     <message>
         <source>GPX Files (*.gpx)</source>
