@@ -1,48 +1,14 @@
 #include "core/rated/zip_refusal.h"
 
-#include <algorithm>
+#include "core/ascii_case.h"
+#include "core/utf8.h"
+
 #include <array>
-#include <cctype>
 #include <cstddef>
-
-namespace {
-
-// The length of the well-formed UTF-8 character at the start of `text`, 0 when there is none.
-std::size_t Utf8CharacterLength(std::string_view text)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        low = lead == 0xe0 ? 0xa0 : 0x80;
-        high = lead == 0xed ? 0x9f : 0xbf;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        low = lead == 0xf0 ? 0x90 : 0x80;
-        high = lead == 0xf4 ? 0x8f : 0xbf;
-    }
-    if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xbf)
-            return 0;
-    }
-    return length;
-}
-
-} // namespace
 
 bool EndsWithNoCase(std::string_view text, std::string_view end)
 {
-    const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
-    return text.size() >= end.size()
-        && std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
-            [&](char a, char b) { return lower(a) == lower(b); });
+    return text.size() >= end.size() && EqualsIgnoringCase(text.substr(text.size() - end.size()), end);
 }
 
 // A member's name as a message can show it: the name comes from the archive, in UTF-8 or in
@@ -58,7 +24,7 @@ std::string NameForMessage(std::string_view name)
         const unsigned char c = static_cast<unsigned char>(name[at]);
         if (c >= 0x20 && c < 0x7f) {
             shown += name[at++];
-        } else if (const std::size_t length = c >= 0x80 ? Utf8CharacterLength(name.substr(at)) : 0; length > 0) {
+        } else if (const std::size_t length = c >= 0x80 ? FirstUtf8Sequence(name.substr(at)).length : 0; length > 0) {
             shown.append(name.substr(at, length));
             at += length;
         } else {
