@@ -252,7 +252,7 @@ TEST_F(AddRatingsTest, WhileSendingOnlyCancelIsOffered)
 {
     const fs::path path = WriteGpx({"GCTAV01"});
     bool addEnabled = true, cancelEnabled = false, timerRunning = false, sending = false;
-    http.duringPost = [&](int) {
+    http.duringPost = [&] {
         addEnabled = window.addEnabled;
         cancelEnabled = window.cancelEnabled;
         timerRunning = window.timerRunning;
@@ -292,8 +292,8 @@ TEST_F(AddRatingsTest, CancelDuringTheSecondOfThreeBatchesWritesNothing)
     const fs::path path = WriteGpx(codes);
     const std::string before = ReadBytes(path);
     RateAll(codes, "2.5");
-    http.duringPost = [&](int post) {
-        if (post == 2)
+    http.duringPost = [&] {
+        if (http.posts == 2)
             run.Cancel();
     };
 
@@ -322,8 +322,8 @@ TEST_F(AddRatingsTest, TimeoutWarnsOnceAndEndsTheRunCancelled)
     const fs::path path = WriteGpx(codes);
     const std::string before = ReadBytes(path);
     RateAll(codes, "1");
-    http.duringPost = [&](int post) {
-        if (post == 1)
+    http.duringPost = [&] {
+        if (http.posts == 1)
             run.TimeOut();
     };
 
@@ -347,7 +347,7 @@ TEST_F(AddRatingsTest, NextRunClearsTheCancelFlagAndSendsNormally)
     const std::vector<std::string> codes = {"GCTAV01", "GCTAV02"};
     const fs::path path = WriteGpx(codes);
     RateAll(codes, "5");
-    http.duringPost = [&](int) { run.Cancel(); };
+    http.duringPost = [&] { run.Cancel(); };
     ASSERT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::Cancelled);
     ASSERT_NE(run.CancelFlag(), 0);
 
@@ -369,7 +369,7 @@ TEST_P(PlacementTest, ChoiceMadeWhileSendingDecides)
     const fs::path path = WriteGpx({"GCTAV07"});
     http.ratings = {{"GCTAV07", "3.5"}};
     window.optionBeginning = !beginningChosenWhileSending;
-    http.duringPost = [&](int) { window.optionBeginning = beginningChosenWhileSending; };
+    http.duringPost = [&] { window.optionBeginning = beginningChosenWhileSending; };
 
     ASSERT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::Rewritten);
 
@@ -387,7 +387,7 @@ TEST_F(AddRatingsTest, FailedRewriteShowsOnlyItsOwnWarning)
 {
     const fs::path path = WriteGpx({"GCTAV01"});
     http.ratings = {{"GCTAV01", "4"}};
-    http.duringPost = [&](int) { fs::remove(path); }; // the file is moved away while the names are out
+    http.duringPost = [&] { fs::remove(path); }; // the file is moved away while the names are out
 
     EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::RewriteFailed);
 
@@ -403,7 +403,7 @@ TEST_F(AddRatingsTest, RunWorksOnThePathItWasGiven)
     const fs::path path = WriteGpx({"GCTAV01"});
     std::string pathBox = path.string();
     http.ratings = {{"GCTAV01", "4"}};
-    http.duringPost = [&](int) { pathBox = "typed meanwhile.gpx"; };
+    http.duringPost = [&] { pathBox = "typed meanwhile.gpx"; };
 
     EXPECT_EQ(run.AddRatings(pathBox), TAddRatingsOutcome::Rewritten);
     EXPECT_NE(ReadBytes(path).find("Cache GCTAV01 (4)"), std::string::npos);
@@ -444,7 +444,7 @@ TEST_F(AddRatingsTest, TimeOutCountsOnlyWhileARequestIsInFlight)
         codes.push_back("GCTAV" + std::to_string(n));
     const fs::path path = WriteGpx(codes);
     std::vector<bool> timerRunningInPosts;
-    http.duringPost = [&](int) {
+    http.duringPost = [&] {
         timerRunningInPosts.push_back(window.timerRunning);
         http.Abort();
     };

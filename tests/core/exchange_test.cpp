@@ -181,7 +181,7 @@ TEST_F(ExchangeTest, AReplyWithoutBodyReadsTheRunsEarlierReplyAgain)
     http.script = {{true, ":GC0001=5"}, {true, std::nullopt}};
     int posts = 0;
     // Unrated again between the batches: only reading the first reply again rates it.
-    http.duringPost = [&](int) {
+    http.duringPost = [&] {
         if (++posts == 2)
             waypoints.SetRating("GC0001", "");
     };
@@ -212,7 +212,7 @@ TEST_F(ExchangeTest, ACancelDuringAFailedBatchEndsTheSendingSilently)
 {
     AddWaypoints(600);
     http.script = {{false, std::nullopt}};
-    http.duringPost = [this](int) { cancel = 1; };
+    http.duringPost = [this] { cancel = 1; };
     Fetch();
     EXPECT_EQ(http.bodies.size(), 1u);
     EXPECT_TRUE(messenger.messages.empty());
@@ -223,7 +223,7 @@ TEST_F(ExchangeTest, ACancelWhileAReplyArrivesLeavesItUnread)
 {
     AddWaypoints(600);
     http.script = {{true, ":GC0600=1"}};
-    http.duringPost = [this](int) { cancel = 1; };
+    http.duringPost = [this] { cancel = 1; };
     Fetch();
     EXPECT_EQ(http.bodies.size(), 1u);
     EXPECT_EQ(http.reads, 0);

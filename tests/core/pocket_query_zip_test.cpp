@@ -45,9 +45,8 @@ const std::map<std::string, std::string> kCacheAndWaypointRatings{
 
 // One run of a file, as the window or tavorine-cli makes it, in a folder of its own.
 struct TRun {
-    explicit TRun(const std::map<std::string, std::string>& ratings, bool beginning = false)
+    explicit TRun(const std::map<std::string, std::string>& ratings, bool beginning = false) : http(ratings)
     {
-        http.ratings = ratings;
         fs::create_directory(scratch.path() / "tmp");
         window.optionBeginning = beginning;
     }
@@ -247,7 +246,7 @@ TEST(PocketQueryZipTest, CancelledRunLeavesTheZipAndNothingElse)
     TRun run(kCacheRatings);
     const std::string before = ZipFixture("python_comments.zip");
     const fs::path zip = run.PutZip(before);
-    run.http.duringPost = [&run](int) { run.job.Cancel(); };
+    run.http.duringPost = [&run] { run.job.Cancel(); };
 
     EXPECT_EQ(run.Rate(zip), TAddRatingsOutcome::Cancelled);
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/http_cli.h"
@@ -19,6 +20,10 @@
 // the earlier reply to be read again.
 class TFakeHttpCli final : public THttpCli {
 public:
+    TFakeHttpCli() = default;
+    // A service that knows the codes of `known`, with their ratings.
+    explicit TFakeHttpCli(std::map<std::string, std::string> known) : ratings(std::move(known)) { }
+
     // What one request comes to.
     struct TOutcome {
         bool posted = true;
@@ -42,7 +47,7 @@ public:
         // The event loop that turns while a real client waits: Cancel, the time-out and the
         // user's clicks happen here, and an Abort then ends the request unanswered.
         if (duringPost)
-            duringPost(posts);
+            duringPost();
         last_ = THttpFailure{};
         if (aborted_)
             return false;
@@ -83,8 +88,8 @@ public:
     std::map<std::string, std::string> ratings;
     // The outcomes of the requests in turn; the last one repeats for every later request.
     std::deque<TOutcome> script;
-    // Runs while each request waits, with its number (1 for the first).
-    std::function<void(int post)> duringPost;
+    // Runs while each request waits; `posts` counts the request that waits.
+    std::function<void()> duringPost;
     // The bytes of each piece that ReadReply hands on, so that reading across pieces is
     // exercised; 0 hands the reply whole.
     std::size_t pieceSize = 0;
