@@ -2,10 +2,13 @@
 
 #include <optional>
 #include <ostream>
+#include <vector>
 
 #include "app/cli/command_line.h"
+#include "app/cli/file_reports.h"
 #include "app/cli/terminal_window.h"
 #include "core/add_ratings.h"
+#include "core/rated/device_files.h"
 #include "core/waypoints.h"
 #include "service/ratings_job.h"
 
@@ -35,13 +38,22 @@ public:
     TCliSession(const TCliRun& command, THttpTransport& transport, TTimeoutTimer& timer, TAddRatingsSettings settings,
         std::ostream& out, std::ostream& err, TEventLoopTurn eventLoopTurn = {});
 
-    // Runs the job on the command's file and gives the exit status.
+    // Runs the job on the command's files and gives the exit status. One file named as itself
+    // is the run it always was; folders and several files end with a line for each file.
     int Run();
     void Cancel() { job_.Cancel(); }
     void TimeOut() { job_.TimeOut(); }
 
 private:
+    int RunSeveral(const std::vector<TDeviceFile>& files);
+    TFileReport RateOneOfSeveral(const TDeviceFile& file);
+
     const TCliRun command_;
+    std::ostream& out_;
+    // The run's counters over all its files.
+    int totalWaypoints_ = 0;
+    int totalRated_ = 0;
+    bool batchFailed_ = false;
     TWaypoints waypoints_;
     TTerminalWindow window_;
     TRatingsJob job_;
