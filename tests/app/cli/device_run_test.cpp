@@ -1,0 +1,209 @@
+// tavorine-cli over several files as a user runs it on a GPS device: its root, files named one
+// by one, a file that cannot be written among others, and folders with nothing to rate.
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/platform/file_layer.h"
+#include "core/waypoints.h"
+#include "tests/support/device_tree.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/reference_rewrite.h"
+#include "tests/support/scripted_rating_service.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kCli = QStringLiteral(TAVORINE_CLI);
+
+QString Native(const fs::path& path)
+{
+    return QString::fromStdString(Utf8FromPath(path));
+}
+
+} // namespace
+
+class DeviceRunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void deviceRootRatesEachFileAndTellsWhatItDid();
+    void filesNamedOneByOneAreRatedInTheirOrder();
+    void fileThatCannotBeWrittenLeavesTheOthersRewritten();
+    void pathsWithNothingToRateWriteNothing();
+
+private:
+    // Runs tavorine-cli with `arguments` against the scripted service; false when it does not end.
+    bool RunCli(const QStringList& arguments);
+    // The bytes each of `files` must hold after a run whose one list held all their caches, in
+    // this order, each rated "4.5" by the service, the ratings behind the texts.
+    std::vector<std::string> Expected(
+        const std::vector<fs::path>& files, const std::vector<std::vector<std::string>>& codes) const;
+    QByteArray SummaryOf(const std::vector<std::pair<fs::path, const char*>>& lines) const;
+
+    std::unique_ptr<QTemporaryDir> scratch;
+    std::unique_ptr<TScriptedRatingService> service;
+    std::unique_ptr<QProcess> cli;
+    QByteArray out;
+    QByteArray err;
+};
+
+void DeviceRunTest::init()
+{
+    scratch = std::make_unique<QTemporaryDir>();
+    QVERIFY(scratch->isValid());
+    QVERIFY(QDir(scratch->path()).mkdir(QStringLiteral("tmp")));
+    service = std::make_unique<TScriptedRatingService>();
+    service->rating = "4.5";
+    cli = std::make_unique<QProcess>();
+    cli->setWorkingDirectory(scratch->path());
+}
+
+void DeviceRunTest::cleanup()
+{
+    if (cli->state() != QProcess::NotRunning) {
+        cli->kill();
+        cli->waitForFinished();
+    }
+    service.reset();
+    scratch.reset();
+}
+
+bool DeviceRunTest::RunCli(const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAVORINE_SERVICE_URL"), QString::fromStdString(service->Url()));
+    environment.insert(QStringLiteral("TMPDIR"), scratch->filePath(QStringLiteral("tmp")));
+    cli->setProcessEnvironment(environment);
+    QSignalSpy finished(cli.get(), &QProcess::finished);
+    cli->start(kCli, arguments);
+    if (!finished.wait(20000))
+        return false;
+    out = cli->readAllStandardOutput();
+    err = cli->readAllStandardError();
+    return cli->exitStatus() == QProcess::NormalExit;
+}
+
+std::vector<std::string> DeviceRunTest::Expected(
+    const std::vector<fs::path>& files, const std::vector<std::vector<std::string>>& codes) const
+{
+    TWaypoints list;
+    for (const std::vector<std::string>& fileCodes : codes) {
+        for (const std::string& code : fileCodes)
+            list.AddWaypoint(code);
+    }
+    for (const std::vector<std::string>& fileCodes : codes) {
+        for (const std::string& code : fileCodes)
+            list.SetRating(code, "4.5");
+    }
+    std::vector<std::string> expected;
+    for (const fs::path& file : files)
+        expected.push_back(ReferenceRewrite(ReadBytes(file), list, TPlacement::end));
+    return expected;
+}
+
+QByteArray DeviceRunTest::SummaryOf(const std::vector<std::pair<fs::path, const char*>>& lines) const
+{
+    QByteArray summary;
+    for (const auto& [path, what] : lines)
+        summary += QByteArray::fromStdString(Utf8FromPath(path)) + ": " + what + "\n";
+    return summary;
+}
+
+// The files of the device's two folders are rated, the track file is passed over without a
+// warning, and the last lines say what became of each.
+void DeviceRunTest::deviceRootRatesEachFileAndTellsWhatItDid()
+{
+    const TDeviceTree device = MakeDeviceTree(fs::path(scratch->filePath(QStringLiteral("GARMIN")).toStdString()));
+    const std::vector<std::string> expected = Expected(device.rated, device.codes);
+    const std::string track = ReadBytes(device.track);
+    const std::string current = ReadBytes(device.root / "Garmin" / "GPX" / "Current" / "Current.gpx");
+
+    QVERIFY(RunCli({QStringLiteral("--end"), Native(device.root)}));
+
+    QCOMPARE(cli->exitCode(), 0);
+    for (std::size_t i = 0; i < device.rated.size(); ++i)
+        QVERIFY(SameBytes(ReadBytes(device.rated[i]), expected[i]));
+    QCOMPARE(ReadBytes(device.track), track);
+    QCOMPARE(ReadBytes(device.root / "Garmin" / "GPX" / "Current" / "Current.gpx"), current);
+    QVERIFY2(!err.contains("No waypoints found"), err.constData());
+    QVERIFY2(out.endsWith("Total waypoints: 5\n"
+                          "Ratings found: 5\n"
+                          "Percentage of caches with ratings: 100.00%\n"
+                 + SummaryOf({{device.rated[0], "rewritten"}, {device.rated[1], "rewritten"},
+                     {device.track, "nothing to rate"}})),
+        out.constData());
+}
+
+void DeviceRunTest::filesNamedOneByOneAreRatedInTheirOrder()
+{
+    const fs::path first = fs::path(scratch->filePath(QStringLiteral("z.gpx")).toStdString());
+    const fs::path second = fs::path(scratch->filePath(QStringLiteral("a.gpx")).toStdString());
+    WriteBytes(first, PocketQueryWith({"GCONE1"}));
+    WriteBytes(second, WithLineFeeds(PocketQueryWith({"GCTWO1", "GCTWO2"})));
+    const std::vector<std::string> expected = Expected({first, second}, {{"GCONE1"}, {"GCTWO1", "GCTWO2"}});
+
+    QVERIFY(RunCli({Native(first), Native(second)}));
+
+    QCOMPARE(cli->exitCode(), 0);
+    QVERIFY(SameBytes(ReadBytes(first), expected[0]));
+    QVERIFY(SameBytes(ReadBytes(second), expected[1]));
+    QVERIFY2(out.endsWith(SummaryOf({{first, "rewritten"}, {second, "rewritten"}})), out.constData());
+}
+
+// A file that cannot be replaced is told by its path, in its message and in its line; the run
+// goes on with the others, and exits 2 since it wrote some and not all.
+void DeviceRunTest::fileThatCannotBeWrittenLeavesTheOthersRewritten()
+{
+    const TDeviceTree device = MakeDeviceTree(fs::path(scratch->filePath(QStringLiteral("GARMIN")).toStdString()));
+    const std::vector<std::string> expected = Expected(device.rated, device.codes);
+    const std::string locked = ReadBytes(device.rated[0]);
+    fs::permissions(device.rated[0], fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    QVERIFY(RunCli({QStringLiteral("--end"), Native(device.root)}));
+    fs::permissions(device.rated[0], fs::perms::owner_read | fs::perms::owner_write);
+
+    QCOMPARE(cli->exitCode(), 2);
+    QCOMPARE(ReadBytes(device.rated[0]), locked);
+    QVERIFY(SameBytes(ReadBytes(device.rated[1]), expected[1]));
+    const QByteArray path = QByteArray::fromStdString(Utf8FromPath(device.rated[0]));
+    QVERIFY2(err.contains("Tavorine: Failed to replace GPX file\n" + path + ": "), err.constData());
+    QVERIFY2(out.contains(path + ": failed: Failed to replace GPX file: " + path + ": "), out.constData());
+    QVERIFY2(
+        out.endsWith(SummaryOf({{device.rated[1], "rewritten"}, {device.track, "nothing to rate"}})), out.constData());
+}
+
+// Nothing was written and something was missing: exit 1, as for one file that does not open.
+void DeviceRunTest::pathsWithNothingToRateWriteNothing()
+{
+    QVERIFY(QDir(scratch->path()).mkpath(QStringLiteral("empty/Garmin/GPX")));
+    const QString empty = scratch->filePath(QStringLiteral("empty"));
+
+    QVERIFY(RunCli({empty}));
+    QCOMPARE(cli->exitCode(), 1);
+    QCOMPARE(err, QByteArray("Tavorine: No GPX, zip or GGZ file to rate\n") + empty.toUtf8() + "\n");
+    QCOMPARE(service->RequestCount(), 0);
+
+    const QString missing = scratch->filePath(QStringLiteral("missing.gpx"));
+    QVERIFY(RunCli({empty, missing}));
+    QCOMPARE(cli->exitCode(), 1);
+    QVERIFY2(out.endsWith(missing.toUtf8() + ": failed: Unable to open GPX file: " + missing.toUtf8()
+                 + ": No such file or directory\n"),
+        out.constData());
+    QCOMPARE(service->RequestCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(DeviceRunTest)
+#include "device_run_test.moc"
