@@ -74,7 +74,7 @@ protected:
         WriteBytes(folder_ / "1234567.zip", std::string("PK\5\6") + std::string(18, '\0'));
         WriteBytes(folder_ / "pq.gpx", PocketQueryWith({"GCA1", "GCA2"}));
         std::filesystem::create_directory(folder_ / "caches");
-        WriteBytes(folder_ / "caches" / "more.gpx", PocketQueryWith({"GCA3"}));
+        WriteBytes(folder_ / "caches\\more.gpx", PocketQueryWith({"GCA3"}));
     }
     void TearDown() override
     {
