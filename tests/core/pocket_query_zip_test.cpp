@@ -4,7 +4,7 @@
 
 #include "core/add_ratings.h"
 #include "core/http_cli.h"
-#include "core/pocket_query_zip.h"
+#include "core/rated_file.h"
 #include "core/waypoints.h"
 #include "core/zip/zip_archive.h"
 #include "core/zip/zip_stream.h"
@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -242,10 +245,11 @@ TEST(PocketQueryZipTest, NamesOfAllMembersInMemberOrder)
 {
     TRun run(kCacheRatings);
     const fs::path zip = run.PutZip(ZipFixture("pocket_query.zip"));
-    TPocketQueryZip pocketQuery(zip.string(), run.Temporary());
     TRecordingMessenger messenger;
+    const std::unique_ptr<TRatedFile> pocketQuery = OpenRatedFile(zip.string(), {run.Temporary(), {}}, messenger);
+    ASSERT_NE(pocketQuery, nullptr);
 
-    ASSERT_TRUE(pocketQuery.LoadGpx(run.waypoints, messenger));
+    ASSERT_TRUE(pocketQuery->LoadNames(run.waypoints, messenger, SleepThrough));
 
     std::vector<std::string> names;
     for (const TWaypoint* node = run.waypoints.head(); node != nullptr; node = node->next)
@@ -287,6 +291,43 @@ TEST(PocketQueryZipTest, CancelledRunLeavesTheZipAndNothingElse)
     EXPECT_TRUE(SameBytes(ReadBytes(zip), before));
     ExpectNothingLeftIn(run.Temporary());
 }
+
+// Cancel and Ctrl-C are heard between the members while the zip is checked and scanned, before
+// any name goes out, and while the new zip is written: the zip as it was, nothing left behind.
+struct TCancelCase {
+    const char* name;
+    bool afterSending;
+};
+
+class ZipCancelTest : public ::testing::TestWithParam<TCancelCase> { };
+
+TEST_P(ZipCancelTest, CancelBetweenMembersLeavesTheZip)
+{
+    TRun run(kCacheRatings);
+    const std::string before = ZipFixture("pocket_query.zip");
+    const fs::path zip = run.PutZip(before);
+    run.window.duringWait = [&run] {
+        EXPECT_TRUE(run.window.cancelEnabled);
+        if ((run.http.posts > 0) == GetParam().afterSending)
+            run.job.Cancel();
+    };
+
+    EXPECT_EQ(run.Rate(zip), TAddRatingsOutcome::Cancelled);
+
+    EXPECT_EQ(run.window.status, "Cancelled...");
+    EXPECT_EQ(run.window.messenger.messages, TMessages{});
+    EXPECT_EQ(run.http.posts > 0, GetParam().afterSending);
+    EXPECT_TRUE(SameBytes(ReadBytes(zip), before));
+    ExpectNothingLeftIn(run.Temporary());
+    // The next run clears the flag and rates the zip.
+    run.window.duringWait = nullptr;
+    EXPECT_EQ(run.Rate(zip), TAddRatingsOutcome::Rewritten);
+    EXPECT_FALSE(SameBytes(ReadBytes(zip), before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ZipCancelTest,
+    ::testing::Values(TCancelCase{"WhileScanned", false}, TCancelCase{"WhileWritten", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Another run writes its temporary copy for longer than anyone wants to wait: the zip's rewrite
 // waits as a GPX file's does, with the window's events running, and Cancel ends the wait with
@@ -467,6 +508,7 @@ INSTANTIATE_TEST_SUITE_P(Archives, RefusedZipTest,
 struct TBoundCase {
     const char* name;
     std::uint64_t bound;
+    std::uint64_t total;
     const char* message;
 };
 
@@ -483,26 +525,32 @@ TEST_P(InflatedBoundTest, MemberPastTheBoundRefusesTheZip)
     const fs::path zip = run.PutZip(ZipFixture("pocket_query.zip"));
     TZipLimits limits;
     limits.maxInflatedSize = GetParam().bound;
-    TPocketQueryZip pocketQuery(zip.string(), run.Temporary(), limits);
+    limits.maxInflatedTotal = GetParam().total;
     TRecordingMessenger messenger;
+    const std::unique_ptr<TRatedFile> pocketQuery = OpenRatedFile(zip.string(), {run.Temporary(), limits}, messenger);
+    ASSERT_NE(pocketQuery, nullptr);
     run.waypoints.AddWaypoint("GCKEPT");
 
-    EXPECT_FALSE(pocketQuery.LoadGpx(run.waypoints, messenger));
+    EXPECT_FALSE(pocketQuery->LoadNames(run.waypoints, messenger, SleepThrough));
 
     EXPECT_EQ(messenger.messages, (TMessages{{GetParam().message, TMessageIcon::Warning}}));
     EXPECT_EQ(run.waypoints.GetCount(), 1) << "a refused zip leaves the list as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, InflatedBoundTest,
-    ::testing::Values(TBoundCase{"OneMember", 4096,
+    ::testing::Values(TBoundCase{"OneMember", 4096, 1 << 20,
                           "Unable to open zip file: member \"1234567.gpx\" inflates to "
                           "more than 4 KB"},
-        TBoundCase{"Together", 8192, "Unable to open zip file: its GPX files inflate to more than 8 KB together"}),
+        TBoundCase{
+            "Together", 1 << 20, 8192, "Unable to open zip file: its GPX files inflate to more than 8 KB together"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PocketQueryZipTest, DefaultBoundIsFourGigabytesPerMemberAndTogether)
+// Each member is held in memory while it is scanned and rewritten: a gigabyte takes the largest
+// real files; all members together may be four.
+TEST(PocketQueryZipTest, DefaultBoundsAreAGigabytePerMemberAndFourTogether)
 {
-    EXPECT_EQ(TZipLimits{}.maxInflatedSize, std::uint64_t{4} << 30);
+    EXPECT_EQ(TZipLimits{}.maxInflatedSize, std::uint64_t{1} << 30);
+    EXPECT_EQ(TZipLimits{}.maxInflatedTotal, std::uint64_t{4} << 30);
 }
 
 // What is taken for a zip: its first bytes, whatever the name; or the name, whatever the bytes.
@@ -525,7 +573,7 @@ TEST_P(ZipRecognitionTest, ByFirstBytesOrName)
     TScratchFolder scratch;
     const fs::path path = scratch.path() / GetParam().file;
     WriteBytes(path, GetParam().bytes);
-    EXPECT_EQ(IsZipArchive(path.string()), GetParam().zip);
+    EXPECT_EQ(RatedFileKind(path.string()), GetParam().zip ? "pocket query zip" : "GPX file");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ZipRecognitionTest,
@@ -537,5 +585,26 @@ INSTANTIATE_TEST_SUITE_P(Files, ZipRecognitionTest,
         TRecognitionCase{"ShortFile", "caches.gpx", "PK", false},
         TRecognitionCase{"EmptyFile", "caches.gpx", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// A ".zip" that is no file says what it is on the line after the usual text.
+TEST(PocketQueryZipTest, ZipThatIsAPipeOrAFolderSaysWhatItIs)
+{
+    TRun run(kCacheRatings);
+    const fs::path pipe = run.scratch.path() / "pipe.zip";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path folder = run.scratch.path() / "folder.zip";
+    fs::create_directory(folder);
+
+    EXPECT_EQ(run.Rate(pipe), TAddRatingsOutcome::NotStarted);
+    EXPECT_EQ(run.Rate(folder), TAddRatingsOutcome::NotStarted);
+
+    EXPECT_EQ(run.window.messenger.messages,
+        (TMessages{
+            {"Unable to open GPX file\n" + pipe.string() + ": It is a pipe (FIFO), not a file", TMessageIcon::Warning},
+            {"Unable to open GPX file\n" + folder.string() + ": It is a folder, not a file", TMessageIcon::Warning}}));
+    EXPECT_EQ(run.http.posts, 0);
+}
+#endif
 
 } // namespace
