@@ -4,9 +4,6 @@
 #include <utility>
 #include <variant>
 
-#include "core/percentage.h"
-#include "core/platform/file_error.h"
-
 int ExitStatus(TAddRatingsOutcome outcome, int warnings)
 {
     switch (outcome) {
@@ -40,100 +37,29 @@ TCliSession::TCliSession(const TCliRun& command, THttpTransport& transport, TTim
     TAddRatingsSettings settings, std::ostream& out, std::ostream& err, TEventLoopTurn eventLoopTurn)
     : command_(command),
       out_(out),
+      temporaryFolder_(settings.temporaryFolder),
       window_(out, err, timer, command.placement, std::move(eventLoopTurn)),
       job_(waypoints_, window_, transport, std::move(settings))
 {
 }
 
-namespace {
-
-int CountShown(const std::string& text)
-{
-    try {
-        return std::stoi(text);
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
-} // namespace
-
 int TCliSession::Run()
 {
-    const std::vector<TDeviceFile> files = DeviceFiles(command_.paths);
-    const bool oneFileAsNamed
-        = command_.paths.size() == 1 && files.size() == 1 && files.front().path == command_.paths.front();
-    if (!oneFileAsNamed)
-        return RunSeveral(files);
-    const TAddRatingsOutcome outcome = job_.AddRatings(files.front().path);
-    // A script reads the outcome off the last lines, also when a counter never changed.
+    const std::vector<std::string>& paths = command_.paths;
+    if (paths.size() == 1 && !IsFolderPath(paths.front())) {
+        const TAddRatingsOutcome outcome = job_.AddRatings(paths.front());
+        // A script reads the outcome off the last lines, also when a counter never changed.
+        window_.PrintCounters();
+        return ExitStatus(outcome, window_.WarningCount());
+    }
+    // One run over all the files, which this session keeps so as to tell what became of each.
+    TSeveralFiles files(paths, {temporaryFolder_, {}});
+    const TAddRatingsOutcome outcome
+        = files.HasFiles(window_) ? job_.AddRatings(files) : TAddRatingsOutcome::NotStarted;
     window_.PrintCounters();
-    return ExitStatus(outcome, window_.WarningCount());
-}
-
-// Each file is rated in turn; one that fails is reported and the others go on, but Ctrl-C
-// and the time-out stop the whole run, as they stop the window's.
-int TCliSession::RunSeveral(const std::vector<TDeviceFile>& files)
-{
-    window_.HoldBackWarning(kNoWaypointsFound);
-    std::vector<TFileReport> reports;
-    bool cancelled = false;
-    for (const TDeviceFile& file : files) {
-        if (cancelled) {
-            reports.push_back(TFileReport{file.path, TFileOutcome::Cancelled, {}});
-            continue;
-        }
-        reports.push_back(RateOneOfSeveral(file));
-        cancelled = reports.back().outcome == TFileOutcome::Cancelled;
-    }
-    if (files.empty()) {
-        std::string folders;
-        for (const std::string& path : command_.paths)
-            folders += (folders.empty() ? "" : ", ") + path;
-        window_.ShowMessage(FileMessage(kNoFilesToRate, {folders, {}}), TMessageIcon::Warning);
-    }
-
-    window_.PrintCounters(std::to_string(totalWaypoints_), std::to_string(totalRated_),
-        totalWaypoints_ > 0 ? FormatPercentage(totalRated_, totalWaypoints_) : "0");
+    const std::vector<TFileReport> reports = files.Reports(outcome);
     for (const TFileReport& report : reports)
         out_ << ReportLine(report) << "\n";
     out_.flush();
-    return ExitStatusOfFiles(reports, batchFailed_);
-}
-
-TFileReport TCliSession::RateOneOfSeveral(const TDeviceFile& file)
-{
-    TFileReport report{file.path, TFileOutcome::Failed, {}};
-    if (!file.unlistedReason.empty()) {
-        report.why = FileMessage(kUnableToListFolder, {file.path, file.unlistedReason});
-        window_.ShowMessage(report.why, TMessageIcon::Warning);
-        return report;
-    }
-    const int warningsBefore = window_.WarningCount();
-    const TAddRatingsOutcome outcome = job_.AddRatings(file.path);
-    const int warnings = window_.WarningCount() - warningsBefore;
-    switch (outcome) {
-    case TAddRatingsOutcome::Rewritten:
-    case TAddRatingsOutcome::NoRatings:
-        report.outcome = outcome == TAddRatingsOutcome::Rewritten ? TFileOutcome::Rewritten : TFileOutcome::NoRatings;
-        totalWaypoints_ += CountShown(window_.WaypointsShown());
-        totalRated_ += CountShown(window_.RatingsShown());
-        // A warning of a finished run is a batch that failed: its caches are unrated.
-        batchFailed_ = batchFailed_ || warnings > 0;
-        return report;
-    case TAddRatingsOutcome::Cancelled: report.outcome = TFileOutcome::Cancelled; return report;
-    case TAddRatingsOutcome::NotStarted:
-        // The file opened and held nothing to send: a track file, left alone.
-        if (warnings == 1 && window_.LastWarning() == kNoWaypointsFound) {
-            report.outcome = TFileOutcome::NothingToRate;
-            return report;
-        }
-        break;
-    case TAddRatingsOutcome::RewriteFailed:
-        totalWaypoints_ += CountShown(window_.WaypointsShown());
-        totalRated_ += CountShown(window_.RatingsShown());
-        break;
-    }
-    report.why = warnings > 0 ? window_.LastWarning() : std::string();
-    return report;
+    return ExitStatusOfFiles(reports, window_.WarningCount() > 0);
 }

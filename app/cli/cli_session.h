@@ -9,6 +9,7 @@
 #include "app/cli/terminal_window.h"
 #include "core/add_ratings.h"
 #include "core/rated/device_files.h"
+#include "core/rated/several_files.h"
 #include "core/waypoints.h"
 #include "service/ratings_job.h"
 
@@ -39,21 +40,16 @@ public:
         std::ostream& out, std::ostream& err, TEventLoopTurn eventLoopTurn = {});
 
     // Runs the job on the command's files and gives the exit status. One file named as itself
-    // is the run it always was; folders and several files end with a line for each file.
+    // is the run it always was; folders and several files are one run that ends with a line
+    // for each file.
     int Run();
     void Cancel() { job_.Cancel(); }
     void TimeOut() { job_.TimeOut(); }
 
 private:
-    int RunSeveral(const std::vector<TDeviceFile>& files);
-    TFileReport RateOneOfSeveral(const TDeviceFile& file);
-
     const TCliRun command_;
     std::ostream& out_;
-    // The run's counters over all its files.
-    int totalWaypoints_ = 0;
-    int totalRated_ = 0;
-    bool batchFailed_ = false;
+    const std::string temporaryFolder_;
     TWaypoints waypoints_;
     TTerminalWindow window_;
     TRatingsJob job_;

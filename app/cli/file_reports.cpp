@@ -4,10 +4,6 @@
 
 #include "app/cli/cli_session.h"
 
-const char* const kNoFilesToRate = "No GPX, zip or GGZ file to rate";
-const char* const kNoWaypointsFound = "No waypoints found in GPX file";
-const char* const kUnableToListFolder = "Unable to read folder";
-
 std::string ReportLine(const TFileReport& report)
 {
     std::string line = report.path + ": ";
@@ -25,14 +21,14 @@ std::string ReportLine(const TFileReport& report)
     return line + "failed: " + why;
 }
 
-int ExitStatusOfFiles(const std::vector<TFileReport>& reports, bool batchFailed)
+int ExitStatusOfFiles(const std::vector<TFileReport>& reports, bool warned)
 {
     const auto any = [&reports](TFileOutcome outcome) {
         return std::any_of(
             reports.begin(), reports.end(), [outcome](const TFileReport& report) { return report.outcome == outcome; });
     };
     const bool written = any(TFileOutcome::Rewritten);
-    const bool failed = batchFailed || reports.empty() || any(TFileOutcome::Failed) || any(TFileOutcome::Cancelled);
+    const bool failed = warned || reports.empty() || any(TFileOutcome::Failed) || any(TFileOutcome::Cancelled);
     if (!failed)
         return kExitFinished;
     return written ? kExitRewrittenInPart : kExitNothingWritten;

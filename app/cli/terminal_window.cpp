@@ -56,12 +56,8 @@ void TTerminalWindow::StopTimeoutTimer()
 
 void TTerminalWindow::ShowMessage(const std::string& text, TMessageIcon icon)
 {
-    if (icon == TMessageIcon::Warning) {
+    if (icon == TMessageIcon::Warning)
         ++warnings_;
-        lastWarning_ = text;
-        if (!heldBack_.empty() && text == heldBack_)
-            return;
-    }
     err_ << "Tavorine: " << text << std::endl;
 }
 
@@ -79,12 +75,4 @@ void TTerminalWindow::PrintCounters()
     out_ << "Total waypoints: " << waypoints_ << "\n"
          << "Ratings found: " << ratings_ << "\n"
          << "Percentage of caches with ratings: " << pcent_ << std::endl;
-}
-
-void TTerminalWindow::PrintCounters(std::string waypoints, std::string ratings, std::string pcent)
-{
-    waypoints_ = std::move(waypoints);
-    ratings_ = std::move(ratings);
-    pcent_ = std::move(pcent);
-    PrintCounters();
 }

@@ -46,20 +46,9 @@ public:
 
     // Prints the three counters as they stand, whatever their values: the last lines of a run.
     void PrintCounters();
-    // Prints the three counters of a run over several files, which are its files' together.
-    void PrintCounters(std::string waypoints, std::string ratings, std::string pcent);
 
-    // How many warnings were given so far, and the text of the last one.
+    // How many warnings were printed so far.
     int WarningCount() const { return warnings_; }
-    const std::string& LastWarning() const { return lastWarning_; }
-    // The waypoints and ratings counters as they stand.
-    const std::string& WaypointsShown() const { return waypoints_; }
-    const std::string& RatingsShown() const { return ratings_; }
-
-    // In a run over several files, a file without waypoints is a device's track file and no
-    // failure: the warning `text` is counted and kept as the last one, but not printed, since
-    // the file's line at the end of the run tells it with the file's name.
-    void HoldBackWarning(std::string text) { heldBack_ = std::move(text); }
 
 private:
     void Show(const char* caption, std::string& shown, const std::string& text);
@@ -75,6 +64,4 @@ private:
     std::string pcent_ = "0";
     std::string status_;
     int warnings_ = 0;
-    std::string lastWarning_;
-    std::string heldBack_;
 };

@@ -92,6 +92,11 @@ std::string FileKey(const std::string& path)
 
 } // namespace
 
+bool IsFolderPath(const std::string& path)
+{
+    return !path.empty() && IsFolder(PathFromUtf8(path));
+}
+
 bool IsRatedFileName(const std::string& name)
 {
     static constexpr std::array<std::string_view, 3> kEndings{".gpx", ".zip", ".ggz"};
@@ -106,7 +111,7 @@ std::vector<TDeviceFile> DeviceFiles(const std::vector<std::string>& paths)
     std::vector<TDeviceFile> found;
     for (const std::string& path : paths) {
         const fs::path given = PathFromUtf8(path);
-        if (path.empty() || !IsFolder(given)) {
+        if (!IsFolderPath(path)) {
             found.push_back(TDeviceFile{path, {}});
             continue;
         }

@@ -30,3 +30,6 @@ std::vector<TDeviceFile> DeviceFiles(const std::vector<std::string>& paths);
 // Whether a file of that name is one a folder gives to a run: it ends in .gpx, .zip or .ggz,
 // in any case, as a device's FAT drive may hold them.
 bool IsRatedFileName(const std::string& name);
+
+// Whether `path` names a folder, which a run reads for the files it holds.
+bool IsFolderPath(const std::string& path);

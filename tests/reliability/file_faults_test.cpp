@@ -329,8 +329,6 @@ struct TUnopenablePath {
     const char* title;
     // Makes the path under `folder` and returns it.
     std::function<fs::path(const fs::path& folder)> make;
-    // What the run says of it: a folder is read for the files it holds, and this one holds none.
-    const char* message = kUnableToOpen;
 };
 
 void PrintTo(const TUnopenablePath& c, std::ostream* out)
@@ -343,8 +341,7 @@ const TUnopenablePath kUnopenablePaths[] = {
         [](const fs::path& folder) {
             fs::create_directory(folder / "folder.gpx");
             return folder / "folder.gpx";
-        },
-        "No GPX, zip or GGZ file to rate"},
+        }},
     {"Pipe",
         [](const fs::path& folder) {
             ::mkfifo((folder / "pipe.gpx").c_str(), 0600);
@@ -379,7 +376,7 @@ TEST_P(UnopenablePathTest, EndsWithTheMessageAtOnce)
     const std::vector<std::string> before = FolderEntries(folder);
     const fs::file_type kind = fs::symlink_status(path).type();
 
-    ExpectStoppedWith(RunOn(path.string()), GetParam().message);
+    ExpectStoppedWith(RunOn(path.string()), kUnableToOpen);
     EXPECT_EQ(FolderEntries(folder), before);
     EXPECT_EQ(fs::symlink_status(path).type(), kind);
     EXPECT_EQ(service_.RequestCount(), 0);

@@ -26,6 +26,16 @@ namespace {
 
 const QString kCli = QStringLiteral(TAVORINE_CLI);
 
+// The codes of one request for the files' codes: the list is sent from its newest name, the
+// last of the last file, back to the first.
+std::vector<std::string> SentCodes(const std::vector<std::vector<std::string>>& codes)
+{
+    std::vector<std::string> sent;
+    for (const std::vector<std::string>& fileCodes : codes)
+        sent.insert(sent.begin(), fileCodes.rbegin(), fileCodes.rend());
+    return sent;
+}
+
 QString Native(const fs::path& path)
 {
     return QString::fromStdString(Utf8FromPath(path));
@@ -134,6 +144,9 @@ void DeviceRunTest::deviceRootRatesEachFileAndTellsWhatItDid()
     QVERIFY(RunCli({QStringLiteral("--end"), Native(device.root)}));
 
     QCOMPARE(cli->exitCode(), 0);
+    // One list, one request: the names of every file, as one file that held them all would send.
+    QCOMPARE(service->RequestCount(), 1);
+    QCOMPARE(service->Requests().front().Codes(), SentCodes(device.codes));
     for (std::size_t i = 0; i < device.rated.size(); ++i)
         QVERIFY(SameBytes(ReadBytes(device.rated[i]), expected[i]));
     QCOMPARE(ReadBytes(device.track), track);
@@ -158,6 +171,8 @@ void DeviceRunTest::filesNamedOneByOneAreRatedInTheirOrder()
     QVERIFY(RunCli({Native(first), Native(second)}));
 
     QCOMPARE(cli->exitCode(), 0);
+    QCOMPARE(service->RequestCount(), 1);
+    QCOMPARE(service->Requests().front().Codes(), SentCodes({{"GCONE1"}, {"GCTWO1", "GCTWO2"}}));
     QVERIFY(SameBytes(ReadBytes(first), expected[0]));
     QVERIFY(SameBytes(ReadBytes(second), expected[1]));
     QVERIFY2(out.endsWith(SummaryOf({{first, "rewritten"}, {second, "rewritten"}})), out.constData());
@@ -193,7 +208,8 @@ void DeviceRunTest::pathsWithNothingToRateWriteNothing()
 
     QVERIFY(RunCli({empty}));
     QCOMPARE(cli->exitCode(), 1);
-    QCOMPARE(err, QByteArray("Tavorine: No GPX, zip or GGZ file to rate\n") + empty.toUtf8() + "\n");
+    QCOMPARE(
+        err, "Tavorine: Unable to open GPX file\n" + empty.toUtf8() + ": The folder holds no GPX, zip or GGZ file\n");
     QCOMPARE(service->RequestCount(), 0);
 
     const QString missing = scratch->filePath(QStringLiteral("missing.gpx"));
