@@ -13,6 +13,7 @@
 #include "core/zip/zip_archive.h"
 #include "core/zip/zip_stream.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/ggz_check.h"
 #include "tests/support/gpx_builder.h"
 #include "tests/support/scratch_folder.h"
 
@@ -73,6 +74,7 @@ TEST(GgzWriter, WritesTheMembersFoldersAndCommentAskedFor)
                 EXPECT_TRUE(inflated.bytes.empty());
         }
         EXPECT_EQ(names, archive_case.members) << archive_case.name;
+        EXPECT_EQ(GgzProblem(ggz.archive), "") << archive_case.name;
 #ifdef TAVORINE_UNZIP
         const auto path = scratch.path() / (std::string(archive_case.name) + ".ggz");
         WriteBytes(path, ggz.archive);
@@ -101,6 +103,26 @@ TEST(GgzWriter, ListsEachCacheOnceWithTheSpanOfItsShape)
                 EXPECT_TRUE(after.rfind("<wpt", 0) == 0 || after == "</gpx>") << after;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(GgzCheck, SeesAnIndexThatNoLongerMatchesItsData)
+{
+    const TGgz ggz = MakeGgz({PocketQuery(2, 1500)});
+    const std::string position = "<file_pos>" + std::to_string(ggz.caches[1].span) + "</file_pos>";
+    std::string moved = ggz.index;
+    moved.replace(
+        moved.find(position), position.size(), "<file_pos>" + std::to_string(ggz.caches[1].span + 1) + "</file_pos>");
+    EXPECT_EQ(GgzProblem(GgzWithIndex(ggz, moved)), "the span of " + CacheCode(1) + " does not hold it");
+    std::string stale = ggz.index;
+    const std::size_t crc = stale.find("<crc>") + 5;
+    stale[crc] = stale[crc] == '0' ? '1' : '0';
+    EXPECT_EQ(GgzProblem(GgzWithIndex(ggz, stale)), "the CRC of 1.gpx is not its index's");
+    EXPECT_EQ(GgzProblem(ggz.archive.substr(0, ggz.archive.size() - 1)),
+        "the zip does not open, or a member does not inflate");
 }
 
 } // namespace
