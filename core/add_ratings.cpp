@@ -1,48 +1,17 @@
 #include "core/add_ratings.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <utility>
 
 #include "core/exchange.h"
 #include "core/platform/file_layer.h"
-#include "core/gpx_rewriter.h"
 #include "core/http_cli.h"
 #include "core/messenger.h"
 #include "core/percentage.h"
-#include "core/pocket_query_zip.h"
+#include "core/rated_file.h"
 #include "core/waypoints.h"
 
 namespace {
-
-struct TFileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// The file test before anything else happens. A folder opens for reading on this platform,
-// but it is no GPX file, so it fails the test like a missing file does; so do a pipe, which
-// would keep the run waiting for a writer, and a device, which would never end. `reason`
-// says why it failed.
-bool OpensForReading(const std::string& path, std::string& reason)
-{
-    std::error_code ignored;
-    if (std::filesystem::is_directory(PathFromUtf8(path), ignored)) {
-        reason = ReasonFor(TFileRefusal::NotAPlainFile);
-        return false;
-    }
-    const std::unique_ptr<std::FILE, TFileCloser> file(OpenForReadingNoWait(path, &reason));
-    return file != nullptr;
-}
-
-// Links in the path are followed once, before the file is read: the file they lead to then is
-// the one read and rewritten, even when a link is changed while the service is asked.
-std::string ResolvedOnce(const std::string& path)
-{
-    std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::canonical(PathFromUtf8(path), error);
-    return error ? path : Utf8FromPath(resolved);
-}
 
 // Runs the time-out only while a request is in flight, from its start to its end, so that it
 // measures one request and not the whole sending: a large file whose requests all answer in
@@ -88,9 +57,10 @@ private:
     bool& sending_;
 };
 
-// The turns of a wait for another run during the rewrite: the window runs its events, and
-// Cancel, enabled for the wait as while sending, ends it. The Add Ratings commands stay
-// disabled meanwhile, since a second run would clear the list that the rewrite reads.
+// The turns that a long load or rewrite takes, and a wait for another run during the rewrite: the
+// window runs its events, and Cancel, enabled for them as while sending, ends the work. The Add
+// Ratings commands stay disabled meanwhile, since a second run would clear the list that the
+// work reads.
 class TRewriteWait {
 public:
     TRewriteWait(TAddRatingsWindow& window, const unsigned char& cancel, bool& sending)
@@ -137,25 +107,25 @@ TAddRatings::TAddRatings(TWaypoints& waypoints, TAddRatingsWindow& window, THttp
 TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
 {
     TMessenger& messenger = window_;
-    std::string reason;
-    if (!OpensForReading(path, reason)) {
-        // An empty path names no file, and no system call said why.
-        messenger.ShowMessage(
-            FileMessage("Unable to open GPX file", {path, path.empty() ? "" : reason}), TMessageIcon::Warning);
+    // Opened once for the whole run: the file read is the file rewritten.
+    const std::unique_ptr<TRatedFile> file = OpenRatedFile(path, {settings_.temporaryFolder, {}}, messenger);
+    if (file == nullptr)
         return TAddRatingsOutcome::NotStarted;
-    }
 
-    path = ResolvedOnce(path);
     window_.ResetInfo();
-    // A zip is one run over its GPX members, held from their scan to their rewrite.
-    std::optional<TPocketQueryZip> zip;
-    if (IsZipArchive(path)) {
-        zip.emplace(path, settings_.temporaryFolder);
-        if (!zip->LoadGpx(waypoints_, messenger))
-            return TAddRatingsOutcome::NotStarted;
-    } else {
-        waypoints_.LoadGpx(path, messenger);
+    cancel_ = 0;
+    bool loaded = false;
+    {
+        TRewriteWait turns(window_, cancel_, sending_);
+        loaded = file->LoadNames(
+            waypoints_, messenger, [&turns](std::chrono::milliseconds pause) { return turns.Turn(pause); });
     }
+    if (cancel_ != 0) {
+        window_.SetStatusText("Cancelled...");
+        return TAddRatingsOutcome::Cancelled;
+    }
+    if (!loaded)
+        return TAddRatingsOutcome::NotStarted;
     const int total = waypoints_.GetCount();
     window_.SetWaypointsText(std::to_string(total));
     if (total == 0) {
@@ -182,10 +152,10 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
         window_.SetStatusText("Cancelled...");
         return TAddRatingsOutcome::Cancelled;
     }
-    return FinishRun(path, total, zip ? &*zip : nullptr);
+    return FinishRun(*file, total);
 }
 
-TAddRatingsOutcome TAddRatings::FinishRun(const std::string& path, int total, TPocketQueryZip* zip)
+TAddRatingsOutcome TAddRatings::FinishRun(TRatedFile& file, int total)
 {
     TMessenger& messenger = window_;
     window_.SetStatusText("Creating GPX File...");
@@ -204,11 +174,10 @@ TAddRatingsOutcome TAddRatings::FinishRun(const std::string& path, int total, TP
     if (const std::optional<TPlacement> placement = window_.ChosenPlacement()) {
         TRewriteWait wait(window_, cancel_, sending_);
         const TWaitTurn turn = [&wait](std::chrono::milliseconds pause) { return wait.Turn(pause); };
-        rewritten = zip != nullptr
-            ? zip->WriteRatings(waypoints_, *placement, messenger, turn)
-            : waypoints_.WriteRatings(path, *placement, settings_.temporaryFolder, messenger, turn);
+        rewritten = file.WriteRatings(waypoints_, *placement, messenger, turn);
     }
-    // Cancelled while the rewrite waited for another run: the file is as it was.
+    // Cancelled while the rewrite waited for another run or went through a zip: the file is as
+    // it was.
     if (cancel_ != 0) {
         window_.SetStatusText("Cancelled...");
         return TAddRatingsOutcome::Cancelled;

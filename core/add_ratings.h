@@ -9,7 +9,7 @@
 #include "core/placement.h"
 
 class THttpCli;
-class TPocketQueryZip;
+class TRatedFile;
 class TWaypoints;
 
 // The operations of the main window that one Add Ratings run uses, and nothing more, so that
@@ -71,8 +71,8 @@ public:
     TAddRatings& operator=(const TAddRatings&) = delete;
 
     // Takes its own copy of the path: whatever happens to the path box while it sends, the
-    // scan and the rewrite work on the file the run was started for. A zip archive is rated
-    // as one run over its GPX members (pocket_query_zip.h).
+    // scan and the rewrite work on the file the run was started for, of whichever kind it is
+    // (rated_file.h).
     TAddRatingsOutcome AddRatings(std::string path);
 
     // The Cancel button: the request in flight ends at once, and no further batch is sent.
@@ -88,8 +88,7 @@ public:
     unsigned char CancelFlag() const { return cancel_; }
 
 private:
-    // `zip` is the run's zip, or null for a GPX file.
-    TAddRatingsOutcome FinishRun(const std::string& path, int total, TPocketQueryZip* zip);
+    TAddRatingsOutcome FinishRun(TRatedFile& file, int total);
 
     TWaypoints& waypoints_;
     TAddRatingsWindow& window_;

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/file_window.h"
+#include "core/byte_source.h"
+#include "core/offset_map.h"
 #include "core/platform/file_layer.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -66,6 +67,20 @@ std::size_t ExpandLineFeeds(const char* in, std::size_t count, char* out, bool& 
 
 } // namespace
 
+void TCrlfWriter::NoteInsertions(const char* in, std::size_t count, unsigned long long offset, bool after_cr)
+{
+    // Each bare line feed before this one in the piece has put its carriage return in front.
+    unsigned long long inserted = 0;
+    for (const char* feed = static_cast<const char*>(std::memchr(in, '\n', count)); feed != nullptr; feed
+         = static_cast<const char*>(std::memchr(feed + 1, '\n', static_cast<std::size_t>(in + count - feed - 1)))) {
+        const std::size_t at = static_cast<std::size_t>(feed - in);
+        if (at == 0 ? after_cr : in[at - 1] == '\r')
+            continue;
+        insertions_->AddEdit(offset + at, 0, Written() + at + inserted, 1);
+        ++inserted;
+    }
+}
+
 TCrlfWriter::TCrlfWriter(TOutputFile& file, std::size_t block_size)
     : file_(file),
       block_(new (std::nothrow) char[std::max<std::size_t>(block_size, 2)]),
@@ -119,11 +134,12 @@ bool TCrlfWriter::Flush()
 {
     if (!failed_ && used_ > 0 && !file_.Write(block_.get(), used_))
         failed_ = true;
+    handed_ += used_;
     used_ = 0;
     return !failed_;
 }
 
-bool TCrlfWriter::ReadInto(TFileWindow& source, unsigned long long offset, std::size_t size)
+bool TCrlfWriter::ReadInto(TByteSource& source, unsigned long long offset, std::size_t size)
 {
     while (!failed_ && size > 0) {
         if (used_ == blockSize_)
@@ -142,18 +158,19 @@ bool TCrlfWriter::ReadInto(TFileWindow& source, unsigned long long offset, std::
 }
 
 bool TCrlfWriter::CopyFrom(
-    TFileWindow& source, unsigned long long offset, unsigned long long size, bool bare_line_feeds)
+    TByteSource& source, unsigned long long offset, unsigned long long size, bool bare_line_feeds)
 {
     if (!HasBuffer())
         failed_ = true;
     if (failed_ || size == 0)
         return !failed_;
     if (!bare_line_feeds) {
-        if (size < kDirectCopyMinimum)
+        if (size < kDirectCopyMinimum || source.file() == nullptr)
             return ReadInto(source, offset, static_cast<std::size_t>(size));
         // What was gathered goes first, then the run behind it.
         if (!Flush() || !file_.CopyFrom(source.file(), offset, size))
             failed_ = true;
+        handed_ += size;
         return !failed_;
     }
     // One pass over large pieces: the raw bytes are read, expanded, and added to the block.
@@ -166,6 +183,8 @@ bool TCrlfWriter::CopyFrom(
             break;
         }
         const std::size_t count = static_cast<std::size_t>(got);
+        if (insertions_ != nullptr)
+            NoteInsertions(raw_.get(), count, offset, after_cr);
         Append(expanded_.get(), ExpandLineFeeds(raw_.get(), count, expanded_.get(), after_cr));
         offset += count;
         size -= count;

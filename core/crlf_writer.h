@@ -5,7 +5,8 @@
 #include <memory>
 #include <string_view>
 
-class TFileWindow;
+class TByteSource;
+class TOffsetMap;
 class TOutputFile;
 
 // Writes text the way the Windows C library writes a file in text mode: every line feed goes
@@ -37,15 +38,24 @@ public:
     // it, which gets one. `bare_line_feeds` says whether the run may hold such line feeds; when
     // it does not, the bytes go out untouched, and a long run straight from file to file. The
     // run must not start with the line feed of a carriage return before it.
-    bool CopyFrom(TFileWindow& source, unsigned long long offset, unsigned long long size, bool bare_line_feeds);
+    bool CopyFrom(TByteSource& source, unsigned long long offset, unsigned long long size, bool bare_line_feeds);
     // Hands everything gathered so far to the file.
     bool Flush();
+
+    // How many bytes the writer has taken so far, written or still gathered: where the next byte
+    // goes in the output.
+    unsigned long long Written() const { return handed_ + used_; }
+    // From now on each carriage return that CopyFrom puts before a bare line feed is noted in
+    // `map` as an insertion (null: not noted). Noting may throw std::bad_alloc.
+    void NoteInsertionsIn(TOffsetMap* map) { insertions_ = map; }
 
 private:
     void Put(char byte);
     // Adds `size` bytes as they are, handing each full block to the file.
     void Append(const char* data, std::size_t size);
-    bool ReadInto(TFileWindow& source, unsigned long long offset, std::size_t size);
+    bool ReadInto(TByteSource& source, unsigned long long offset, std::size_t size);
+    // Notes the carriage return that each bare line feed of `in`, read from `offset`, gets.
+    void NoteInsertions(const char* in, std::size_t count, unsigned long long offset, bool after_cr);
 
     TOutputFile& file_;
     std::unique_ptr<char[]> block_;
@@ -57,5 +67,7 @@ private:
     std::unique_ptr<char[]> expanded_;
     std::size_t rawSize_;
     std::size_t used_ = 0;
+    unsigned long long handed_ = 0;
+    TOffsetMap* insertions_ = nullptr;
     bool failed_ = false;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdio>
+#include <memory>
 #include <string>
-#include <string_view>
 
+#include "core/gpx_rewrite_stream.h"
 #include "core/placement.h"
 #include "core/platform/file_layer.h"
 
@@ -23,7 +25,15 @@ bool RewriteGpxWithRatings(const std::string& path, TPlacement placement, const 
     const std::string& temporary_folder, TMessenger& messenger, const TGpxLayout* scanned = nullptr,
     const TWaitTurn& wait = SleepThrough);
 
-// Puts `rating` into an element's `text` at `placement`, escaped for where it goes: inside the
-// CDATA section when the text is one, as character references otherwise. A value that is no
-// placement leaves the text as it is.
-void AddRatingToText(std::string& text, std::string_view rating, TPlacement placement);
+// A GPX file open for reading, closed when it goes.
+struct TGpxFileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using TGpxSourceFile = std::unique_ptr<std::FILE, TGpxFileCloser>;
+
+// The same rewrite of a file that the caller has opened already and hands over: `read` is the
+// identity it had when it opened, `path` the name it was opened by. The file is closed before the
+// copy takes its place.
+bool RewriteOpenGpxWithRatings(TGpxSourceFile file, const TFileIdentity& read, const std::string& path,
+    TPlacement placement, const TWaypoints& list, const std::string& temporary_folder, TMessenger& messenger,
+    const TGpxLayout* scanned = nullptr, const TWaitTurn& wait = SleepThrough);

@@ -135,3 +135,41 @@ void ScanGpxNames(const std::string& path, TWaypoints& list, TMessenger& messeng
     else
         layout->Clear();
 }
+
+bool ScanOpenGpx(
+    std::FILE* file, const TFileIdentity& opened, TWaypoints& list, TGpxLayout* layout, std::string& reason)
+{
+    TTextFileReader reader;
+    std::string line;
+    if (!reader.HasBuffer() || !ReserveLineBuffer(line) || !reader.ReadFrom(file))
+        return false;
+    list.Clear();
+    // A read error ends the scan like the end of the file: the names found so far are kept.
+    const bool whole = ScanGpxPieces(reader, line, &list, layout);
+    reason = reader.FailureReason();
+    if (layout == nullptr)
+        return true;
+    // A layout is only as good as the file is unchanged: one that another program wrote to
+    // meanwhile gets read again by the rewrite.
+    TFileIdentity closed;
+    if (whole && IdentifyOpenFile(file, closed) && closed == opened)
+        layout->Finish(opened);
+    else
+        layout->Clear();
+    return true;
+}
+
+bool ScanGpxBytes(std::string_view bytes, const TFileIdentity& identity, TWaypoints& list, TGpxLayout& layout)
+{
+    TTextFileReader reader;
+    std::string line;
+    if (!reader.HasBuffer() || !ReserveLineBuffer(line) || !reader.ReadFromMemory(bytes))
+        return false;
+    list.Clear();
+    try {
+        if (ScanGpxPieces(reader, line, &list, &layout))
+            layout.Finish(identity);
+    } catch (const std::bad_alloc&) {
+    }
+    return layout.Fits(identity);
+}

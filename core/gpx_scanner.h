@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 
+struct TFileIdentity;
 class TGpxLayout;
 class TMessenger;
 class TTextFileReader;
@@ -18,3 +21,16 @@ void ScanGpxNames(const std::string& path, TWaypoints& list, TMessenger& messeng
 // names into `list` and the layout into `layout`, either of them null when not wanted. A layout
 // that runs out of memory is abandoned, while the names go on. False when the reading failed.
 bool ScanGpxPieces(TTextFileReader& reader, std::string& line, TWaypoints* list, TGpxLayout* layout);
+
+// The scan of a GPX file that the caller opened (`opened` is its identity then) and keeps: the
+// names into `list`, which is emptied first, and the layout into `layout` when given, which
+// fits the file only when it was read whole and did not change meanwhile. False when no buffer
+// could be had, and then the list is as it was. A read error ends the scan like the file's end,
+// and `reason` says why.
+bool ScanOpenGpx(
+    std::FILE* file, const TFileIdentity& opened, TWaypoints& list, TGpxLayout* layout, std::string& reason);
+
+// The scan of GPX bytes in memory, a zip member inflated there, as the same bytes in a file of
+// their own would be scanned: `list` is emptied and filled, `layout` made to fit `identity`,
+// which stands for these bytes. False when a buffer or the layout's memory could not be had.
+bool ScanGpxBytes(std::string_view bytes, const TFileIdentity& identity, TWaypoints& list, TGpxLayout& layout);

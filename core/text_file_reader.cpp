@@ -26,6 +26,7 @@ void TTextFileReader::Close()
     if (file_ != nullptr && ownsFile_)
         std::fclose(file_);
     file_ = nullptr;
+    fromMemory_ = false;
 }
 
 bool TTextFileReader::Open(const std::string& path)
@@ -51,6 +52,15 @@ bool TTextFileReader::ReadFrom(std::FILE* file)
     return true;
 }
 
+bool TTextFileReader::ReadFromMemory(std::string_view bytes)
+{
+    if (file_ != nullptr || fromMemory_)
+        return false;
+    memory_ = bytes;
+    fromMemory_ = true;
+    return true;
+}
+
 bool TTextFileReader::Identify(TFileIdentity& identity) const
 {
     return IdentifyOpenFile(file_, identity);
@@ -63,6 +73,14 @@ bool TTextFileReader::Refill()
         std::memmove(block_.get(), block_.get() + begin_, kept);
     begin_ = 0;
     end_ = kept;
+    if (fromMemory_) {
+        const std::size_t got = std::min(blockSize_ - end_, memory_.size());
+        std::memcpy(block_.get() + end_, memory_.data(), got);
+        memory_.remove_prefix(got);
+        end_ += got;
+        atEof_ = got == 0;
+        return true;
+    }
     const std::size_t got = std::fread(block_.get() + end_, 1, blockSize_ - end_, file_);
     end_ += got;
     if (got == 0) {
@@ -81,7 +99,7 @@ TTextFileReader::TResult TTextFileReader::ReadPiece(std::string& piece)
     pieceOffset_ = consumed_;
     if (ended_)
         return TResult::End;
-    if (file_ == nullptr)
+    if (file_ == nullptr && !fromMemory_)
         return TResult::Error;
 
     for (;;) {
@@ -151,7 +169,7 @@ TTextFileReader::TResult TTextFileReader::ReadPieceView(std::string_view& text, 
 {
     // A piece that ends in a line feed within the block, and within the length of a piece, is
     // handed out where it lies, as ReadPiece would have copied it.
-    if (!ended_ && file_ != nullptr && begin_ < end_) {
+    if (!ended_ && (file_ != nullptr || fromMemory_) && begin_ < end_) {
         const char* start = block_.get() + begin_;
         const std::size_t window = std::min(end_ - begin_, kMaxPieceLength + 1);
         if (const std::size_t at = FindByte(start, window, '\n'); at < window) {

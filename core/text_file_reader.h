@@ -42,6 +42,9 @@ public:
     // Reads `file` from its start, which stays the caller's: it is not closed at the end, so that
     // the caller can go on with the same file, the one it checked, and close it itself.
     bool ReadFrom(std::FILE* file);
+    // Reads `bytes`, which the caller keeps for as long as the reader reads them: a zip member
+    // inflated into memory is read as its file on its own would be.
+    bool ReadFromMemory(std::string_view bytes);
     // Which file is open, and which version of it: what a later replace of the file checks.
     bool Identify(TFileIdentity& identity) const;
 
@@ -81,6 +84,8 @@ private:
     std::FILE* file_ = nullptr;
     std::string failureReason_;
     bool ownsFile_ = true;
+    bool fromMemory_ = false;
+    std::string_view memory_;
     // Bytes of the file taken into pieces so far, and where the last piece began.
     unsigned long long consumed_ = 0;
     unsigned long long pieceOffset_ = 0;

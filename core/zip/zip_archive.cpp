@@ -59,6 +59,15 @@ TZipError FindEnd(TZipSource& source, std::uint64_t& at, std::string& record)
         if (Get32(tail, i) == kEndSignature && i + kEndSize + Get16(tail, i + 20) == tail.size()) {
             at = size - tail_size + i;
             record = tail.substr(i);
+            // An end record in its comment, or another record before it that also ends with the
+            // file and so holds this one in its comment: readers that search in another way, or
+            // from another side, would take the other record and see other members.
+            if (record.find(std::string_view("PK\x05\x06", 4), kEndSize) != std::string::npos)
+                return TZipError::TwoEnds;
+            for (std::size_t j = i; j-- > 0;) {
+                if (Get32(tail, j) == kEndSignature && j + kEndSize + Get16(tail, j + 20) == tail.size())
+                    return TZipError::TwoEnds;
+            }
             return TZipError::None;
         }
     }

@@ -10,16 +10,21 @@
 class TZipSource;
 class TZipSink;
 
-// No member inflates to more than this. A pocket query of 1,000 caches is about 10 MB of GPX,
-// so 200,000 caches are about 2 GB; twice that leaves room for long logs and is still a bound
-// that a zip bomb of a few kilobytes cannot fill a disk past.
-inline constexpr std::uint64_t kMaxInflatedSize = std::uint64_t{4} << 30;
+// No member inflates to more than this. A member is held in memory while it is scanned and while
+// it is rewritten, one member at a time. A pocket query holds at most 1,000 caches, about 10 MB
+// of GPX; a GGZ's data files hold a few thousand caches each, tens of megabytes, and a GGZ of
+// 100,000 caches with long logs in one data file is about 1 GB. So 1 GiB takes every real file,
+// and a zip bomb of a few kilobytes cannot take more memory than that.
+inline constexpr std::uint64_t kMaxInflatedSize = std::uint64_t{1} << 30;
+// All the GPX members of one zip together: what the scan reads, and what the rewrite may write.
+inline constexpr std::uint64_t kMaxInflatedTotal = std::uint64_t{4} << 30;
 // The central directory is read whole: 200,000 members with long names and extras fit in a
 // few megabytes.
 inline constexpr std::uint64_t kMaxCentralDirectorySize = std::uint64_t{64} << 20;
 
 struct TZipLimits {
     std::uint64_t maxInflatedSize = kMaxInflatedSize;
+    std::uint64_t maxInflatedTotal = kMaxInflatedTotal;
     std::uint64_t maxCentralDirectorySize = kMaxCentralDirectorySize;
 };
 

@@ -7,6 +7,7 @@ std::string_view to_string(TZipError error)
     case TZipError::NotAZip: return "not a zip archive";
     case TZipError::Truncated: return "archive is truncated";
     case TZipError::MultiDisk: return "archive is split over several disks";
+    case TZipError::TwoEnds: return "archive comment holds a second end record";
     case TZipError::Encrypted: return "member is encrypted";
     case TZipError::UnsupportedMethod: return "member uses a compression method other than stored or deflated";
     case TZipError::BadRecord: return "archive record is damaged or inconsistent";

@@ -9,6 +9,7 @@ enum class TZipError {
     NotAZip,           // no end record, and the file does not begin like an archive
     Truncated,         // a record or a member's data runs past the end of the file
     MultiDisk,         // split or spanned over several files or disks
+    TwoEnds,           // a second end record hides in the comment: readers would see different members
     Encrypted,         // a member is encrypted (traditional, strong or AES)
     UnsupportedMethod, // a member is neither stored nor deflated
     BadRecord,         // a record that is not what its place says, or contradicts another

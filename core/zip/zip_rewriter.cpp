@@ -48,67 +48,80 @@ struct TWritten {
     std::uint16_t method = 0;
 };
 
-// Owns zlib's deflate state for one pass over a replaced member.
-class TDeflater {
+// Deflates what it is given into memory as it comes, and keeps the size and CRC-32 of what it
+// was given: a member's new content is compressed once, and its sizes are known before its local
+// header goes out, so that every reader finds them where it looks first.
+class TDeflatingSink final : public TZipSink {
 public:
-    TDeflater()
+    explicit TDeflatingSink(std::string& deflated) : deflated_(deflated)
     {
+        deflated_.clear();
         ok_ = ::deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        block_.reset(new (std::nothrow) char[kZipBlockSize]);
+        failed_ = !ok_ || !block_;
     }
-    ~TDeflater()
+    ~TDeflatingSink() override
     {
         if (ok_)
             ::deflateEnd(&stream_);
     }
-    TDeflater(const TDeflater&) = delete;
-    TDeflater& operator=(const TDeflater&) = delete;
+    TDeflatingSink(const TDeflatingSink&) = delete;
+    TDeflatingSink& operator=(const TDeflatingSink&) = delete;
 
-    bool Ok() const { return ok_; }
-    z_stream& Stream() { return stream_; }
+    bool Write(const char* data, std::size_t size) override
+    {
+        crc_ = zip_block::Crc32(crc_, data, size);
+        size_ += size;
+        while (!failed_ && size > 0) {
+            const uInt chunk = static_cast<uInt>(std::min<std::size_t>(size, kZipBlockSize));
+            stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+            stream_.avail_in = chunk;
+            Run(Z_NO_FLUSH);
+            data += chunk;
+            size -= chunk;
+        }
+        return !failed_;
+    }
+    // Ends the deflate stream; false when memory ran out on the way.
+    bool Finish()
+    {
+        stream_.avail_in = 0;
+        Run(Z_FINISH);
+        return !failed_;
+    }
+
+    std::uint32_t Crc32() const { return crc_; }
+    std::uint64_t Size() const { return size_; }
 
 private:
-    z_stream stream_{};
-    bool ok_ = false;
-};
-
-// Deflates all of `content` into `out`. The same content always gives the same bytes, which
-// is what lets a first pass into nothing learn the size the second pass will write.
-TZipError Deflate(TZipSource& content, TZipSink& out, std::uint32_t& crc, std::uint64_t& written)
-{
-    TDeflater deflater;
-    const std::unique_ptr<char[]> in(new (std::nothrow) char[kZipBlockSize]);
-    const std::unique_ptr<char[]> block(new (std::nothrow) char[kZipBlockSize]);
-    if (!deflater.Ok() || !in || !block)
-        return TZipError::OutOfMemory;
-    z_stream& stream = deflater.Stream();
-    crc = zip_block::Crc32(0, nullptr, 0);
-    written = 0;
-    std::uint64_t at = 0;
-    const std::uint64_t size = content.Size();
-    int result = Z_OK;
-    while (result != Z_STREAM_END) {
-        if (stream.avail_in == 0 && at < size) {
-            const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, kZipBlockSize));
-            if (!content.ReadAt(at, in.get(), chunk))
-                return TZipError::ReadFailed;
-            crc = zip_block::Crc32(crc, in.get(), chunk);
-            stream.next_in = reinterpret_cast<Bytef*>(in.get());
-            stream.avail_in = static_cast<uInt>(chunk);
-            at += chunk;
-        }
-        stream.next_out = reinterpret_cast<Bytef*>(block.get());
-        stream.avail_out = static_cast<uInt>(kZipBlockSize);
-        result = ::deflate(&stream, at == size ? Z_FINISH : Z_NO_FLUSH);
-        // Only a stream that deflateInit2 did not set up gives this.
-        if (result == Z_STREAM_ERROR)
-            return TZipError::OutOfMemory;
-        const std::size_t got = kZipBlockSize - stream.avail_out;
-        if (got > 0 && !out.Write(block.get(), got))
-            return TZipError::WriteFailed;
-        written += got;
+    void Run(int flush)
+    {
+        int result = Z_OK;
+        do {
+            stream_.next_out = reinterpret_cast<Bytef*>(block_.get());
+            stream_.avail_out = static_cast<uInt>(kZipBlockSize);
+            result = ::deflate(&stream_, flush);
+            if (result == Z_STREAM_ERROR) {
+                failed_ = true;
+                return;
+            }
+            try {
+                deflated_.append(block_.get(), kZipBlockSize - stream_.avail_out);
+            } catch (const std::bad_alloc&) {
+                failed_ = true;
+                return;
+            }
+        } while (flush == Z_FINISH ? result != Z_STREAM_END : stream_.avail_out == 0);
     }
-    return TZipError::None;
-}
+
+    std::string& deflated_;
+    z_stream stream_{};
+    std::unique_ptr<char[]> block_;
+    std::uint32_t crc_ = 0;
+    std::uint64_t size_ = 0;
+    bool ok_ = false;
+    bool failed_ = false;
+};
 
 TZipError CopyRange(TZipSource& source, std::uint64_t from, std::uint64_t to, TPlacedSink& out)
 {
@@ -124,13 +137,6 @@ TZipError CopyRange(TZipSource& source, std::uint64_t from, std::uint64_t to, TP
         from += chunk;
     }
     return TZipError::None;
-}
-
-// The most that deflate makes of `size` bytes, by zlib's own bound for any settings; deflateBound
-// takes a length of 32 bits on Windows.
-std::uint64_t MostDeflated(std::uint64_t size)
-{
-    return size + (size + 7) / 8 + (size + 63) / 64 + 5;
 }
 
 bool IsZip64Descriptor(TZipDescriptor descriptor)
@@ -189,44 +195,26 @@ bool HasZip64LocalExtra(TZipSource& source, const TZipMember& member)
     return FindExtraField(std::string_view(bytes).substr(member.name.size()), kZip64ExtraId).has_value();
 }
 
-TZipError WriteReplacement(
-    TZipSource& source, const TZipMember& member, TZipSource& content, TPlacedSink& out, TWritten& written)
+TZipError WriteReplacement(TZipSource& source, const TZipMember& member, const std::string& deflated, std::uint32_t crc,
+    std::uint64_t size, TPlacedSink& out, TWritten& written)
 {
     const bool descriptor = member.descriptor != TZipDescriptor::None;
     written.method = kMethodDeflated;
     // The deflate options say how hard the old data was squeezed, which is no longer so.
     written.flags = member.flags & ~kFlagDeflateOptions;
-    written.uncompressedSize = content.Size();
-
-    bool zip64 = HasZip64LocalExtra(source, member) || IsZip64Descriptor(member.descriptor);
-    if (descriptor) {
-        zip64 = zip64 || MostDeflated(written.uncompressedSize) >= kZip64Marker32;
-    } else {
-        TZipCountingSink nothing;
-        if (const TZipError error = Deflate(content, nothing, written.crc32, written.compressedSize);
-            error != TZipError::None)
-            return error;
-        zip64 = zip64 || written.uncompressedSize >= kZip64Marker32 || written.compressedSize >= kZip64Marker32;
-    }
+    written.uncompressedSize = size;
+    written.compressedSize = deflated.size();
+    written.crc32 = crc;
+    const bool zip64 = HasZip64LocalExtra(source, member) || IsZip64Descriptor(member.descriptor)
+        || written.uncompressedSize >= kZip64Marker32 || written.compressedSize >= kZip64Marker32;
     written.versionNeeded = std::max(member.versionNeeded, zip64 ? kVersionZip64 : kVersionDeflate);
 
     std::string header;
     if (const TZipError error = LocalHeader(source, member, written, descriptor, zip64, header);
         error != TZipError::None)
         return error;
-    if (!out.Write(header))
+    if (!out.Write(header) || !out.Write(deflated))
         return TZipError::WriteFailed;
-
-    const std::uint32_t first_crc = written.crc32;
-    const std::uint64_t first_size = written.compressedSize;
-    if (const TZipError error = Deflate(content, out, written.crc32, written.compressedSize); error != TZipError::None)
-        return error;
-    // Content that changed between the passes would leave a header that lies.
-    if (!descriptor && (written.crc32 != first_crc || written.compressedSize != first_size))
-        return TZipError::ReadFailed;
-    if (content.Size() != written.uncompressedSize)
-        return TZipError::ReadFailed;
-
     if (descriptor) {
         std::string record;
         if (member.descriptor == TZipDescriptor::Signed || member.descriptor == TZipDescriptor::Zip64Signed)
@@ -241,6 +229,24 @@ TZipError WriteReplacement(
         }
         if (!out.Write(record))
             return TZipError::WriteFailed;
+    }
+    return TZipError::None;
+}
+
+// A replacement's content read into the sink in blocks.
+TZipError ReadContent(TZipSource& content, TZipSink& sink)
+{
+    const std::unique_ptr<char[]> block(new (std::nothrow) char[kZipBlockSize]);
+    if (!block)
+        return TZipError::OutOfMemory;
+    const std::uint64_t size = content.Size();
+    for (std::uint64_t at = 0; at < size;) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, kZipBlockSize));
+        if (!content.ReadAt(at, block.get(), chunk))
+            return TZipError::ReadFailed;
+        if (!sink.Write(block.get(), chunk))
+            return TZipError::OutOfMemory;
+        at += chunk;
     }
     return TZipError::None;
 }
@@ -344,6 +350,122 @@ std::string EndRecords(const TZipArchive& archive, std::uint64_t entries, std::u
 
 } // namespace
 
+struct TZipWriter::TState {
+    TState(const TZipArchive& archive, TZipSink& out)
+        : archive(archive), placed(out), written(archive.Members().size()), done(archive.Members().size(), false)
+    {
+    }
+    const TZipArchive& archive;
+    TPlacedSink placed;
+    std::vector<TWritten> written;
+    std::vector<bool> done;
+    std::string deflated;
+    TZipError failed = TZipError::None;
+};
+
+TZipWriter::TZipWriter(const TZipArchive& archive, TZipSink& out) : state_(std::make_unique<TState>(archive, out))
+{
+}
+
+TZipWriter::~TZipWriter() = default;
+
+TZipError TZipWriter::Fail(TZipError error)
+{
+    if (state_->failed == TZipError::None)
+        state_->failed = error;
+    return error;
+}
+
+bool TZipWriter::Pending(std::size_t member) const
+{
+    return member < state_->done.size() && !state_->done[member];
+}
+
+TZipError TZipWriter::Copy(std::size_t index)
+{
+    TState& state = *state_;
+    if (state.failed != TZipError::None)
+        return state.failed;
+    if (!Pending(index))
+        return Fail(TZipError::BadRecord);
+    const TZipMember& member = state.archive.Members()[index];
+    TWritten& written = state.written[index];
+    written.offset = state.placed.Position();
+    written.crc32 = member.crc32;
+    written.compressedSize = member.compressedSize;
+    written.uncompressedSize = member.uncompressedSize;
+    written.versionNeeded = member.versionNeeded;
+    written.flags = member.flags;
+    written.method = member.method;
+    state.done[index] = true;
+    if (const TZipError error
+        = CopyRange(state.archive.Source(), member.localHeaderOffset, member.recordEnd, state.placed);
+        error != TZipError::None)
+        return Fail(error);
+    return TZipError::None;
+}
+
+TZipError TZipWriter::Write(std::size_t index, const TZipContent& content)
+{
+    TState& state = *state_;
+    if (state.failed != TZipError::None)
+        return state.failed;
+    if (!Pending(index))
+        return Fail(TZipError::BadRecord);
+    TZipError error = TZipError::None;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+    {
+        TDeflatingSink deflating(state.deflated);
+        error = content(deflating);
+        if (error == TZipError::None && !deflating.Finish())
+            error = TZipError::OutOfMemory;
+        crc = deflating.Crc32();
+        size = deflating.Size();
+    }
+    if (error != TZipError::None)
+        return Fail(error);
+    const TZipMember& member = state.archive.Members()[index];
+    state.written[index].offset = state.placed.Position();
+    state.done[index] = true;
+    error = WriteReplacement(
+        state.archive.Source(), member, state.deflated, crc, size, state.placed, state.written[index]);
+    state.deflated.clear();
+    state.deflated.shrink_to_fit();
+    return error == TZipError::None ? error : Fail(error);
+}
+
+TZipError TZipWriter::Finish()
+{
+    TState& state = *state_;
+    if (state.failed != TZipError::None)
+        return state.failed;
+    const std::vector<TZipMember>& members = state.archive.Members();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (!state.done[i])
+            return Fail(TZipError::BadRecord);
+    }
+    // The directory keeps the archive's order, whatever order the local records went out in.
+    const std::uint64_t central_offset = state.placed.Position();
+    std::string record;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (const TZipError error = CentralRecord(members[i], state.written[i], record); error != TZipError::None)
+            return Fail(error);
+        if (!state.placed.Write(record))
+            return Fail(TZipError::WriteFailed);
+    }
+    const std::uint64_t central_size = state.placed.Position() - central_offset;
+    if (!state.placed.Write(
+            EndRecords(state.archive, members.size(), central_offset, central_size, state.placed.Position())))
+        return Fail(TZipError::WriteFailed);
+    return TZipError::None;
+}
+
+std::uint64_t TZipWriter::Written() const
+{
+    return state_->placed.Position();
+}
+
 TZipError RewriteArchive(const TZipArchive& archive, const std::vector<TZipReplacement>& replacements, TZipSink& out)
 {
     const std::vector<TZipMember>& members = archive.Members();
@@ -354,39 +476,13 @@ TZipError RewriteArchive(const TZipArchive& archive, const std::vector<TZipRepla
             return TZipError::BadRecord;
         contents[replacement.member] = replacement.content;
     }
-
-    TPlacedSink placed(out);
-    std::vector<TWritten> written(members.size());
+    TZipWriter writer(archive, out);
     for (std::size_t i = 0; i < members.size(); ++i) {
-        const TZipMember& member = members[i];
-        written[i].offset = placed.Position();
-        if (contents[i] != nullptr) {
-            if (const TZipError error = WriteReplacement(archive.Source(), member, *contents[i], placed, written[i]);
-                error != TZipError::None)
-                return error;
-            continue;
-        }
-        written[i].crc32 = member.crc32;
-        written[i].compressedSize = member.compressedSize;
-        written[i].uncompressedSize = member.uncompressedSize;
-        written[i].versionNeeded = member.versionNeeded;
-        written[i].flags = member.flags;
-        written[i].method = member.method;
-        if (const TZipError error = CopyRange(archive.Source(), member.localHeaderOffset, member.recordEnd, placed);
-            error != TZipError::None)
+        const TZipError error = contents[i] == nullptr
+            ? writer.Copy(i)
+            : writer.Write(i, [&](TZipSink& sink) { return ReadContent(*contents[i], sink); });
+        if (error != TZipError::None)
             return error;
     }
-
-    const std::uint64_t central_offset = placed.Position();
-    std::string record;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        if (const TZipError error = CentralRecord(members[i], written[i], record); error != TZipError::None)
-            return error;
-        if (!placed.Write(record))
-            return TZipError::WriteFailed;
-    }
-    const std::uint64_t central_size = placed.Position() - central_offset;
-    if (!placed.Write(EndRecords(archive, members.size(), central_offset, central_size, placed.Position())))
-        return TZipError::WriteFailed;
-    return TZipError::None;
+    return writer.Finish();
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include <stdio.h>
 
@@ -59,4 +60,14 @@ bool TZipFileSource::ReadAt(std::uint64_t offset, char* data, std::size_t size)
     if (!SeekTo(file_, offset, SEEK_SET))
         return false;
     return std::fread(data, 1, size, file_) == size;
+}
+
+bool TZipStringSink::Write(const char* data, std::size_t size)
+{
+    try {
+        bytes_.append(data, size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 // Where the archive unit's bytes come from and go to. The unit opens no file by name: the caller
@@ -57,6 +58,16 @@ private:
     std::FILE* file_;
     std::uint64_t size_ = 0;
     bool valid_ = false;
+};
+
+// Keeps what it is given in memory: a member inflated to be scanned or rewritten.
+class TZipStringSink : public TZipSink {
+public:
+    explicit TZipStringSink(std::string& bytes) : bytes_(bytes) { }
+    bool Write(const char* data, std::size_t size) override;
+
+private:
+    std::string& bytes_;
 };
 
 // Discards what it is given and counts it: for checking a member without keeping its bytes.

@@ -12,21 +12,22 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include "core/platform/posix/posix_file.h"
 #endif
 
+#include "core/byte_source.h"
+#include "core/gpx_layout.h"
+#include "core/gpx_scanner.h"
 #include "core/platform/file_layer.h"
 #include "core/gpx_rewriter.h"
 #ifdef _WIN32
 #include "core/platform/win32/win32_file.h"
 #endif
 #include "core/waypoints.h"
+#include "tests/support/failing_output_file.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
 #include "tests/support/recording_messenger.h"
@@ -215,36 +216,26 @@ TEST_F(GpxRewriterFailureTest, ReadErrorLeavesTheGpxPathAlone)
     EXPECT_FALSE(fs::exists(temporary_path()));
 }
 
-// The disk fills up half-way through the copy: the GPX file must keep its old content.
-TEST_F(GpxRewriterFailureTest, WriteFailingPartWayKeepsTheOldFile)
+// The disk fills up part of the way through the copy: the rewrite stops with the write failure,
+// and what reached the disk is only the start of the copy, which the replace then drops. A sink
+// that takes so many bytes and then fails stands for the disk, whatever the platform.
+TEST_F(GpxRewriterFailureTest, WriteFailingPartWayStopsTheRewrite)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "a limit on the size of files is a POSIX process's; Windows has none to fill the disk with";
-#else
     const std::string big = PocketQuery(150);
-    WriteBytes(gpx_path(), big);
-    LoadAndRate({{CacheCode(1), "4"}});
-
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Files may grow to 64 KiB in this process only, and going past fails the write.
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        TRecordingMessenger messenger;
-        const bool replaced = list_.WriteRatings(gpx_path(), TPlacement::beginning, temporaryFolder_, messenger);
-        const bool warned = messenger.messages
-            == FileWarning("Failed to write temporary file", temporary_path(), SystemReason(EFBIG, 0));
-        ::_exit(!replaced && warned ? 0 : 1);
+    TWaypoints list;
+    TGpxLayout layout;
+    ASSERT_TRUE(ScanGpxBytes(big, TFileIdentity{1, 1, static_cast<long long>(big.size())}, list, layout));
+    list.SetRating(CacheCode(1), "4");
+    TMemoryBytes bytes(big);
+    TFailingOutputFile whole(std::string::npos);
+    ASSERT_EQ(RewriteGpxStream({bytes, layout}, list, TPlacement::beginning, whole), TGpxRewriteResult::Written);
+    for (const std::size_t capacity :
+        {std::size_t{0}, std::size_t{1}, std::size_t{64} << 10, whole.Taken().size() - 1}) {
+        TFailingOutputFile full(capacity);
+        EXPECT_EQ(RewriteGpxStream({bytes, layout}, list, TPlacement::beginning, full), TGpxRewriteResult::WriteFailed)
+            << capacity;
+        EXPECT_EQ(full.Taken(), whole.Taken().substr(0, capacity)) << capacity;
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the rewrite did not fail with the write warning";
-    EXPECT_EQ(ReadBytes(gpx_path()), big);
-    ExpectNoLeftovers();
-#endif
 }
 
 TEST_F(GpxRewriterFailureTest, ReadOnlyFileIsLeftAsItIs)

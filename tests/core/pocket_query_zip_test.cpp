@@ -4,7 +4,7 @@
 
 #include "core/add_ratings.h"
 #include "core/http_cli.h"
-#include "core/pocket_query_zip.h"
+#include "core/rated_file.h"
 #include "core/waypoints.h"
 #include "core/zip/zip_archive.h"
 #include "core/zip/zip_stream.h"
@@ -242,10 +242,11 @@ TEST(PocketQueryZipTest, NamesOfAllMembersInMemberOrder)
 {
     TRun run(kCacheRatings);
     const fs::path zip = run.PutZip(ZipFixture("pocket_query.zip"));
-    TPocketQueryZip pocketQuery(zip.string(), run.Temporary());
     TRecordingMessenger messenger;
+    const std::unique_ptr<TRatedFile> pocketQuery = OpenRatedFile(zip.string(), {run.Temporary(), {}}, messenger);
+    ASSERT_NE(pocketQuery, nullptr);
 
-    ASSERT_TRUE(pocketQuery.LoadGpx(run.waypoints, messenger));
+    ASSERT_TRUE(pocketQuery->LoadNames(run.waypoints, messenger, SleepThrough));
 
     std::vector<std::string> names;
     for (const TWaypoint* node = run.waypoints.head(); node != nullptr; node = node->next)
@@ -467,6 +468,7 @@ INSTANTIATE_TEST_SUITE_P(Archives, RefusedZipTest,
 struct TBoundCase {
     const char* name;
     std::uint64_t bound;
+    std::uint64_t total;
     const char* message;
 };
 
@@ -483,26 +485,32 @@ TEST_P(InflatedBoundTest, MemberPastTheBoundRefusesTheZip)
     const fs::path zip = run.PutZip(ZipFixture("pocket_query.zip"));
     TZipLimits limits;
     limits.maxInflatedSize = GetParam().bound;
-    TPocketQueryZip pocketQuery(zip.string(), run.Temporary(), limits);
+    limits.maxInflatedTotal = GetParam().total;
     TRecordingMessenger messenger;
+    const std::unique_ptr<TRatedFile> pocketQuery = OpenRatedFile(zip.string(), {run.Temporary(), limits}, messenger);
+    ASSERT_NE(pocketQuery, nullptr);
     run.waypoints.AddWaypoint("GCKEPT");
 
-    EXPECT_FALSE(pocketQuery.LoadGpx(run.waypoints, messenger));
+    EXPECT_FALSE(pocketQuery->LoadNames(run.waypoints, messenger, SleepThrough));
 
     EXPECT_EQ(messenger.messages, (TMessages{{GetParam().message, TMessageIcon::Warning}}));
     EXPECT_EQ(run.waypoints.GetCount(), 1) << "a refused zip leaves the list as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, InflatedBoundTest,
-    ::testing::Values(TBoundCase{"OneMember", 4096,
+    ::testing::Values(TBoundCase{"OneMember", 4096, 1 << 20,
                           "Unable to open zip file: member \"1234567.gpx\" inflates to "
                           "more than 4 KB"},
-        TBoundCase{"Together", 8192, "Unable to open zip file: its GPX files inflate to more than 8 KB together"}),
+        TBoundCase{
+            "Together", 1 << 20, 8192, "Unable to open zip file: its GPX files inflate to more than 8 KB together"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PocketQueryZipTest, DefaultBoundIsFourGigabytesPerMemberAndTogether)
+// Each member is held in memory while it is scanned and rewritten: a gigabyte takes the largest
+// real files; all members together may be four.
+TEST(PocketQueryZipTest, DefaultBoundsAreAGigabytePerMemberAndFourTogether)
 {
-    EXPECT_EQ(TZipLimits{}.maxInflatedSize, std::uint64_t{4} << 30);
+    EXPECT_EQ(TZipLimits{}.maxInflatedSize, std::uint64_t{1} << 30);
+    EXPECT_EQ(TZipLimits{}.maxInflatedTotal, std::uint64_t{4} << 30);
 }
 
 // What is taken for a zip: its first bytes, whatever the name; or the name, whatever the bytes.
@@ -525,7 +533,7 @@ TEST_P(ZipRecognitionTest, ByFirstBytesOrName)
     TScratchFolder scratch;
     const fs::path path = scratch.path() / GetParam().file;
     WriteBytes(path, GetParam().bytes);
-    EXPECT_EQ(IsZipArchive(path.string()), GetParam().zip);
+    EXPECT_EQ(RatedFileKind(path.string()), GetParam().zip ? "pocket query zip" : "GPX file");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ZipRecognitionTest,

@@ -208,9 +208,9 @@ TEST_F(ZipFaultsTest, KilledAtRandomMomentsTheZipIsOldOrNewAndTheNextRunWorks)
     EXPECT_GT(killed, 0);
 }
 
-// The disk full (the file-size limit, its signal ignored, turns a write into a failure) while
-// the members are inflated, and while the new zip is written: a zip of small GPX members and a
-// large member of noise, stored, which only the new zip has to hold.
+// The disk full (the file-size limit, its signal ignored, turns a write into a failure) while a
+// rated member goes into the new zip, and while a large member of noise, stored, is copied into
+// it. Members are inflated in memory, so nothing reaches the disk before the names go out.
 struct TFullDiskCase {
     const char* name;
     bool noiseMember;
@@ -245,8 +245,8 @@ TEST_P(ZipFullDiskTest, StopsWithTheMessageAndLeavesTheZip)
     ExpectStoppedWith(outcome, "Failed to write temporary file");
     EXPECT_TRUE(SameBytes(ReadBytes(zip_path()), original));
     ExpectAloneAndNothingLeft();
-    // Inflating stops before a name goes out; writing the new zip after the service answered.
-    EXPECT_EQ(service_.RequestCount() > 0, GetParam().noiseMember);
+    // The new zip is written only after the service answered.
+    EXPECT_GT(service_.RequestCount(), 0);
     if (fs::exists(temporary_folder()))
         for (const auto& entry : fs::recursive_directory_iterator(temporary_folder()))
             EXPECT_TRUE(entry.is_directory()) << entry.path();
@@ -254,7 +254,7 @@ TEST_P(ZipFullDiskTest, StopsWithTheMessageAndLeavesTheZip)
 
 INSTANTIATE_TEST_SUITE_P(Moments, ZipFullDiskTest,
     testing::Values(
-        TFullDiskCase{"WhileInflating", false, 1 << 20}, TFullDiskCase{"WhileWritingTheZip", true, 2 << 20}),
+        TFullDiskCase{"WhileWritingARatedMember", false, 16 << 10}, TFullDiskCase{"WhileWritingTheZip", true, 2 << 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ZipFaultsTest, ReadOnlyZipIsLeftAsItIs)

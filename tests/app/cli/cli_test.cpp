@@ -311,7 +311,7 @@ void CliTest::ratesPocketQueryZips_data()
                                       "Tavorine: Unable to open zip file: member \"1234567.gpx\" is encrypted\n");
     QTest::newRow("bomb") << "refused_bomb.zip" << QString()
                           << QByteArray("Tavorine: Unable to open zip file: member \"bomb.gpx\" inflates to more "
-                                        "than 4 GB\n");
+                                        "than 1 GB\n");
     QTest::newRow("truncated") << "refused_truncated.zip" << QString()
                                << QByteArray("Tavorine: Unable to open zip file: it is cut short\n");
 }

@@ -1,0 +1,89 @@
+#include "core/rated_file.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "core/messenger.h"
+#include "core/platform/file_error.h"
+#include "core/rated/rated_kinds.h"
+
+namespace {
+
+constexpr const char* kUnableToOpen = "Unable to open GPX file";
+
+// What a path that is no plain file is, for the user: a folder opens for reading on POSIX, and
+// a pipe or a device would keep the run waiting, so none of them is read.
+std::string WhatItIs(const std::filesystem::path& path)
+{
+    std::error_code ignored;
+    switch (std::filesystem::status(path, ignored).type()) {
+    case std::filesystem::file_type::directory: return "It is a folder, not a file";
+    case std::filesystem::file_type::fifo: return "It is a pipe (FIFO), not a file";
+    case std::filesystem::file_type::socket: return "It is a socket, not a file";
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character: return "It is a device, not a file";
+    default: return {};
+    }
+}
+
+// Links in the path are followed once, before the file is read.
+std::string ResolvedOnce(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(PathFromUtf8(path), error);
+    return error ? path : Utf8FromPath(resolved);
+}
+
+// Opens the file for the run, or says why not: the reason in the system's words, or what the
+// path names when it names no plain file.
+bool Open(const std::string& path, TOpenedFile& opened, std::string& reason)
+{
+    if (path.empty())
+        return false;
+    if (std::string what = WhatItIs(PathFromUtf8(path)); !what.empty()) {
+        reason = std::move(what);
+        return false;
+    }
+    opened.path = ResolvedOnce(path);
+    opened.file.reset(OpenForReadingNoWait(opened.path, &reason));
+    if (opened.file == nullptr)
+        return false;
+    if (!IdentifyOpenFile(opened.file.get(), opened.identity)) {
+        reason = LastSystemReason();
+        return false;
+    }
+    char start[4] = {};
+    const long long got = ReadFileAt(opened.file.get(), 0, start, sizeof start);
+    if (got < 0) {
+        reason = LastSystemReason();
+        return false;
+    }
+    opened.start.assign(start, static_cast<std::size_t>(got));
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<TRatedFile> OpenRatedFile(
+    const std::string& path, const TRatedFileSettings& settings, TMessenger& messenger)
+{
+    TOpenedFile opened;
+    std::string reason;
+    if (!Open(path, opened, reason)) {
+        // An empty path names no file, and no system call said why.
+        messenger.ShowMessage(FileMessage(kUnableToOpen, {path, reason}), TMessageIcon::Warning);
+        return nullptr;
+    }
+    const TRatedKind& kind = RecogniseKind(opened);
+    return kind.make(std::move(opened), settings);
+}
+
+std::string_view RatedFileKind(const std::string& path)
+{
+    TOpenedFile opened;
+    std::string reason;
+    if (!Open(path, opened, reason))
+        return {};
+    return RecogniseKind(opened).name;
+}
