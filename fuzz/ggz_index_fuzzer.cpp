@@ -65,9 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(RewriteGgzIndex(input, index, none, {}, TPlacement::end) == input);
 
     // Every file moved by 7 bytes and given another CRC, every name rated.
+    TOffsetMap seven_in_front;
+    seven_in_front.AddEdit(0, 0, 0, 7);
     std::vector<std::optional<TGgzDataRewrite>> moved;
     for (std::size_t f = 0; f < index.files.size(); ++f)
-        moved.push_back(TGgzDataRewrite{[](std::uint64_t old) { return old + 7; }, index.files[f].crc ^ 0x5a5a5a5au});
+        moved.push_back(TGgzDataRewrite{&seven_in_front, index.files[f].crc ^ 0x5a5a5a5au});
     const std::vector<std::string> ratings(index.entries.size(), "4.5");
     const std::string rewritten = RewriteGgzIndex(input, index, moved, ratings, TPlacement::beginning);
     const TGgzIndexReading again = ReadGgzIndex(rewritten);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/gpx_rewriter.h"
+#include "core/gpx_rewrite_stream.h"
 #include "core/xml_text.h"
 
 namespace {
@@ -576,10 +576,9 @@ std::string RewriteGgzIndex(std::string_view bytes, const TGgzIndex& index,
     for (std::size_t i = 0; i < index.entries.size(); ++i) {
         const TGgzEntry& entry = index.entries[i];
         if (entry.file < rewrites.size() && rewrites[entry.file]) {
-            const auto& new_place = rewrites[entry.file]->newPlace;
-            const std::uint64_t position = new_place(entry.position);
-            const std::uint64_t length
-                = entry.length == 0 ? 0 : new_place(entry.position + entry.length - 1) + 1 - position;
+            const TOffsetMap& map = *rewrites[entry.file]->map;
+            const std::uint64_t position = map.NewPlace(entry.position);
+            const std::uint64_t length = map.NewEnd(entry.position, entry.position + entry.length) - position;
             edits.push_back({entry.positionText, std::to_string(position)});
             edits.push_back({entry.lengthText, std::to_string(length)});
         }

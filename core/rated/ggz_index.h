@@ -2,12 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/offset_map.h"
 #include "core/placement.h"
 
 // The index of a Garmin GGZ, "index/com/garmin/geocaches/v0/index.xml": a <file> block per
@@ -104,9 +104,8 @@ private:
 
 // How one data file came out of its rewrite.
 struct TGgzDataRewrite {
-    // The new place of the byte at an old offset.
-    std::function<std::uint64_t(std::uint64_t)> newPlace;
-    std::uint32_t crc = 0;
+    const TOffsetMap* map = nullptr; // where each old byte went
+    std::uint32_t crc = 0;           // of the new bytes
 };
 
 // `bytes` (read as `index`) with each span of a rewritten file mapped through its rewrite, each

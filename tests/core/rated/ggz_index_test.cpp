@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/gpx_rewriter.h"
+#include "core/gpx_rewrite_stream.h"
 #include "tests/support/ggz_writer.h"
 #include "tests/support/gpx_builder.h"
 
@@ -70,16 +70,7 @@ std::optional<std::size_t> CheckSpans(
 // cache's name, bare line feeds made CR LF; with the new place of every old byte.
 struct TRewrittenData {
     std::string bytes;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> insertions; // (old place, bytes put before it)
-    std::uint64_t NewPlace(std::uint64_t old) const
-    {
-        std::uint64_t moved = 0;
-        for (const auto& [place, length] : insertions) {
-            if (place <= old)
-                moved += length;
-        }
-        return old + moved;
-    }
+    TOffsetMap map;
 };
 
 TRewrittenData RateData(
@@ -108,9 +99,10 @@ TRewrittenData RateData(
     }
     std::size_t copied = 0;
     for (const auto& [place, text] : inserted) {
-        out.bytes.append(data, copied, place - copied).append(text);
+        out.bytes.append(data, copied, place - copied);
+        out.map.AddEdit(place, 0, out.bytes.size(), static_cast<std::uint32_t>(text.size()));
+        out.bytes.append(text);
         copied = place;
-        out.insertions.emplace_back(place, text.size());
     }
     out.bytes.append(data, copied, std::string::npos);
     return out;
@@ -177,8 +169,7 @@ TEST_P(GgzIndexShapes, RewriteKeepsEverySpanAndCrcTrueAndRatesTheNamesAsTheGpx)
             rewritten.push_back(RateData(ggz.data[f], ratings, placement));
         for (std::size_t f = 0; f < 2; ++f) {
             const TRewrittenData& data = rewritten[f];
-            rewrites.push_back(
-                TGgzDataRewrite{[&data](std::uint64_t old) { return data.NewPlace(old); }, Crc32Of(data.bytes)});
+            rewrites.push_back(TGgzDataRewrite{&data.map, Crc32Of(data.bytes)});
         }
         std::vector<std::string> entry_ratings;
         for (const TGgzEntry& entry : reading.index.entries)
@@ -217,9 +208,10 @@ TEST_P(GgzIndexShapes, NothingRewrittenGivesTheIndexBack)
                   std::vector<std::string>(reading.index.entries.size()), TPlacement::beginning),
         ggz.index);
     // A rewrite that moved nothing and kept the CRC writes every value as it was.
+    const TOffsetMap unmoved;
     std::vector<std::optional<TGgzDataRewrite>> same;
     for (const TGgzDataFile& file : reading.index.files)
-        same.push_back(TGgzDataRewrite{[](std::uint64_t old) { return old; }, file.crc});
+        same.push_back(TGgzDataRewrite{&unmoved, file.crc});
     const std::string index = RewriteGgzIndex(ggz.index, reading.index, same, {}, TPlacement::end);
     if (GetParam().shape.upperCrc)
         EXPECT_EQ(index, ggz.index);
@@ -348,7 +340,10 @@ TEST(GgzIndexRewrite, MapsTheFirstAndLastByteOfEachSpan)
     ASSERT_EQ(reading.error, TGgzIndexError::None);
     // Everything before byte 15 moves by 3, everything from it on by 100: a span of 20 bytes
     // from 10 now runs from 13 to one past 129.
-    const TGgzDataRewrite rewrite{[](std::uint64_t old) { return old + (old < 15 ? 3 : 100); }, 0x1234};
+    TOffsetMap map;
+    map.AddEdit(0, 0, 0, 3);
+    map.AddEdit(15, 0, 18, 97);
+    const TGgzDataRewrite rewrite{&map, 0x1234};
     EXPECT_EQ(RewriteGgzIndex(index, reading.index, {rewrite}, {}, TPlacement::end),
         IndexWith("<code>GC1</code><file_pos> 13 </file_pos><file_len>\n117\n</file_len>",
             "<name>1.gpx</name><crc>00001234</crc>"));
