@@ -2,11 +2,13 @@
 // and ask it whether an index still holds, on Linux and under Wine alike.
 //
 //   test_ggz write PATH [crlf|lf] [namespaced|bare] [indented|one-line] [upper|lower]
-//                       [element|up-to-next] [folders] [index-first] [comment] [--gpx FILE...]
+//                       [element|up-to-next] [folders] [index-first] [comment] [stale-crc]
+//                       [--gpx FILE...]
 //   test_ggz check PATH
 //
 // The data files are the GPX files given after --gpx, in order; without them, two generated
-// pocket queries.
+// pocket queries. stale-crc writes an index whose first CRC is not its file's, which a run must
+// refuse.
 
 #include <cstdio>
 #include <fstream>
@@ -54,6 +56,7 @@ int main(int argc, char** argv)
     TGgzShape shape;
     std::vector<std::string> gpx;
     bool files = false;
+    bool stale_crc = false;
     for (int i = 3; i < argc; ++i) {
         const std::string word = argv[i];
         if (files)
@@ -74,6 +77,8 @@ int main(int argc, char** argv)
             shape.directoryEntries = true;
         else if (word == "index-first")
             shape.indexFirst = true;
+        else if (word == "stale-crc")
+            stale_crc = true;
         else if (word == "comment")
             shape.comment = "GGZ written by the tests";
         else
@@ -82,7 +87,14 @@ int main(int argc, char** argv)
     if (gpx.empty())
         gpx = {PocketQuery(30, 1500), PocketQueryWith({"GC1A2B", "GC77Q", "GCZZ9"})};
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    const std::string archive = MakeGgz(gpx, shape).archive;
+    const TGgz ggz = MakeGgz(gpx, shape);
+    std::string archive = ggz.archive;
+    if (stale_crc) {
+        std::string index = ggz.index;
+        const std::size_t digit = index.find("<crc>") + 5;
+        index[digit] = index[digit] == '0' ? '1' : '0';
+        archive = GgzWithIndex(ggz, index, shape);
+    }
     out.write(archive.data(), static_cast<std::streamsize>(archive.size()));
     return out.flush() ? 0 : 1;
 }

@@ -194,8 +194,9 @@ TEST_P(RatedGgzTest, DataFilesAreTheirGpxRewriteAndTheIndexStaysTrue)
             EXPECT_EQ(text(new_index, new_reading.index.files[f].crcText),
                 CrcTextLike(Crc32Of(new_data[f]), text(index, old_reading.index.files[f].crcText)));
             // A data file without a rating is copied, so its CRC and spans stay.
-            if (new_data[f] == data[f])
+            if (new_data[f] == data[f]) {
                 EXPECT_EQ(new_reading.index.files[f].crc, old_reading.index.files[f].crc);
+            }
         }
         before = after;
         data = new_data;
