@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -289,6 +292,43 @@ TEST(PocketQueryZipTest, CancelledRunLeavesTheZipAndNothingElse)
     ExpectNothingLeftIn(run.Temporary());
 }
 
+// Cancel and Ctrl-C are heard between the members while the zip is checked and scanned, before
+// any name goes out, and while the new zip is written: the zip as it was, nothing left behind.
+struct TCancelCase {
+    const char* name;
+    bool afterSending;
+};
+
+class ZipCancelTest : public ::testing::TestWithParam<TCancelCase> { };
+
+TEST_P(ZipCancelTest, CancelBetweenMembersLeavesTheZip)
+{
+    TRun run(kCacheRatings);
+    const std::string before = ZipFixture("pocket_query.zip");
+    const fs::path zip = run.PutZip(before);
+    run.window.duringWait = [&run] {
+        EXPECT_TRUE(run.window.cancelEnabled);
+        if ((run.http.posts > 0) == GetParam().afterSending)
+            run.job.Cancel();
+    };
+
+    EXPECT_EQ(run.Rate(zip), TAddRatingsOutcome::Cancelled);
+
+    EXPECT_EQ(run.window.status, "Cancelled...");
+    EXPECT_EQ(run.window.messenger.messages, TMessages{});
+    EXPECT_EQ(run.http.posts > 0, GetParam().afterSending);
+    EXPECT_TRUE(SameBytes(ReadBytes(zip), before));
+    ExpectNothingLeftIn(run.Temporary());
+    // The next run clears the flag and rates the zip.
+    run.window.duringWait = nullptr;
+    EXPECT_EQ(run.Rate(zip), TAddRatingsOutcome::Rewritten);
+    EXPECT_FALSE(SameBytes(ReadBytes(zip), before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ZipCancelTest,
+    ::testing::Values(TCancelCase{"WhileScanned", false}, TCancelCase{"WhileWritten", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Another run writes its temporary copy for longer than anyone wants to wait: the zip's rewrite
 // waits as a GPX file's does, with the window's events running, and Cancel ends the wait with
 // the zip as it was and the other run's copy untouched.
@@ -545,5 +585,26 @@ INSTANTIATE_TEST_SUITE_P(Files, ZipRecognitionTest,
         TRecognitionCase{"ShortFile", "caches.gpx", "PK", false},
         TRecognitionCase{"EmptyFile", "caches.gpx", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// A ".zip" that is no file says what it is on the line after the usual text.
+TEST(PocketQueryZipTest, ZipThatIsAPipeOrAFolderSaysWhatItIs)
+{
+    TRun run(kCacheRatings);
+    const fs::path pipe = run.scratch.path() / "pipe.zip";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path folder = run.scratch.path() / "folder.zip";
+    fs::create_directory(folder);
+
+    EXPECT_EQ(run.Rate(pipe), TAddRatingsOutcome::NotStarted);
+    EXPECT_EQ(run.Rate(folder), TAddRatingsOutcome::NotStarted);
+
+    EXPECT_EQ(run.window.messenger.messages,
+        (TMessages{
+            {"Unable to open GPX file\n" + pipe.string() + ": It is a pipe (FIFO), not a file", TMessageIcon::Warning},
+            {"Unable to open GPX file\n" + folder.string() + ": It is a folder, not a file", TMessageIcon::Warning}}));
+    EXPECT_EQ(run.http.posts, 0);
+}
+#endif
 
 } // namespace

@@ -181,4 +181,102 @@ TEST(ZipRewriteFaults, ReplacementOfNoMemberIsRefused)
     EXPECT_TRUE(out.bytes.empty());
 }
 
+// A member can go out after the others, from what their rewrites did: its local record is written
+// last, while the directory keeps the archive's order, and every reader finds the same members.
+TEST_P(ZipRewrite, MemberWrittenLastKeepsItsPlaceInTheDirectory)
+{
+    const std::string bytes = ZipFixture(GetParam());
+    TZipMemorySource source(bytes);
+    TZipArchive archive;
+    ASSERT_EQ(archive.Open(source), TZipError::None);
+    const std::size_t count = archive.Members().size();
+    const std::string new_content = "<gpx>written last</gpx>\r\n";
+    TStringSink out;
+    TZipWriter writer(archive, out);
+    for (std::size_t i = 1; i < count; ++i)
+        ASSERT_EQ(writer.Copy(i), TZipError::None) << i;
+    ASSERT_TRUE(writer.Pending(0));
+    ASSERT_EQ(writer.Write(0,
+                  [&](TZipSink& sink) {
+                      return sink.Write(new_content.data(), new_content.size()) ? TZipError::None
+                                                                                : TZipError::WriteFailed;
+                  }),
+        TZipError::None);
+    ASSERT_EQ(writer.Finish(), TZipError::None);
+    EXPECT_EQ(writer.Written(), out.bytes.size());
+
+    TZipMemorySource rewritten_source(out.bytes);
+    TZipArchive rewritten;
+    ASSERT_EQ(rewritten.Open(rewritten_source), TZipError::None);
+    ASSERT_EQ(rewritten.Members().size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(rewritten.Members()[i].name, archive.Members()[i].name) << i;
+        TStringSink inflated;
+        ASSERT_EQ(rewritten.Inflate(i, inflated), TZipError::None) << i;
+        if (i == 0) {
+            EXPECT_EQ(inflated.bytes, new_content);
+            if (count > 1)
+                EXPECT_GT(rewritten.Members()[0].localHeaderOffset, rewritten.Members()[count - 1].localHeaderOffset);
+        } else {
+            TStringSink original;
+            ASSERT_EQ(archive.Inflate(i, original), TZipError::None);
+            EXPECT_EQ(inflated.bytes, original.bytes) << i;
+        }
+    }
+    ExpectUnzipPasses(out.bytes);
+}
+
+TEST(ZipWriterOrder, EveryMemberMustBeWrittenOnceBeforeTheDirectory)
+{
+    const std::string bytes = ZipFixture("pocket_query.zip");
+    TZipMemorySource source(bytes);
+    TZipArchive archive;
+    ASSERT_EQ(archive.Open(source), TZipError::None);
+    TStringSink out;
+    TZipWriter unfinished(archive, out);
+    ASSERT_EQ(unfinished.Copy(0), TZipError::None);
+    EXPECT_EQ(unfinished.Finish(), TZipError::BadRecord);
+    TZipWriter twice(archive, out);
+    ASSERT_EQ(twice.Copy(1), TZipError::None);
+    EXPECT_EQ(twice.Copy(1), TZipError::BadRecord);
+    // The error sticks.
+    EXPECT_EQ(twice.Copy(0), TZipError::BadRecord);
+}
+
+// The same archive with `comment` as its comment.
+std::string WithComment(std::string bytes, const std::string& comment)
+{
+    const std::size_t end = bytes.rfind(std::string_view("PK\x05\x06", 4));
+    bytes.resize(end + kEndSize);
+    Set16(bytes, end + 20, static_cast<std::uint16_t>(comment.size()));
+    return bytes + comment;
+}
+
+// A second end record in the comment makes readers that search from the front, or that take the
+// first signature from the back, see other members than we do: such a zip is refused.
+TEST(ZipTwoEnds, EndRecordHiddenInTheCommentIsRefused)
+{
+    const std::string bytes = ZipFixture("pocket_query.zip");
+    const std::string real_end = bytes.substr(bytes.rfind(std::string_view("PK\x05\x06", 4)), kEndSize);
+    struct TCase {
+        const char* name;
+        std::string comment;
+    };
+    const TCase cases[] = {
+        {"a whole record that ends the file", real_end},
+        {"a record inside the text", "Pocket query " + real_end + " of 1234567"},
+        {"the bare signature", std::string("x PK\x05\x06 y", 10)},
+    };
+    for (const TCase& c : cases) {
+        const std::string hiding = WithComment(bytes, c.comment);
+        TZipMemorySource source(hiding);
+        TZipArchive archive;
+        EXPECT_EQ(archive.Open(source), TZipError::TwoEnds) << c.name;
+    }
+    const std::string plain = WithComment(bytes, "Pocket query 1234567, PK 5 6");
+    TZipMemorySource source(plain);
+    TZipArchive archive;
+    EXPECT_EQ(archive.Open(source), TZipError::None);
+}
+
 } // namespace
