@@ -275,6 +275,41 @@ TEST_F(ZipFaultsTest, ReadOnlyZipIsLeftAsItIs)
     ExpectAloneAndNothingLeft();
 }
 
+// The most members a zip without ZIP64 holds, one waypoint each: a run's work grows with the
+// members and no more, with no folder listed and no file synced per member, and every member is
+// in the new zip, the rated ones rewritten. How long it takes is the benchmarks' business.
+TEST_F(ZipFaultsTest, ZipOfTheMostMembersIsRatedWhole)
+{
+    constexpr int kMembers = 65535;
+    const fs::path gpx = scratch_.path() / "one.gpx";
+    WriteBytes(gpx, PocketQueryWith({"GCCODE"}));
+    const fs::path made = scratch_.path() / "many.zip";
+    const std::string script = "import sys, zipfile\n"
+                               "one = open(sys.argv[1], 'rb').read()\n"
+                               "with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                               "    for i in range(int(sys.argv[3])):\n"
+                               "        z.writestr('%05d.gpx' % i, one.replace(b'GCCODE', b'GC%04X' % i))\n";
+    const fs::path maker = scratch_.path() / "make_many.py";
+    WriteBytes(maker, script);
+    const std::string command
+        = "python3 " + Quoted(maker) + " " + Quoted(gpx) + " " + Quoted(made) + " " + std::to_string(kMembers);
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string original = ReadBytes(made);
+    WriteBytes(zip_path(), original);
+
+    ASSERT_NO_FATAL_FAILURE(RunWhole("a zip of the most members"));
+
+    const std::string rewritten = ReadBytes(zip_path());
+    EXPECT_FALSE(SameBytes(rewritten, original));
+    const std::string test = "unzip -tqq " + Quoted(zip_path()) + " >/dev/null";
+    EXPECT_EQ(std::system(test.c_str()), 0) << test;
+    const std::string count = "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                              "sys.exit(0 if len(z.namelist()) == "
+        + std::to_string(kMembers) + " and b'(' in z.read('00000.gpx') else 1)\" " + Quoted(zip_path());
+    EXPECT_EQ(std::system(count.c_str()), 0) << count;
+    ExpectAloneAndNothingLeft();
+}
+
 // A new version of the zip saved while the service is asked, in place or by a rename, is not
 // replaced by the rewrite of the old one.
 class ZipChangedTest : public ZipFaultsTest, public testing::WithParamInterface<bool> { };
