@@ -16,6 +16,7 @@
 #include "tests/reliability/cli_run.h"
 #include "tests/support/device_tree.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/ggz_check.h"
 #include "tests/support/gpx_builder.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/scripted_rating_service.h"
@@ -119,8 +120,8 @@ protected:
     TScriptedRatingService service_;
 };
 
-// The device as it is plugged in: its root on the FAT32 drive, with the files of Garmin/GPX in
-// one run. Each file must become what the same run makes of it on the ordinary disk, and the
+// The device as it is plugged in: its root on the FAT32 drive, with the files of Garmin/GPX and
+// Garmin/GGZ in one run. Each file must become what the same run makes of it on the ordinary disk, and the
 // folder must hold nothing new.
 TEST_F(FatDriveTest, DevicesRootOnAFat32DriveIsRatedInOneRun)
 {
@@ -142,8 +143,11 @@ TEST_F(FatDriveTest, DevicesRootOnAFat32DriveIsRatedInOneRun)
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
     for (std::size_t i = 0; i < device.rated.size(); ++i)
         EXPECT_TRUE(SameBytes(ReadBytes(device.rated[i]), ReadBytes(reference.rated[i]))) << device.rated[i];
+    EXPECT_TRUE(SameBytes(ReadBytes(device.ggz), ReadBytes(reference.ggz)));
+    EXPECT_EQ(GgzProblem(ReadBytes(device.ggz)), "");
     EXPECT_EQ(ReadBytes(device.track), track);
     EXPECT_EQ(FolderEntries(device.root / "Garmin" / "GPX"), before);
+    EXPECT_EQ(FolderEntries(device.root / "Garmin" / "GGZ"), std::vector<std::string>{"geocaches.ggz"});
 }
 
 TEST_F(FatDriveTest, GpxFileOnAFat32DriveIsRated)

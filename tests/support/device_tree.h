@@ -1,14 +1,16 @@
 #pragma once
 
 // A GPS device's files in a scratch folder, as a Garmin handheld keeps them: pocket queries in
-// Garmin/GPX, one with LF line ends and one with CR LF, a pocket query's zip beside them, and the
-// device's own track file, which holds no waypoint. What a run over the device's root rates.
+// Garmin/GPX, one with LF line ends and one with CR LF, a pocket query's zip beside them when
+// asked for, the device's own track file, which holds no waypoint, and a GGZ in Garmin/GGZ.
+// What a run over the device's root rates.
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/file_contents.h"
+#include "tests/support/ggz_writer.h"
 #include "tests/support/gpx_builder.h"
 
 struct TDeviceTree {
@@ -17,6 +19,10 @@ struct TDeviceTree {
     std::vector<std::filesystem::path> rated;
     std::vector<std::vector<std::string>> codes;
     std::filesystem::path track;
+    // The GGZ, read last, and the GGZ as it was written: its data files and their codes.
+    std::filesystem::path ggz;
+    TGgz ggzBefore;
+    std::vector<std::string> ggzCodes;
 };
 
 // The pocket query of `codes` with LF line ends, as a file saved on Linux holds it.
@@ -55,5 +61,9 @@ inline TDeviceTree MakeDeviceTree(
         tree.codes.push_back(zipCodes);
         WriteBytes(tree.rated.back(), zip);
     }
+    tree.ggz = root / "Garmin" / "GGZ" / "geocaches.ggz";
+    tree.ggzCodes = {"GCGGZ1", "GCGGZ2"};
+    tree.ggzBefore = MakeGgz({PocketQueryWith(tree.ggzCodes)});
+    WriteBytes(tree.ggz, tree.ggzBefore.archive);
     return tree;
 }

@@ -17,6 +17,7 @@
 #include "core/waypoints.h"
 #include "tests/support/device_tree.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/ggz_check.h"
 #include "tests/support/reference_rewrite.h"
 #include "tests/support/scripted_rating_service.h"
 
@@ -61,6 +62,8 @@ private:
     // this order, each rated "4.5" by the service, the ratings behind the texts.
     std::vector<std::string> Expected(
         const std::vector<fs::path>& files, const std::vector<std::vector<std::string>>& codes) const;
+    std::vector<std::string> Expected(
+        const std::vector<std::string>& contents, const std::vector<std::vector<std::string>>& codes) const;
     QByteArray SummaryOf(const std::vector<std::pair<fs::path, const char*>>& lines) const;
 
     std::unique_ptr<QTemporaryDir> scratch;
@@ -107,7 +110,7 @@ bool DeviceRunTest::RunCli(const QStringList& arguments)
 }
 
 std::vector<std::string> DeviceRunTest::Expected(
-    const std::vector<fs::path>& files, const std::vector<std::vector<std::string>>& codes) const
+    const std::vector<std::string>& contents, const std::vector<std::vector<std::string>>& codes) const
 {
     TWaypoints list;
     for (const std::vector<std::string>& fileCodes : codes) {
@@ -119,9 +122,18 @@ std::vector<std::string> DeviceRunTest::Expected(
             list.SetRating(code, "4.5");
     }
     std::vector<std::string> expected;
-    for (const fs::path& file : files)
-        expected.push_back(ReferenceRewrite(ReadBytes(file), list, TPlacement::end));
+    for (const std::string& content : contents)
+        expected.push_back(ReferenceRewrite(content, list, TPlacement::end));
     return expected;
+}
+
+std::vector<std::string> DeviceRunTest::Expected(
+    const std::vector<fs::path>& files, const std::vector<std::vector<std::string>>& codes) const
+{
+    std::vector<std::string> contents;
+    for (const fs::path& file : files)
+        contents.push_back(ReadBytes(file));
+    return Expected(contents, codes);
 }
 
 QByteArray DeviceRunTest::SummaryOf(const std::vector<std::pair<fs::path, const char*>>& lines) const
@@ -132,12 +144,16 @@ QByteArray DeviceRunTest::SummaryOf(const std::vector<std::pair<fs::path, const 
     return summary;
 }
 
-// The files of the device's two folders are rated, the track file is passed over without a
-// warning, and the last lines say what became of each.
+// The files of the device's two folders are rated in one sending, the track file is passed
+// over without a warning, the GGZ's index stays true to its data, and the last lines say what
+// became of each file.
 void DeviceRunTest::deviceRootRatesEachFileAndTellsWhatItDid()
 {
     const TDeviceTree device = MakeDeviceTree(fs::path(scratch->filePath(QStringLiteral("GARMIN")).toStdString()));
-    const std::vector<std::string> expected = Expected(device.rated, device.codes);
+    std::vector<std::vector<std::string>> codes = device.codes;
+    codes.push_back(device.ggzCodes);
+    const std::vector<std::string> expected = Expected(device.rated, codes);
+    const std::vector<std::string> expectedGgz = Expected(device.ggzBefore.data, codes);
     const std::string track = ReadBytes(device.track);
     const std::string current = ReadBytes(device.root / "Garmin" / "GPX" / "Current" / "Current.gpx");
 
@@ -146,17 +162,23 @@ void DeviceRunTest::deviceRootRatesEachFileAndTellsWhatItDid()
     QCOMPARE(cli->exitCode(), 0);
     // One list, one request: the names of every file, as one file that held them all would send.
     QCOMPARE(service->RequestCount(), 1);
-    QCOMPARE(service->Requests().front().Codes(), SentCodes(device.codes));
+    QCOMPARE(service->Requests().front().Codes(), SentCodes(codes));
     for (std::size_t i = 0; i < device.rated.size(); ++i)
         QVERIFY(SameBytes(ReadBytes(device.rated[i]), expected[i]));
+    const std::string ggz = ReadBytes(device.ggz);
+    QCOMPARE(GgzProblem(ggz), std::string());
+    const std::vector<TUnzippedMember> members = Unzipped(ggz);
+    QCOMPARE(members.size(), std::size_t{2});
+    QCOMPARE(members[0].name, device.ggzBefore.dataNames[0]);
+    QVERIFY(SameBytes(members[0].bytes, expectedGgz[0]));
     QCOMPARE(ReadBytes(device.track), track);
     QCOMPARE(ReadBytes(device.root / "Garmin" / "GPX" / "Current" / "Current.gpx"), current);
     QVERIFY2(!err.contains("No waypoints found"), err.constData());
-    QVERIFY2(out.endsWith("Total waypoints: 5\n"
-                          "Ratings found: 5\n"
+    QVERIFY2(out.endsWith("Total waypoints: 7\n"
+                          "Ratings found: 7\n"
                           "Percentage of caches with ratings: 100.00%\n"
                  + SummaryOf({{device.rated[0], "rewritten"}, {device.rated[1], "rewritten"},
-                     {device.track, "nothing to rate"}})),
+                     {device.track, "nothing to rate"}, {device.ggz, "rewritten"}})),
         out.constData());
 }
 
@@ -166,7 +188,8 @@ void DeviceRunTest::filesNamedOneByOneAreRatedInTheirOrder()
     const fs::path second = fs::path(scratch->filePath(QStringLiteral("a.gpx")).toStdString());
     WriteBytes(first, PocketQueryWith({"GCONE1"}));
     WriteBytes(second, WithLineFeeds(PocketQueryWith({"GCTWO1", "GCTWO2"})));
-    const std::vector<std::string> expected = Expected({first, second}, {{"GCONE1"}, {"GCTWO1", "GCTWO2"}});
+    const std::vector<std::string> expected
+        = Expected(std::vector<fs::path>{first, second}, {{"GCONE1"}, {"GCTWO1", "GCTWO2"}});
 
     QVERIFY(RunCli({Native(first), Native(second)}));
 
@@ -196,8 +219,9 @@ void DeviceRunTest::fileThatCannotBeWrittenLeavesTheOthersRewritten()
     const QByteArray path = QByteArray::fromStdString(Utf8FromPath(device.rated[0]));
     QVERIFY2(err.contains("Tavorine: Failed to replace GPX file\n" + path + ": "), err.constData());
     QVERIFY2(out.contains(path + ": failed: Failed to replace GPX file: " + path + ": "), out.constData());
-    QVERIFY2(
-        out.endsWith(SummaryOf({{device.rated[1], "rewritten"}, {device.track, "nothing to rate"}})), out.constData());
+    QVERIFY2(out.endsWith(SummaryOf(
+                 {{device.rated[1], "rewritten"}, {device.track, "nothing to rate"}, {device.ggz, "rewritten"}})),
+        out.constData());
 }
 
 // Nothing was written and something was missing: exit 1, as for one file that does not open.

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "app/qt/file_argument.h"
 #include "app/qt/main.h"
 #include "core/waypoints.h"
+#include "tests/support/device_tree.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
 #include "tests/support/recording_messenger.h"
@@ -50,6 +52,7 @@ private slots:
     void fileArgumentTakesThePlaceOfTheStoredPath();
     void withoutAFileArgumentTheStoredPathStays();
     void theRunStillStartsWithAddRatings();
+    void aDevicesFolderIsOneRunOverItsFiles();
     void dropsLandOnTheWindowOrThePathBox();
     void dropTakesOnePathThatMeansAllOfTheDrop_data();
     void dropTakesOnePathThatMeansAllOfTheDrop();
@@ -209,6 +212,30 @@ void OpenFileTest::theRunStillStartsWithAddRatings()
     QCOMPARE(requests, 1);
     QCOMPARE(messages.messages, (TMessages{{"GPX File updated with ratings", TMessageIcon::Information}}));
     QVERIFY(ReadBytes(QFile::encodeName(path).toStdString()).find("Cache GCTAV02 (4.5)") != std::string::npos);
+}
+
+// "tavorine /media/GARMIN": the device's files in one run, one request for all their caches,
+// each file rewritten, and the counters the run's.
+void OpenFileTest::aDevicesFolderIsOneRunOverItsFiles()
+{
+    const TDeviceTree device = MakeDeviceTree(QFile::encodeName(Scratch("GARMIN")).toStdString());
+    service->rating = "4.5";
+    int requests = 0;
+    service->onRequest = [&](const TRatingRequest&) { ++requests; };
+    const std::string track = ReadBytes(device.track);
+
+    Start({Scratch("GARMIN")});
+    QCOMPARE(PathBox()->text(), Scratch("GARMIN"));
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("add")), Qt::LeftButton);
+
+    QCOMPARE(requests, 1);
+    QCOMPARE(messages.messages, (TMessages{{"GPX File updated with ratings", TMessageIcon::Information}}));
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("waypoints"))->text(), QStringLiteral("7"));
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("ratings"))->text(), QStringLiteral("7"));
+    for (const std::filesystem::path& file : device.rated)
+        QVERIFY(ReadBytes(file).find("(4.5)</groundspeak:name>") != std::string::npos);
+    QVERIFY(ReadBytes(device.ggz) != device.ggzBefore.archive);
+    QCOMPARE(ReadBytes(device.track), track);
 }
 
 // A drop on any part of the window reaches one of the two places that take files: the window

@@ -5,6 +5,7 @@
 #include "app/win32/main.h"
 #include "app/win32/main_resource.h"
 #include "core/waypoints.h"
+#include "tests/support/device_tree.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
 #include "tests/support/recording_messenger.h"
@@ -185,6 +186,28 @@ TEST_F(OpenFileTest, TheRunStillStartsWithAddRatings)
     SendMessageW(Window(), WM_COMMAND, MAKEWPARAM(IDC_ADD, BN_CLICKED), 0);
     EXPECT_EQ(server_.Requests().size(), 1u);
     EXPECT_NE(ReadBytes(folder_ / "pq.gpx").find("Cache GCA2 (4.5)"), std::string::npos);
+}
+
+// "tavorine.exe E:\": the device's files in one run, one request for all their caches, each
+// file rewritten, the counters the run's.
+TEST_F(OpenFileTest, ADevicesFolderIsOneRunOverItsFiles)
+{
+    const TDeviceTree device = MakeDeviceTree(folder_.path() / "GARMIN");
+    server_.rating = "4.5";
+    const std::string track = ReadBytes(device.track);
+    Start(L"tavorine.exe \"" + Wide(std::filesystem::absolute(device.root)) + L"\"");
+
+    SendMessageW(Window(), WM_COMMAND, MAKEWPARAM(IDC_ADD, BN_CLICKED), 0);
+
+    EXPECT_EQ(server_.Requests().size(), 1u);
+    EXPECT_EQ(messages_.messages,
+        (std::vector<TRecordingMessenger::TMessage>{{"GPX File updated with ratings", TMessageIcon::Information}}));
+    EXPECT_EQ(Text(IDC_WAYPOINTS), L"7");
+    EXPECT_EQ(Text(IDC_RATINGS), L"7");
+    for (const std::filesystem::path& file : device.rated)
+        EXPECT_NE(ReadBytes(file).find("(4.5)</groundspeak:name>"), std::string::npos) << file;
+    EXPECT_NE(ReadBytes(device.ggz), device.ggzBefore.archive);
+    EXPECT_EQ(ReadBytes(device.track), track);
 }
 
 // The window takes drops for all of itself: none of its controls takes them, so the shell

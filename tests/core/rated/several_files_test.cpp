@@ -20,6 +20,7 @@
 #include "tests/core/zip/zip_test_support.h"
 #include "tests/support/device_tree.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/ggz_check.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/reference_rewrite.h"
 #include "tests/support/scratch_folder.h"
@@ -139,6 +140,13 @@ TEST_F(SeveralFilesTest, DevicesRootIsOneListOneSendingAndEachFileItsOwnRewrite)
         ASSERT_EQ(newArchive.Inflate(m, newMember), TZipError::None);
         EXPECT_TRUE(SameBytes(newMember.bytes, ReferenceRewrite(oldMember.bytes, waypoints, TPlacement::end)));
     }
+    // The GGZ's data files as the plain rewrite gives them, its index true to them.
+    const std::string ggz = ReadBytes(device.ggz);
+    EXPECT_EQ(GgzProblem(ggz), "");
+    const std::vector<TUnzippedMember> ggzMembers = Unzipped(ggz);
+    ASSERT_FALSE(ggzMembers.empty());
+    EXPECT_EQ(ggzMembers[0].name, device.ggzBefore.dataNames[0]);
+    EXPECT_TRUE(SameBytes(ggzMembers[0].bytes, ReferenceRewrite(device.ggzBefore.data[0], waypoints, TPlacement::end)));
     EXPECT_EQ(ReadBytes(device.track), track);
     EXPECT_EQ(ReadBytes(current), currentBefore);
 }
@@ -178,9 +186,9 @@ TEST_F(SeveralFilesTest, EachFileFailsOnItsOwnAndTheOthersAreWritten)
     EXPECT_EQ(http.bodies.size(), 1u);
     const std::vector<TFileReport> reports = files.Reports(outcome);
     EXPECT_EQ(Outcomes(reports),
-        (std::vector<TFileOutcome>{
-            TFileOutcome::Failed, TFileOutcome::Failed, TFileOutcome::Rewritten, TFileOutcome::NothingToRate}));
-    ASSERT_EQ(reports.size(), 4u);
+        (std::vector<TFileOutcome>{TFileOutcome::Failed, TFileOutcome::Failed, TFileOutcome::Rewritten,
+            TFileOutcome::NothingToRate, TFileOutcome::Rewritten}));
+    ASSERT_EQ(reports.size(), 5u);
     for (const std::size_t failed : {0u, 1u}) {
         SCOPED_TRACE(reports[failed].path);
         EXPECT_NE(reports[failed].why.find("\n" + reports[failed].path + ": "), std::string::npos)
@@ -200,6 +208,7 @@ TEST_F(SeveralFilesTest, CancelLeavesEveryFileAsItWas)
 {
     const TDeviceTree device = MakeDeviceTree(scratch.path() / "GARMIN");
     const std::vector<std::string> before = Contents(device.rated);
+    const std::string ggzBefore = ReadBytes(device.ggz);
     http.duringPost = [&] { job.Cancel(); };
     TSeveralFiles files({device.root.string()}, Settings());
 
@@ -207,8 +216,10 @@ TEST_F(SeveralFilesTest, CancelLeavesEveryFileAsItWas)
 
     EXPECT_EQ(outcome, TAddRatingsOutcome::Cancelled);
     EXPECT_EQ(Contents(device.rated), before);
+    EXPECT_EQ(ReadBytes(device.ggz), ggzBefore);
     EXPECT_EQ(Outcomes(files.Reports(outcome)),
-        (std::vector<TFileOutcome>{TFileOutcome::Cancelled, TFileOutcome::Cancelled, TFileOutcome::NothingToRate}));
+        (std::vector<TFileOutcome>{
+            TFileOutcome::Cancelled, TFileOutcome::Cancelled, TFileOutcome::NothingToRate, TFileOutcome::Cancelled}));
 }
 
 // No cache rated: the files stay, and say so; files of nothing but tracks hold no waypoint.
@@ -224,7 +235,8 @@ TEST_F(SeveralFilesTest, WithoutRatingsOrWaypointsNothingIsWritten)
     EXPECT_EQ(outcome, TAddRatingsOutcome::NoRatings);
     EXPECT_EQ(Contents(device.rated), before);
     EXPECT_EQ(Outcomes(files.Reports(outcome)),
-        (std::vector<TFileOutcome>{TFileOutcome::NoRatings, TFileOutcome::NoRatings, TFileOutcome::NothingToRate}));
+        (std::vector<TFileOutcome>{
+            TFileOutcome::NoRatings, TFileOutcome::NoRatings, TFileOutcome::NothingToRate, TFileOutcome::NoRatings}));
 
     window.messenger.messages.clear();
     TSeveralFiles tracks({device.track.string(), device.track.string()}, Settings());
