@@ -85,6 +85,8 @@ bool TSeveralFiles::LoadNames(TWaypoints& list, TMessenger& messenger, const TWa
             stopped = true;
             break;
         }
+        // Only this file's own warning tells why it failed.
+        held.TakeLastWarning();
         if (!part.file.unlistedReason.empty()) {
             held.ShowMessage(
                 FileMessage(kUnableToReadFolder, {part.file.path, part.file.unlistedReason}), TMessageIcon::Warning);
@@ -117,6 +119,8 @@ bool TSeveralFiles::LoadNames(TWaypoints& list, TMessenger& messenger, const TWa
     if (stopped) {
         for (TPart& part : parts_)
             part.rated.reset();
+        // What the files before the stop said still stands.
+        held.ShowOn(messenger);
         return false;
     }
     // One list across the files, as one file that held them all one after the other.
@@ -157,6 +161,7 @@ bool TSeveralFiles::WriteRatings(
             part.report.outcome = TFileOutcome::NoRatings;
             continue;
         }
+        held.TakeLastWarning();
         if (rated->WriteRatings(list, placement, held, heard)) {
             part.report.outcome = TFileOutcome::Rewritten;
             anyRewritten = true;
