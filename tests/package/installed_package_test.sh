@@ -106,7 +106,8 @@ done
 # A software centre shows the types the metainfo names: the entry's, without their old x- names.
 metainfo_types=$(sed -n 's|^ *<mediatype>\(.*\)</mediatype>$|\1|p' \
   "$root/usr/share/metainfo/example.tavorine.Tavorine.metainfo.xml" | sort -u)
-[[ $metainfo_types == "$(grep -v '/x-' <<<"$entry_types")" ]] ||
+# Folders (a GPS device's) are what file managers offer it besides, and no type of a file.
+[[ $metainfo_types == "$(grep -v -e '/x-' -e '^inode/' <<<"$entry_types")" ]] ||
   fail "the metainfo names the types"$'\n'"$metainfo_types"$'\n'"but the menu entry opens"$'\n'"$entry_types"
 appstreamcli validate --no-net "$root/usr/share/metainfo/example.tavorine.Tavorine.metainfo.xml" >/dev/null ||
   fail "appstreamcli validate rejects the metainfo file"
