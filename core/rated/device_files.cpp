@@ -29,17 +29,22 @@ bool IsFolder(const fs::path& path)
 }
 
 // The entry of `folder` whose name is `name` in any case, as a FAT drive written by another
-// system may spell it ("GARMIN", "Gpx"); none when there is no such folder.
+// system may spell it ("GARMIN", "Gpx"), named as the folder holds it; the entry spelt as asked
+// first, where a case-sensitive drive holds both. None when there is no such folder.
 std::optional<fs::path> SubfolderNamed(const fs::path& folder, std::string_view name)
 {
-    if (IsFolder(folder / PathFromUtf8(std::string(name))))
-        return folder / PathFromUtf8(std::string(name));
+    std::optional<fs::path> found;
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        if (SameLetters(Utf8FromPath(entry->path().filename()), name) && IsFolder(entry->path()))
+        const std::string entryName = Utf8FromPath(entry->path().filename());
+        if (!SameLetters(entryName, name) || !IsFolder(entry->path()))
+            continue;
+        if (entryName == name)
             return entry->path();
+        if (!found)
+            found = entry->path();
     }
-    return std::nullopt;
+    return found;
 }
 
 // The folders a device's root gives: Garmin/GPX, then Garmin/GGZ, those it holds. Empty for a

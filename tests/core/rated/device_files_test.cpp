@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@
 
 namespace fs = std::filesystem;
 
+// Names the file and the reason, instead of the bytes of the object.
+void PrintTo(const TDeviceFile& file, std::ostream* out)
+{
+    *out << file.path << (file.unlistedReason.empty() ? "" : " (" + file.unlistedReason + ")");
+}
+
 namespace {
 
 class DeviceFilesTest : public testing::Test {
@@ -21,17 +28,21 @@ protected:
     // Makes the file `name` (with its folders) under the scratch folder and gives its path.
     std::string Make(const std::string& name)
     {
-        const fs::path path = scratch.path() / PathFromUtf8(name);
+        const fs::path path = PathFromUtf8(At(name));
         fs::create_directories(path.parent_path());
         WriteBytes(path, "<gpx/>\n");
         return Utf8FromPath(path);
     }
     std::string Folder(const std::string& name)
     {
-        fs::create_directories(scratch.path() / PathFromUtf8(name));
-        return Utf8FromPath(scratch.path() / PathFromUtf8(name));
+        fs::create_directories(PathFromUtf8(At(name)));
+        return At(name);
     }
-    std::string At(const std::string& name) const { return Utf8FromPath(scratch.path() / PathFromUtf8(name)); }
+    // The path as the system writes it, with its own separators.
+    std::string At(const std::string& name) const
+    {
+        return Utf8FromPath((scratch.path() / PathFromUtf8(name)).make_preferred());
+    }
     std::vector<TDeviceFile> Files(const std::vector<std::string>& names) const
     {
         std::vector<TDeviceFile> files;
