@@ -70,14 +70,19 @@ void AppendUtf8(std::string& out, unsigned long code)
 }
 
 // Element content as the text it stands for: CDATA sections opened, the five named references
-// and numeric ones resolved. A reference we cannot read stays as written, so that it can only
-// fail to match.
+// and numeric ones resolved. A reference we cannot read, or a section that does not close, stays
+// as written, so that it can only fail to match.
 std::string Resolved(std::string_view text)
 {
     std::string out;
     for (std::size_t at = 0; at < text.size();) {
         if (text.compare(at, 9, "<![CDATA[") == 0) {
             const std::size_t close = text.find("]]>", at + 9);
+            // A section that does not close here (a span cut inside one) stays as written.
+            if (close == std::string_view::npos) {
+                out.append(text.substr(at));
+                break;
+            }
             out.append(text.substr(at + 9, close - at - 9));
             at = close + 3;
             continue;

@@ -428,3 +428,22 @@ TEST(GgzSpanCheck, EntriesOfOtherFilesAreNotItsConcern)
 }
 
 } // namespace
+
+namespace {
+
+// Found by the fuzz target: a span whose name holds a CDATA section that never closes.
+TEST(GgzSpanCheck, ANameWithAnUnclosedSectionIsJudgedAndEnds)
+{
+    const auto check = [](const std::string& data) {
+        const std::string index = "<ggz><file><name>1.gpx</name><crc>0</crc><gch><code>GC1</code><file_pos>0</file_pos>"
+                                  "<file_len>"
+            + std::to_string(data.size()) + "</file_len></gch></file></ggz>";
+        const TGgzIndexReading reading = ReadGgzIndex(index);
+        EXPECT_EQ(reading.error, TGgzIndexError::None);
+        return CheckSpans(reading.index, 0, data, 3);
+    };
+    EXPECT_EQ(check("<wpt><name><![CDATA[GC1]]></name></wpt>"), std::nullopt);
+    EXPECT_EQ(check("<wpt><name><![CDATA[GC1</name></wpt>"), std::optional<std::size_t>(0));
+}
+
+} // namespace
