@@ -176,7 +176,7 @@ TAddRatingsOutcome TAddRatings::FinishRun(TRatedFile& file, int total)
         const TWaitTurn turn = [&wait](std::chrono::milliseconds pause) { return wait.Turn(pause); };
         rewritten = file.WriteRatings(waypoints_, *placement, messenger, turn);
     }
-    // Cancelled while the rewrite waited for another run or went through a zip: the file is as
+    // Cancelled while the rewrite waited for another run or went through the file: the file is as
     // it was.
     if (cancel_ != 0) {
         window_.SetStatusText("Cancelled...");

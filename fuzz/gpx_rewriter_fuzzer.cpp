@@ -22,7 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_source.h"
+#include "core/checked_output.h"
+#include "core/gpx_layout.h"
+#include "core/gpx_rewrite_stream.h"
 #include "core/gpx_rewriter.h"
+#include "core/gpx_scanner.h"
+#include "core/offset_map.h"
 #include "core/messenger.h"
 #include "core/waypoints.h"
 #include "core/xml_text.h"
@@ -31,6 +37,18 @@
 #include "tests/support/reference_rewrite.h"
 
 namespace {
+
+// The output of a rewrite in memory.
+class TStringOutput final : public TOutputFile {
+public:
+    bool Write(const char* data, std::size_t size) override
+    {
+        bytes.append(data, size);
+        return true;
+    }
+    bool Close() override { return true; }
+    std::string bytes;
+};
 
 class TSilentMessenger : public TMessenger {
 public:
@@ -184,6 +202,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             joined += piece;
         FUZZ_REQUIRE(written == WithCrLf(joined));
     }
+    // The same rewrite from memory into memory gives the same bytes, and its offset map takes every
+    // line feed of the file to a line feed of the output, and the byte after it to the same byte
+    // (behind the carriage return it may have got), in order: the spans of an index stay true.
+    {
+        TWaypoints memory_list;
+        TGpxLayout layout;
+        FUZZ_REQUIRE(ScanGpxBytes(file, TFileIdentity{1, 1, static_cast<long long>(file.size())}, memory_list, layout));
+        for (const std::string& name : names) {
+            if (name.empty() || (static_cast<unsigned char>(name.back()) & 1) == 0)
+                memory_list.SetRating(name, rating);
+        }
+        TMemoryBytes bytes(file);
+        TStringOutput sink;
+        TCheckedOutput checked(sink);
+        TOffsetMap map;
+        FUZZ_REQUIRE(RewriteGpxStream({bytes, layout}, memory_list, static_cast<TPlacement>(placement), checked, &map)
+            == TGpxRewriteResult::Written);
+        FUZZ_REQUIRE(sink.bytes == expected);
+        FUZZ_REQUIRE(checked.Size() == expected.size());
+        FUZZ_REQUIRE(map.NewEnd(0, file.size()) == expected.size());
+        std::uint64_t last = 0;
+        for (std::size_t i = 0; i < file.size(); ++i) {
+            if (file[i] != '\n')
+                continue;
+            const std::uint64_t place = map.NewPlace(i);
+            FUZZ_REQUIRE(place >= last && place < expected.size() && expected[place] == '\n');
+            last = place;
+            if (i + 1 < file.size()) {
+                const std::uint64_t next = map.NewPlace(i + 1);
+                FUZZ_REQUIRE(next > place && next < expected.size() && expected[next] == file[i + 1]);
+            }
+        }
+    }
+
     // Nothing beside the GPX file, nothing left in the private temporary folder.
     FUZZ_REQUIRE(FolderEntries(folder) == std::vector<std::string>{"caches.gpx"});
     for (const auto& entry : std::filesystem::directory_iterator(scratch.File("tmp")))

@@ -87,6 +87,25 @@ protected:
         return ReadBytes(made);
     }
 
+    // A zip of `members` members of one waypoint each, GC0000 on, made by Python's zipfile.
+    std::string ManyMembersZip(int members)
+    {
+        const fs::path gpx = scratch_.path() / "one.gpx";
+        WriteBytes(gpx, PocketQueryWith({"GCCODE"}));
+        const fs::path made = scratch_.path() / "many.zip";
+        const std::string script = "import sys, zipfile\n"
+                                   "one = open(sys.argv[1], 'rb').read()\n"
+                                   "with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                   "    for i in range(int(sys.argv[3])):\n"
+                                   "        z.writestr('%05d.gpx' % i, one.replace(b'GCCODE', b'GC%04X' % i))\n";
+        const fs::path maker = scratch_.path() / "make_many.py";
+        WriteBytes(maker, script);
+        const std::string command
+            = "python3 " + Quoted(maker) + " " + Quoted(gpx) + " " + Quoted(made) + " " + std::to_string(members);
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return ReadBytes(made);
+    }
+
     TCliRun Run() const
     {
         TCliRun run;
@@ -281,20 +300,7 @@ TEST_F(ZipFaultsTest, ReadOnlyZipIsLeftAsItIs)
 TEST_F(ZipFaultsTest, ZipOfTheMostMembersIsRatedWhole)
 {
     constexpr int kMembers = 65535;
-    const fs::path gpx = scratch_.path() / "one.gpx";
-    WriteBytes(gpx, PocketQueryWith({"GCCODE"}));
-    const fs::path made = scratch_.path() / "many.zip";
-    const std::string script = "import sys, zipfile\n"
-                               "one = open(sys.argv[1], 'rb').read()\n"
-                               "with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                               "    for i in range(int(sys.argv[3])):\n"
-                               "        z.writestr('%05d.gpx' % i, one.replace(b'GCCODE', b'GC%04X' % i))\n";
-    const fs::path maker = scratch_.path() / "make_many.py";
-    WriteBytes(maker, script);
-    const std::string command
-        = "python3 " + Quoted(maker) + " " + Quoted(gpx) + " " + Quoted(made) + " " + std::to_string(kMembers);
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const std::string original = ReadBytes(made);
+    const std::string original = ManyMembersZip(kMembers);
     WriteBytes(zip_path(), original);
 
     ASSERT_NO_FATAL_FAILURE(RunWhole("a zip of the most members"));
@@ -307,6 +313,28 @@ TEST_F(ZipFaultsTest, ZipOfTheMostMembersIsRatedWhole)
                               "sys.exit(0 if len(z.namelist()) == "
         + std::to_string(kMembers) + " and b'(' in z.read('00000.gpx') else 1)\" " + Quoted(zip_path());
     EXPECT_EQ(std::system(count.c_str()), 0) << count;
+    ExpectAloneAndNothingLeft();
+}
+
+// Ctrl-C while the new zip is written, member after member: heard between two members, the run
+// ends "Cancelled...", and the zip is as it was, with nothing left behind.
+TEST_F(ZipFaultsTest, InterruptWhileTheZipIsWrittenLeavesIt)
+{
+    const std::string original = ManyMembersZip(65535);
+    WriteBytes(zip_path(), original);
+    TCliRun run = Run();
+    run.onOutputLine = [](QProcess& process, const QByteArray& line) {
+        if (line == "Status: Creating GPX File...")
+            ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    };
+    const TCliOutcome outcome = RunCli(run);
+
+    EXPECT_FALSE(outcome.hung);
+    EXPECT_FALSE(outcome.killedBySignal);
+    EXPECT_EQ(outcome.exitCode, kExitStopped);
+    EXPECT_TRUE(outcome.out.contains("Status: Cancelled...\n")) << outcome.out.toStdString();
+    EXPECT_FALSE(outcome.out.contains("Status: Finished..."));
+    EXPECT_TRUE(SameBytes(ReadBytes(zip_path()), original));
     ExpectAloneAndNothingLeft();
 }
 
