@@ -123,10 +123,3 @@ bool RewriteGpxWithRatings(const std::string& path, TPlacement placement, const 
 {
     return Report(OpenAndRewrite(path, placement, list, temporary_folder, scanned, wait), messenger);
 }
-
-bool RewriteOpenGpxWithRatings(TGpxSourceFile file, const TFileIdentity& read, const std::string& path,
-    TPlacement placement, const TWaypoints& list, const std::string& temporary_folder, TMessenger& messenger,
-    const TGpxLayout* scanned, const TWaitTurn& wait)
-{
-    return Report(Rewrite(std::move(file), read, path, placement, list, temporary_folder, scanned, wait), messenger);
-}

@@ -30,10 +30,3 @@ struct TGpxFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using TGpxSourceFile = std::unique_ptr<std::FILE, TGpxFileCloser>;
-
-// The same rewrite of a file that the caller has opened already and hands over: `read` is the
-// identity it had when it opened, `path` the name it was opened by. The file is closed before the
-// copy takes its place.
-bool RewriteOpenGpxWithRatings(TGpxSourceFile file, const TFileIdentity& read, const std::string& path,
-    TPlacement placement, const TWaypoints& list, const std::string& temporary_folder, TMessenger& messenger,
-    const TGpxLayout* scanned = nullptr, const TWaitTurn& wait = SleepThrough);

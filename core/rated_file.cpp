@@ -1,5 +1,6 @@
 #include "core/rated_file.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -53,13 +54,19 @@ bool Open(const std::string& path, TOpenedFile& opened, std::string& reason)
         reason = LastSystemReason();
         return false;
     }
+    // Every kind reads the file in large blocks of its own; a stream buffer would only copy
+    // twice. Set before the first read, as the C library asks.
+    std::setvbuf(opened.file.get(), nullptr, _IONBF, 0);
+    // Read as a stream and put back to the start, so that a kind may read it as a stream from
+    // there: on Windows a read by offset moves the stream's position.
     char start[4] = {};
-    const long long got = ReadFileAt(opened.file.get(), 0, start, sizeof start);
-    if (got < 0) {
+    const std::size_t got = std::fread(start, 1, sizeof start, opened.file.get());
+    if (std::ferror(opened.file.get())) {
         reason = LastSystemReason();
         return false;
     }
-    opened.start.assign(start, static_cast<std::size_t>(got));
+    std::rewind(opened.file.get());
+    opened.start.assign(start, got);
     return true;
 }
 

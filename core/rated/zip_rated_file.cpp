@@ -11,6 +11,7 @@
 #include "core/gpx_rewrite_stream.h"
 #include "core/gpx_scanner.h"
 #include "core/messenger.h"
+#include "core/platform/file_error.h"
 #include "core/platform/file_replacement.h"
 #include "core/rated/zip_refusal.h"
 #include "core/waypoints.h"
@@ -269,6 +270,16 @@ bool TZipRatedFile::Rewrite(const TWaypoints& list, TPlacement placement, TMesse
     if (!source_ || data_.empty())
         return fail("Unable to open zip file");
 
+    // Another program that wrote into the zip while the service was asked made it another zip:
+    // the members checked are no longer there to be copied or rewritten.
+    const auto changed = [this] {
+        TFileIdentity now;
+        return !IdentifyOpenFile(file_.file.get(), now) || now != file_.identity;
+    };
+    const TFileError changed_error{file_.path, std::string(ReasonFor(TFileRefusal::ChangedSinceRead))};
+    if (changed())
+        return fail("Failed to replace zip file", changed_error);
+
     const std::vector<TZipMember>& members = archive_.Members();
     const std::vector<bool> rated = RatedMembers(list);
     const std::vector<std::size_t> late = LateMembers();
@@ -296,7 +307,8 @@ bool TZipRatedFile::Rewrite(const TWaypoints& list, TPlacement placement, TMesse
         switch (error) {
         case TZipError::None: return true;
         case TZipError::OutOfMemory: return fail("Failed to allocate buffer");
-        case TZipError::ReadFailed: return fail("Failed to read zip file");
+        case TZipError::ReadFailed:
+            return changed() ? fail("Failed to replace zip file", changed_error) : fail("Failed to read zip file");
         default: return fail("Failed to write temporary file", replacement.Error());
         }
     };

@@ -265,7 +265,7 @@ TEST(ZipTwoEnds, EndRecordHiddenInTheCommentIsRefused)
     const TCase cases[] = {
         {"a whole record that ends the file", real_end},
         {"a record inside the text", "Pocket query " + real_end + " of 1234567"},
-        {"the bare signature", std::string("x PK\x05\x06 y", 10)},
+        {"the bare signature", std::string("x PK\x05\x06 y", 8)},
     };
     for (const TCase& c : cases) {
         const std::string hiding = WithComment(bytes, c.comment);
