@@ -515,9 +515,10 @@ void TGgzSpanCheck::JudgeReady(bool at_end)
         const std::size_t from = static_cast<std::size_t>(entry.position - bufferStart_);
         const std::size_t up_to = static_cast<std::size_t>(std::min(window_end, fed_) - bufferStart_);
         const std::string_view window = std::string_view(buffer_).substr(from, up_to - from);
-        if (window.find("</name>") == std::string_view::npos && fed_ < window_end && !at_end)
+        const std::optional<bool> holds = Holds(entry, window, at_end || fed_ >= window_end);
+        if (!holds)
             break;
-        if (!Holds(entry, window))
+        if (!*holds)
             firstBad_ = std::min(firstBad_.value_or(number), number);
     }
     if (at_end) {
@@ -538,17 +539,17 @@ void TGgzSpanCheck::JudgeReady(bool at_end)
     }
 }
 
-bool TGgzSpanCheck::Holds(const TGgzEntry& entry, std::string_view window) const
+std::optional<bool> TGgzSpanCheck::Holds(const TGgzEntry& entry, std::string_view window, bool whole) const
 {
-    if (window.compare(0, 4, "<wpt") != 0 || window.size() < 5 || !(IsBlank(window[4]) || window[4] == '>'))
+    if (window.size() < 5)
+        return whole ? std::optional<bool>(false) : std::nullopt;
+    if (window.compare(0, 4, "<wpt") != 0 || !(IsBlank(window[4]) || window[4] == '>'))
         return false;
     // Its own <name>, which comes before any element of the waypoint that could hold one.
     const std::size_t open = window.find("<name>");
-    if (open == std::string_view::npos)
-        return false;
-    const std::size_t close = window.find("</name>", open);
+    const std::size_t close = open == std::string_view::npos ? open : window.find("</name>", open);
     if (close == std::string_view::npos)
-        return false;
+        return whole ? std::optional<bool>(false) : std::nullopt;
     return Resolved(window.substr(open + 6, close - open - 6)) == entry.code;
 }
 

@@ -91,7 +91,9 @@ public:
 
 private:
     void JudgeReady(bool at_end);
-    bool Holds(const TGgzEntry& entry, std::string_view window) const;
+    // Whether the span's first bytes, `window`, hold the entry's waypoint; nothing while a
+    // window that is not `whole` yet cannot tell.
+    std::optional<bool> Holds(const TGgzEntry& entry, std::string_view window, bool whole) const;
 
     const TGgzIndex& index_;
     std::vector<std::size_t> order_; // this file's entries by position

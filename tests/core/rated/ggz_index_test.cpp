@@ -446,4 +446,18 @@ TEST(GgzSpanCheck, ANameWithAnUnclosedSectionIsJudgedAndEnds)
     EXPECT_EQ(check("<wpt><name><![CDATA[GC1</name></wpt>"), std::optional<std::size_t>(0));
 }
 
+// Found by the fuzz target: a closing tag before the name's opening one is not the name's end,
+// whatever pieces the data comes in.
+TEST(GgzSpanCheck, AClosingTagBeforeTheNameIsNotItsEnd)
+{
+    const std::string data = "<wpt><x></name></x><time>t</time><name>GC1</name></wpt>";
+    const std::string index = "<ggz><file><name>1.gpx</name><crc>0</crc><gch><code>GC1</code><file_pos>0</file_pos>"
+                              "<file_len>"
+        + std::to_string(data.size()) + "</file_len></gch></file></ggz>";
+    const TGgzIndexReading reading = ReadGgzIndex(index);
+    ASSERT_EQ(reading.error, TGgzIndexError::None);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{4}, std::size_t{17}, data.size()})
+        EXPECT_EQ(CheckSpans(reading.index, 0, data, piece), std::nullopt) << piece;
+}
+
 } // namespace
