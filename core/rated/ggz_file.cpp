@@ -8,6 +8,8 @@
 
 #include "core/messenger.h"
 #include "core/rated/ggz_index.h"
+#include "core/rated/ggz_index_rewrite.h"
+#include "core/rated/ggz_span_check.h"
 #include "core/rated/zip_rated_file.h"
 #include "core/rated/zip_refusal.h"
 #include "core/waypoints.h"

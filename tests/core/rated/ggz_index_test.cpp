@@ -1,4 +1,6 @@
 #include "core/rated/ggz_index.h"
+#include "core/rated/ggz_index_rewrite.h"
+#include "core/rated/ggz_span_check.h"
 
 #include <algorithm>
 #include <map>
