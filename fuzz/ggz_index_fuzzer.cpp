@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/rated/ggz_index.h"
+#include "core/rated/ggz_index_rewrite.h"
+#include "core/rated/ggz_span_check.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "core/rated/ggz_file.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -7,6 +8,8 @@
 
 #include "core/messenger.h"
 #include "core/rated/ggz_index.h"
+#include "core/rated/ggz_index_rewrite.h"
+#include "core/rated/ggz_span_check.h"
 #include "core/rated/zip_rated_file.h"
 #include "core/rated/zip_refusal.h"
 #include "core/waypoints.h"
@@ -199,13 +202,14 @@ bool IsGgzFile(TOpenedFile& file)
         return false;
     TZipFileSource source(file.file.get());
     TZipArchive archive;
-    if (!source.Valid() || archive.Open(source) != TZipError::None)
-        return false;
-    for (const TZipMember& member : archive.Members()) {
-        if (member.name == kGgzIndexMember)
-            return true;
+    bool found = false;
+    if (source.Valid() && archive.Open(source) == TZipError::None) {
+        for (const TZipMember& member : archive.Members())
+            found = found || member.name == kGgzIndexMember;
     }
-    return false;
+    // Reads by offset move the stream on Windows: the next row finds the file at its start.
+    std::rewind(file.file.get());
+    return found;
 }
 
 std::unique_ptr<TRatedFile> MakeGgzFile(TOpenedFile file, const TRatedFileSettings& settings)

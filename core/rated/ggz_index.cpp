@@ -1,10 +1,6 @@
 #include "core/rated/ggz_index.h"
 
 #include <algorithm>
-#include <cstdio>
-
-#include "core/gpx_rewrite_stream.h"
-#include "core/xml_text.h"
 
 namespace {
 
@@ -50,75 +46,6 @@ std::string_view TextAt(std::string_view bytes, TGgzTextPlace place)
     return bytes.substr(place.begin, place.end - place.begin);
 }
 
-void AppendUtf8(std::string& out, unsigned long code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xc0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xe0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    }
-}
-
-// Element content as the text it stands for: CDATA sections opened, the five named references
-// and numeric ones resolved. A reference we cannot read stays as written, so that it can only
-// fail to match.
-std::string Resolved(std::string_view text)
-{
-    std::string out;
-    for (std::size_t at = 0; at < text.size();) {
-        if (text.compare(at, 9, "<![CDATA[") == 0) {
-            const std::size_t close = text.find("]]>", at + 9);
-            out.append(text.substr(at + 9, close - at - 9));
-            at = close + 3;
-            continue;
-        }
-        if (text[at] != '&') {
-            out += text[at++];
-            continue;
-        }
-        const std::size_t semicolon = text.find(';', at);
-        const std::string_view name
-            = semicolon == std::string_view::npos ? std::string_view() : text.substr(at + 1, semicolon - at - 1);
-        static constexpr std::pair<std::string_view, char> kNamed[]
-            = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
-        const auto named
-            = std::find_if(std::begin(kNamed), std::end(kNamed), [&](const auto& row) { return row.first == name; });
-        if (named != std::end(kNamed)) {
-            out += named->second;
-            at = semicolon + 1;
-            continue;
-        }
-        if (name.size() >= 2 && name.size() <= 9 && name[0] == '#') {
-            const bool hex = name[1] == 'x';
-            const std::string_view digits = name.substr(hex ? 2 : 1);
-            unsigned long code = 0;
-            bool valid = !digits.empty();
-            for (const char c : digits) {
-                valid = valid && (hex ? IsHex(c) : (c >= '0' && c <= '9'));
-                if (valid)
-                    code = code * (hex ? 16 : 10) + HexDigit(c);
-            }
-            if (valid && code > 0 && code <= 0x10ffff) {
-                AppendUtf8(out, code);
-                at = semicolon + 1;
-                continue;
-            }
-        }
-        out += text[at++];
-    }
-    return out;
-}
-
 std::optional<std::uint64_t> DecimalAt(std::string_view digits)
 {
     if (digits.empty() || digits.size() > 19)
@@ -143,6 +70,25 @@ std::optional<std::uint32_t> HexAt(std::string_view digits)
         value = value * 16 + HexDigit(c);
     }
     return value;
+}
+
+void AppendUtf8(std::string& out, unsigned long code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xc0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xe0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    }
 }
 
 // The values of the index we look at: which element holds a text we keep the place of.
@@ -385,7 +331,7 @@ bool TIndexReader::Close(std::size_t at)
         case TValue::FileName:
             if (fileName_)
                 return Fail(TGgzIndexError::FileUnnamed, at);
-            fileName_ = Resolved(TextAt(bytes_, digits));
+            fileName_ = GgzText(TextAt(bytes_, digits));
             break;
         case TValue::FileCrc: {
             if (fileCrc_ || !HexAt(TextAt(bytes_, digits)))
@@ -396,7 +342,7 @@ bool TIndexReader::Close(std::size_t at)
         case TValue::Code:
             if (entryCode_)
                 return Fail(TGgzIndexError::EntryCode, at);
-            entryCode_ = Resolved(TextAt(bytes_, digits));
+            entryCode_ = GgzText(TextAt(bytes_, digits));
             break;
         case TValue::Name:
             if (entryName_)
@@ -458,145 +404,62 @@ bool TIndexReader::FinishFile(std::size_t at)
 
 } // namespace
 
+// Element content as the text it stands for: CDATA sections opened, the five named references
+// and numeric ones resolved. A reference we cannot read, or a section that does not close, stays
+// as written, so that it can only fail to match.
+std::string GgzText(std::string_view text)
+{
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.compare(at, 9, "<![CDATA[") == 0) {
+            const std::size_t close = text.find("]]>", at + 9);
+            // A section that does not close here (a span cut inside one) stays as written.
+            if (close == std::string_view::npos) {
+                out.append(text.substr(at));
+                break;
+            }
+            out.append(text.substr(at + 9, close - at - 9));
+            at = close + 3;
+            continue;
+        }
+        if (text[at] != '&') {
+            out += text[at++];
+            continue;
+        }
+        const std::size_t semicolon = text.find(';', at);
+        const std::string_view name
+            = semicolon == std::string_view::npos ? std::string_view() : text.substr(at + 1, semicolon - at - 1);
+        static constexpr std::pair<std::string_view, char> kNamed[]
+            = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+        const auto named
+            = std::find_if(std::begin(kNamed), std::end(kNamed), [&](const auto& row) { return row.first == name; });
+        if (named != std::end(kNamed)) {
+            out += named->second;
+            at = semicolon + 1;
+            continue;
+        }
+        if (name.size() >= 2 && name.size() <= 9 && name[0] == '#') {
+            const bool hex = name[1] == 'x';
+            const std::string_view digits = name.substr(hex ? 2 : 1);
+            unsigned long code = 0;
+            bool valid = !digits.empty();
+            for (const char c : digits) {
+                valid = valid && (hex ? IsHex(c) : (c >= '0' && c <= '9'));
+                if (valid)
+                    code = code * (hex ? 16 : 10) + HexDigit(c);
+            }
+            if (valid && code > 0 && code <= 0x10ffff) {
+                AppendUtf8(out, code);
+                at = semicolon + 1;
+                continue;
+            }
+        }
+        out += text[at++];
+    }
+    return out;
+}
+
 TGgzIndexReading ReadGgzIndex(std::string_view bytes)
 {
     return TIndexReader(bytes).Read();
-}
-
-TGgzSpanCheck::TGgzSpanCheck(const TGgzIndex& index, std::size_t file) : index_(index)
-{
-    for (std::size_t i = 0; i < index.entries.size(); ++i) {
-        if (index.entries[i].file == file)
-            order_.push_back(i);
-    }
-    std::stable_sort(order_.begin(), order_.end(),
-        [&](std::size_t a, std::size_t b) { return index.entries[a].position < index.entries[b].position; });
-}
-
-void TGgzSpanCheck::Feed(std::string_view bytes)
-{
-    // Only bytes from the next entry's span on are kept.
-    const std::uint64_t keep_from = next_ < order_.size() ? index_.entries[order_[next_]].position : UINT64_MAX;
-    const std::uint64_t end = fed_ + bytes.size();
-    if (keep_from < end) {
-        const std::uint64_t from = std::max(keep_from, fed_);
-        if (buffer_.empty())
-            bufferStart_ = from;
-        buffer_.append(bytes.substr(static_cast<std::size_t>(from - fed_)));
-    }
-    fed_ = end;
-    JudgeReady(false);
-}
-
-std::optional<std::size_t> TGgzSpanCheck::Finish()
-{
-    JudgeReady(true);
-    return firstBad_;
-}
-
-void TGgzSpanCheck::JudgeReady(bool at_end)
-{
-    for (; next_ < order_.size(); ++next_) {
-        const std::size_t number = order_[next_];
-        const TGgzEntry& entry = index_.entries[number];
-        if (entry.position >= fed_) {
-            // A span that starts at or past the file's end holds nothing.
-            if (!at_end)
-                break;
-            firstBad_ = std::min(firstBad_.value_or(number), number);
-            continue;
-        }
-        const std::uint64_t window_end = entry.position + std::min<std::uint64_t>(entry.length, kGgzNameLookahead);
-        const std::size_t from = static_cast<std::size_t>(entry.position - bufferStart_);
-        const std::size_t up_to = static_cast<std::size_t>(std::min(window_end, fed_) - bufferStart_);
-        const std::string_view window = std::string_view(buffer_).substr(from, up_to - from);
-        if (window.find("</name>") == std::string_view::npos && fed_ < window_end && !at_end)
-            break;
-        if (!Holds(entry, window))
-            firstBad_ = std::min(firstBad_.value_or(number), number);
-    }
-    if (at_end) {
-        // Only now is the file's size known.
-        for (const std::size_t number : order_) {
-            const TGgzEntry& entry = index_.entries[number];
-            if (entry.position + entry.length > fed_)
-                firstBad_ = std::min(firstBad_.value_or(number), number);
-        }
-    }
-    const std::uint64_t keep_from = next_ < order_.size() ? index_.entries[order_[next_]].position : fed_;
-    if (keep_from >= bufferStart_ + buffer_.size()) {
-        buffer_.clear();
-        bufferStart_ = keep_from;
-    } else if (keep_from > bufferStart_) {
-        buffer_.erase(0, static_cast<std::size_t>(keep_from - bufferStart_));
-        bufferStart_ = keep_from;
-    }
-}
-
-bool TGgzSpanCheck::Holds(const TGgzEntry& entry, std::string_view window) const
-{
-    if (window.compare(0, 4, "<wpt") != 0 || window.size() < 5 || !(IsBlank(window[4]) || window[4] == '>'))
-        return false;
-    // Its own <name>, which comes before any element of the waypoint that could hold one.
-    const std::size_t open = window.find("<name>");
-    if (open == std::string_view::npos)
-        return false;
-    const std::size_t close = window.find("</name>", open);
-    if (close == std::string_view::npos)
-        return false;
-    return Resolved(window.substr(open + 6, close - open - 6)) == entry.code;
-}
-
-std::string CrcTextLike(std::uint32_t crc, std::string_view old)
-{
-    const bool lower = std::any_of(old.begin(), old.end(), [](char c) { return c >= 'a' && c <= 'f'; });
-    char text[9];
-    std::snprintf(text, sizeof text, old.size() == 8 ? (lower ? "%08x" : "%08X") : (lower ? "%x" : "%X"),
-        static_cast<unsigned>(crc));
-    return text;
-}
-
-std::string RewriteGgzIndex(std::string_view bytes, const TGgzIndex& index,
-    const std::vector<std::optional<TGgzDataRewrite>>& rewrites, const std::vector<std::string>& ratings,
-    TPlacement placement)
-{
-    struct TEdit {
-        TGgzTextPlace place;
-        std::string text;
-    };
-    std::vector<TEdit> edits;
-    for (std::size_t f = 0; f < index.files.size() && f < rewrites.size(); ++f) {
-        if (rewrites[f]) {
-            const TGgzTextPlace place = index.files[f].crcText;
-            edits.push_back({place, CrcTextLike(rewrites[f]->crc, TextAt(bytes, place))});
-        }
-    }
-    const TTextEncoding encoding
-        = DeclaredEncoding(bytes.substr(0, kDeclarationSearchLength)).value_or(TTextEncoding::Utf8);
-    for (std::size_t i = 0; i < index.entries.size(); ++i) {
-        const TGgzEntry& entry = index.entries[i];
-        if (entry.file < rewrites.size() && rewrites[entry.file]) {
-            const TOffsetMap& map = *rewrites[entry.file]->map;
-            const std::uint64_t position = map.NewPlace(entry.position);
-            const std::uint64_t length = map.NewEnd(entry.position, entry.position + entry.length) - position;
-            edits.push_back({entry.positionText, std::to_string(position)});
-            edits.push_back({entry.lengthText, std::to_string(length)});
-        }
-        if (i < ratings.size() && !ratings[i].empty() && entry.nameText) {
-            std::string name(TextAt(bytes, *entry.nameText));
-            AddRatingToText(name, XmlSafeRating(ratings[i], encoding), placement);
-            edits.push_back({*entry.nameText, std::move(name)});
-        }
-    }
-    std::sort(edits.begin(), edits.end(), [](const TEdit& a, const TEdit& b) { return a.place.begin < b.place.begin; });
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
-    std::size_t copied = 0;
-    for (const TEdit& edit : edits) {
-        out.append(bytes.substr(copied, edit.place.begin - copied));
-        out.append(edit.text);
-        copied = edit.place.end;
-    }
-    out.append(bytes.substr(copied));
-    return out;
 }

@@ -7,15 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/offset_map.h"
-#include "core/placement.h"
-
 // The index of a Garmin GGZ, "index/com/garmin/geocaches/v0/index.xml": a <file> block per
 // data file (its <name> and the <crc> of its bytes) holding a <gch> entry per cache (<code>,
 // <name>, <file_pos>, <file_len> and more). The device lists caches from the index and reads a
 // cache's details at its span, so after a data file is rewritten every span and CRC must be
 // made true again, and nothing else may change: the index is read for the byte places of the
-// values it needs and rewritten by replacing those bytes alone.
+// values it needs (here), checked against its data (ggz_span_check.h) and rewritten by
+// replacing those bytes alone (ggz_index_rewrite.h).
 
 inline constexpr std::string_view kGgzIndexMember = "index/com/garmin/geocaches/v0/index.xml";
 
@@ -74,48 +72,6 @@ struct TGgzIndexReading {
 // are passed over; a <name> written as an empty element has no text to rate.
 TGgzIndexReading ReadGgzIndex(std::string_view bytes);
 
-// How far into an entry's span its waypoint's <name> must have closed.
-inline constexpr std::size_t kGgzNameLookahead = 64 * 1024;
-
-// Checks the entries of one data file against its bytes as they are fed, in order and in any
-// pieces: each span lies inside the file, starts with "<wpt" and holds, as its first <name>,
-// the entry's code.
-class TGgzSpanCheck {
-public:
-    TGgzSpanCheck(const TGgzIndex& index, std::size_t file);
-
-    void Feed(std::string_view bytes);
-    // After the last byte: the first entry (by its place in the index) whose span does not
-    // hold its waypoint, or nothing when all do.
-    std::optional<std::size_t> Finish();
-
-private:
-    void JudgeReady(bool at_end);
-    bool Holds(const TGgzEntry& entry, std::string_view window) const;
-
-    const TGgzIndex& index_;
-    std::vector<std::size_t> order_; // this file's entries by position
-    std::size_t next_ = 0;
-    std::string buffer_; // the bytes from bufferStart_ on
-    std::uint64_t bufferStart_ = 0;
-    std::uint64_t fed_ = 0;
-    std::optional<std::size_t> firstBad_;
-};
-
-// How one data file came out of its rewrite.
-struct TGgzDataRewrite {
-    const TOffsetMap* map = nullptr; // where each old byte went
-    std::uint32_t crc = 0;           // of the new bytes
-};
-
-// `bytes` (read as `index`) with each span of a rewritten file mapped through its rewrite, each
-// rewritten file's CRC replaced in the old text's case and width, and `ratings[i]`, when not
-// empty, put into entry i's name as the GPX rewrite puts it into a cache name. `rewrites[f]`
-// is empty for a file that was not rewritten; `ratings` holds one text per entry.
-std::string RewriteGgzIndex(std::string_view bytes, const TGgzIndex& index,
-    const std::vector<std::optional<TGgzDataRewrite>>& rewrites, const std::vector<std::string>& ratings,
-    TPlacement placement);
-
-// The hex digits of `crc` as `old` wrote its CRC: upper or lower case (upper when it had no
-// letters), eight digits when it had eight, as few as the value needs otherwise.
-std::string CrcTextLike(std::uint32_t crc, std::string_view old);
+// Element content as the text it stands for: CDATA sections opened, character references
+// resolved. For codes and file names, in the index and in a span's waypoint alike.
+std::string GgzText(std::string_view content);

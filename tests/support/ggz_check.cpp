@@ -1,6 +1,7 @@
 #include "tests/support/ggz_check.h"
 
 #include "core/rated/ggz_index.h"
+#include "core/rated/ggz_span_check.h"
 #include "core/zip/zip_archive.h"
 #include "core/zip/zip_stream.h"
 #include "tests/support/ggz_writer.h"

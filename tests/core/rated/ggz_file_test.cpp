@@ -6,6 +6,7 @@
 
 #include "core/add_ratings.h"
 #include "core/rated/ggz_index.h"
+#include "core/rated/ggz_index_rewrite.h"
 #include "core/rated_file.h"
 #include "core/waypoints.h"
 #include "core/zip/zip_archive.h"

@@ -1,4 +1,6 @@
 #include "core/rated/ggz_index.h"
+#include "core/rated/ggz_index_rewrite.h"
+#include "core/rated/ggz_span_check.h"
 
 #include <algorithm>
 #include <map>
@@ -425,6 +427,39 @@ TEST(GgzSpanCheck, EntriesOfOtherFilesAreNotItsConcern)
     // The second file's bytes under the first file's entries do not hold them.
     EXPECT_NE(CheckSpans(reading.index, 0, ggz.data[1], 100), std::nullopt);
     EXPECT_EQ(CheckSpans(reading.index, 1, ggz.data[1], 100), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// Found by the fuzz target: a span whose name holds a CDATA section that never closes.
+TEST(GgzSpanCheck, ANameWithAnUnclosedSectionIsJudgedAndEnds)
+{
+    const auto check = [](const std::string& data) {
+        const std::string index = "<ggz><file><name>1.gpx</name><crc>0</crc><gch><code>GC1</code><file_pos>0</file_pos>"
+                                  "<file_len>"
+            + std::to_string(data.size()) + "</file_len></gch></file></ggz>";
+        const TGgzIndexReading reading = ReadGgzIndex(index);
+        EXPECT_EQ(reading.error, TGgzIndexError::None);
+        return CheckSpans(reading.index, 0, data, 3);
+    };
+    EXPECT_EQ(check("<wpt><name><![CDATA[GC1]]></name></wpt>"), std::nullopt);
+    EXPECT_EQ(check("<wpt><name><![CDATA[GC1</name></wpt>"), std::optional<std::size_t>(0));
+}
+
+// Found by the fuzz target: a closing tag before the name's opening one is not the name's end,
+// whatever pieces the data comes in.
+TEST(GgzSpanCheck, AClosingTagBeforeTheNameIsNotItsEnd)
+{
+    const std::string data = "<wpt><x></name></x><time>t</time><name>GC1</name></wpt>";
+    const std::string index = "<ggz><file><name>1.gpx</name><crc>0</crc><gch><code>GC1</code><file_pos>0</file_pos>"
+                              "<file_len>"
+        + std::to_string(data.size()) + "</file_len></gch></file></ggz>";
+    const TGgzIndexReading reading = ReadGgzIndex(index);
+    ASSERT_EQ(reading.error, TGgzIndexError::None);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{4}, std::size_t{17}, data.size()})
+        EXPECT_EQ(CheckSpans(reading.index, 0, data, piece), std::nullopt) << piece;
 }
 
 } // namespace
