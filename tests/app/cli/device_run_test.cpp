@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -54,6 +55,7 @@ private slots:
     void filesNamedOneByOneAreRatedInTheirOrder();
     void fileThatCannotBeWrittenLeavesTheOthersRewritten();
     void pathsWithNothingToRateWriteNothing();
+    void interruptLeavesEveryFileAsItWas();
 
 private:
     // Runs tavorine-cli with `arguments` against the scripted service; false when it does not end.
@@ -243,6 +245,27 @@ void DeviceRunTest::pathsWithNothingToRateWriteNothing()
                  + ": No such file or directory\n"),
         out.constData());
     QCOMPARE(service->RequestCount(), 0);
+}
+
+// Ctrl-C while the service keeps silent: no file is written, each says so, and the run exits 1.
+void DeviceRunTest::interruptLeavesEveryFileAsItWas()
+{
+    const TDeviceTree device = MakeDeviceTree(fs::path(scratch->filePath(QStringLiteral("GARMIN")).toStdString()));
+    std::vector<std::string> before;
+    for (const fs::path& file : device.rated)
+        before.push_back(ReadBytes(file));
+    service->answer = SayNothing;
+    service->onRequest = [this](const TRatingRequest&) { ::kill(static_cast<pid_t>(cli->processId()), SIGINT); };
+
+    QVERIFY(RunCli({Native(device.root)}));
+
+    QCOMPARE(cli->exitCode(), 1);
+    for (std::size_t i = 0; i < device.rated.size(); ++i)
+        QCOMPARE(ReadBytes(device.rated[i]), before[i]);
+    QCOMPARE(ReadBytes(device.ggz), device.ggzBefore.archive);
+    QVERIFY2(out.endsWith(SummaryOf({{device.rated[0], "cancelled"}, {device.rated[1], "cancelled"},
+                 {device.track, "nothing to rate"}, {device.ggz, "cancelled"}})),
+        out.constData());
 }
 
 QTEST_GUILESS_MAIN(DeviceRunTest)
