@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/cli/cli_session.h"
+#include "app/common/message_text.h"
 
 std::string ReportLine(const TFileReport& report)
 {
@@ -15,8 +16,9 @@ std::string ReportLine(const TFileReport& report)
     case TFileOutcome::Failed: break;
     }
     // One line per file: the message's lines follow each other as its first line and its file do.
+    const std::string said = report.why.message ? MessageText(*report.why.message) : report.why.text;
     std::string why;
-    for (const char c : report.why)
+    for (const char c : said)
         why += c == '\n' ? std::string(": ") : std::string(1, c);
     return line + "failed: " + why;
 }

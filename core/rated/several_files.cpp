@@ -4,6 +4,8 @@
 #include <chrono>
 #include <utility>
 
+#include "core/deferred_messages.h"
+#include "core/messages.h"
 #include "core/messenger.h"
 #include "core/platform/file_error.h"
 #include "core/waypoints.h"
@@ -14,26 +16,28 @@ constexpr const char* kUnableToOpen = "Unable to open GPX file";
 constexpr const char* kUnableToReadFolder = "Unable to read folder";
 
 // The messages of the files, held until every file has let go of what it holds (its copy, its
-// archive), then shown in their order; the last warning of each file is its failure's why.
+// archive), then shown in their order; the last one a file gave is its failure's why (a kind
+// says only what went wrong).
 class THeldMessages final : public TMessenger {
 public:
     void ShowMessage(const std::string& text, TMessageIcon icon) override
     {
-        messages_.emplace_back(text, icon);
+        held_.ShowMessage(text, icon);
         if (icon == TMessageIcon::Warning)
-            lastWarning_ = text;
+            last_ = TFileWhy{text, std::nullopt};
     }
-    // The last warning since the last call, for the file that just failed.
-    std::string TakeLastWarning() { return std::exchange(lastWarning_, {}); }
-    void ShowOn(TMessenger& messenger)
+    void Report(const TMessage& message) override
     {
-        for (const auto& [text, icon] : std::exchange(messages_, {}))
-            messenger.ShowMessage(text, icon);
+        held_.Report(message);
+        last_ = TFileWhy{{}, message};
     }
+    // What the file that just failed said last, and forgets it.
+    TFileWhy TakeLast() { return std::exchange(last_, {}); }
+    void ShowOn(TMessenger& messenger) { held_.ShowOn(messenger); }
 
 private:
-    std::vector<std::pair<std::string, TMessageIcon>> messages_;
-    std::string lastWarning_;
+    TDeferredMessages held_;
+    TFileWhy last_;
 };
 
 } // namespace
@@ -86,19 +90,19 @@ bool TSeveralFiles::LoadNames(TWaypoints& list, TMessenger& messenger, const TWa
             break;
         }
         // Only this file's own warning tells why it failed.
-        held.TakeLastWarning();
+        held.TakeLast();
         if (!part.file.unlistedReason.empty()) {
             held.ShowMessage(
                 FileMessage(kUnableToReadFolder, {part.file.path, part.file.unlistedReason}), TMessageIcon::Warning);
-            part.report = {part.file.path, TFileOutcome::Failed, held.TakeLastWarning()};
+            part.report = {part.file.path, TFileOutcome::Failed, held.TakeLast()};
             continue;
         }
         std::unique_ptr<TRatedFile> rated = OpenRatedFile(part.file.path, settings_, held);
         TWaypoints own;
         if (rated == nullptr || !rated->LoadNames(own, held, turn)) {
-            part.report = {part.file.path, TFileOutcome::Failed, held.TakeLastWarning()};
+            part.report = {part.file.path, TFileOutcome::Failed, held.TakeLast()};
             // A load that a turn ended said nothing: it was the user's Cancel.
-            if (part.report.why.empty()) {
+            if (part.report.why.Empty()) {
                 part.report.outcome = TFileOutcome::Cancelled;
                 stopped = true;
                 break;
@@ -161,7 +165,7 @@ bool TSeveralFiles::WriteRatings(
             part.report.outcome = TFileOutcome::NoRatings;
             continue;
         }
-        held.TakeLastWarning();
+        held.TakeLast();
         if (rated->WriteRatings(list, placement, held, heard)) {
             part.report.outcome = TFileOutcome::Rewritten;
             anyRewritten = true;
@@ -169,7 +173,7 @@ bool TSeveralFiles::WriteRatings(
             part.report.outcome = TFileOutcome::Cancelled;
         } else {
             part.report.outcome = TFileOutcome::Failed;
-            part.report.why = held.TakeLastWarning();
+            part.report.why = held.TakeLast();
         }
     }
     held.ShowOn(messenger);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/add_ratings.h"
+#include "core/messages.h"
 #include "core/rated/device_files.h"
 #include "core/rated_file.h"
 
@@ -28,11 +30,19 @@ enum class TFileOutcome {
     Cancelled,     // the run was stopped before it was written: left alone
 };
 
+// For a failed file, the message that said why: in words, or by its name for the front end
+// to put into words.
+struct TFileWhy {
+    std::string text;
+    std::optional<TMessage> message;
+
+    bool Empty() const { return text.empty() && !message; }
+};
+
 struct TFileReport {
     std::string path;
     TFileOutcome outcome = TFileOutcome::Cancelled;
-    // For a failed file, the message that said why.
-    std::string why;
+    TFileWhy why;
 };
 
 class TSeveralFiles final : public TRatedFile {

@@ -191,11 +191,11 @@ TEST_F(SeveralFilesTest, EachFileFailsOnItsOwnAndTheOthersAreWritten)
     ASSERT_EQ(reports.size(), 5u);
     for (const std::size_t failed : {0u, 1u}) {
         SCOPED_TRACE(reports[failed].path);
-        EXPECT_NE(reports[failed].why.find("\n" + reports[failed].path + ": "), std::string::npos)
-            << reports[failed].why;
+        EXPECT_NE(reports[failed].why.text.find("\n" + reports[failed].path + ": "), std::string::npos)
+            << reports[failed].why.text;
         EXPECT_NE(window.messenger.messages.end(),
             std::find(window.messenger.messages.begin(), window.messenger.messages.end(),
-                TRecordingMessenger::TMessage{reports[failed].why, TMessageIcon::Warning}));
+                TRecordingMessenger::TMessage{reports[failed].why.text, TMessageIcon::Warning}));
     }
     EXPECT_EQ(ReadBytes(locked), lockedBefore);
     EXPECT_NE(ReadBytes(device.rated[1]).find("Cache GCDEV03 (4.5)"), std::string::npos);
