@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/common/display_language.h"
 #include "core/placement.h"
 
 // tavorine-cli [--beginning | --end] PATH...
@@ -26,5 +27,7 @@ using TCliCommand = std::variant<TCliRun, TCliHelp, TCliVersion, TCliMistake>;
 TCliCommand ParseCommandLine(int argc, const char* const* argv);
 
 extern const char* const kCliUsage;
+// The help in `language`: kCliUsage itself in English.
+const char* CliUsage(TDisplayLanguage language);
 // What --version prints.
 extern const char* const kCliVersion;
