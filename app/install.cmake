@@ -13,6 +13,8 @@ foreach(size 16 48 128 256)
 endforeach()
 install(FILES ${tavorine_images}/tavorine.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The GGZ type that the menu entry names; shared-mime-info knows none.
+install(FILES ${tavorine_packaging}/mime/tavorine.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${tavorine_packaging}/metainfo/example.tavorine.Tavorine.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${tavorine_packaging}/man/tavorine.1

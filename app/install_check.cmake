@@ -21,6 +21,7 @@ list(APPEND expected
   share/icons/hicolor/256x256/apps/tavorine.png
   share/icons/hicolor/scalable/apps/tavorine.svg
   share/metainfo/example.tavorine.Tavorine.metainfo.xml
+  share/mime/packages/tavorine.xml
   share/man/man1/tavorine.1
   share/man/man1/tavorine-cli.1
   share/man/man1/tavorine-rating-service.1

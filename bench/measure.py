@@ -1,7 +1,9 @@
 """Runs one program and measures it: wall time and peak memory of the process."""
 
+import ctypes
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import threading
@@ -23,35 +25,112 @@ class CommandFailed(RuntimeError):
     pass
 
 
+# ptrace(2): the measured program is traced from its start, so that it can be stopped just
+# before it ends, while its memory is still there to be read.
+_PTRACE_TRACEME = 0
+_PTRACE_CONT = 7
+_PTRACE_SETOPTIONS = 0x4200
+_PTRACE_O_TRACEEXEC = 0x10
+_PTRACE_O_TRACEEXIT = 0x40
+_PTRACE_O_EXITKILL = 0x100000
+_PTRACE_EVENT_EXIT = 6
+_libc = ctypes.CDLL(None, use_errno=True)
+_libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p, ctypes.c_void_p]
+_libc.ptrace.restype = ctypes.c_long
+
+
+def _ptrace(request, pid, data=0):
+    if _libc.ptrace(request, pid, None, ctypes.c_void_p(data)) == -1:
+        error = ctypes.get_errno()
+        raise OSError(error, f"ptrace {request}: {os.strerror(error)}")
+
+
+def _trace_me():
+    _ptrace(_PTRACE_TRACEME, 0)
+
+
+def _high_water_kib(pid):
+    """The largest resident set of the program that runs as `pid` now (VmHWM), in KiB."""
+    try:
+        for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    except (OSError, ValueError):
+        pass
+    return None
+
+
+def _wait_traced(pid):
+    """Lets the traced `pid` run to its end; returns its wait status, its resource usage and
+    the peak resident set of the program alone. The kernel's ru_maxrss of a child also counts
+    what the child was before it became the program: a copy of this Python process (15 MiB,
+    even for `true`). VmHWM, read when the program is about to end, is the program's own."""
+    peak = None
+    started = False
+    while True:
+        _, status, usage = os.wait4(pid, 0)
+        if not os.WIFSTOPPED(status):
+            return status, usage, peak
+        signal_number = os.WSTOPSIG(status)
+        event = status >> 16
+        deliver = 0
+        if event == _PTRACE_EVENT_EXIT:
+            peak = _high_water_kib(pid)
+        elif event == 0 and signal_number == signal.SIGTRAP and not started:
+            # The stop after the first exec: from here on, further execs and the end are told
+            # as events, and a program that this script leaves behind is killed.
+            started = True
+            _ptrace(_PTRACE_SETOPTIONS, pid, _PTRACE_O_TRACEEXEC | _PTRACE_O_TRACEEXIT | _PTRACE_O_EXITKILL)
+        elif event == 0:
+            deliver = signal_number  # the program's own signals reach it as they would
+        _ptrace(_PTRACE_CONT, pid, deliver)
+
+
 def run_measured(command, cwd=None, env=None, log=None, marks=None):
-    """Runs `command` to its end; returns its wall time and peak resident memory. With `marks`,
-    a dict, each output line that starts with one of its keys gets the seconds since the start
-    at which it appeared: the program's progress, told by its own status lines."""
+    """Runs `command` to its end; returns its wall time and the peak resident memory of the
+    program alone. With `marks`, a dict, each output line that starts with one of its keys gets
+    the seconds since the start at which it appeared: the program's progress, told by its own
+    status lines."""
     out = open(log, "ab") if log else None
+    reader = None
     try:
         started = time.time()
         start = time.perf_counter()
         process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE if marks is not None else (out or subprocess.DEVNULL),
-                                   stderr=subprocess.STDOUT)
+                                   stderr=subprocess.STDOUT, preexec_fn=_trace_me)
         if marks is not None:
-            for line in process.stdout:
-                now = time.perf_counter() - start
-                if out:
-                    out.write(line)
-                for key in marks:
-                    if marks[key] is None and line.startswith(key):
-                        marks[key] = now
-            process.stdout.close()
-        _, status, usage = os.wait4(process.pid, 0)
+            # Read beside the tracing: the program stops before it ends with its output still open.
+            failures = []
+
+            def read_marks():
+                try:
+                    for line in process.stdout:
+                        now = time.perf_counter() - start
+                        if out:
+                            out.write(line)
+                        for key in marks:
+                            if marks[key] is None and line.startswith(key):
+                                marks[key] = now
+                except BaseException as failure:  # handed to the caller after the run
+                    failures.append(failure)
+                finally:
+                    process.stdout.close()
+            reader = threading.Thread(target=read_marks, daemon=True)
+            reader.start()
+        status, usage, peak = _wait_traced(process.pid)
         seconds = time.perf_counter() - start
         process.returncode = os.waitstatus_to_exitcode(status)
+        if reader:
+            reader.join()
+            if failures:
+                raise failures[0]
     finally:
         if out:
             out.close()
     if process.returncode != 0:
         raise CommandFailed(f"{command[0]} ended with {process.returncode}" + (f"; see {log}" if log else ""))
-    return Measurement(seconds, usage.ru_maxrss, usage.ru_utime, usage.ru_stime, started)
+    return Measurement(seconds, peak if peak is not None else usage.ru_maxrss, usage.ru_utime, usage.ru_stime, started)
 
 
 def durable_copy(source, target):

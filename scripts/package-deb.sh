@@ -25,6 +25,11 @@ for tool in cmake dpkg-shlibdeps dpkg-deb lintian desktop-file-validate appstrea
   command -v "$tool" >/dev/null || fail "$tool is missing: scripts/setup.sh installs it"
 done
 
+# Every time stamp in the package, and any that the compiler would write, is the changelog's,
+# so that the same sources give the same package.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$packaging/changelog" -STimestamp)
+export SOURCE_DATE_EPOCH
+
 # Built as Debian builds its packages: hardened (stack protector, checked string functions,
 # read-only relocations bound at start). Release keeps its own optimisation and no debug
 # information, so only the hardening is taken from dpkg-buildflags.
@@ -36,9 +41,13 @@ for flag in $(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS);
     *) hardening+=("$flag") ;;
   esac
 done
+# Reproducible, as Debian's reproducible builds expect: the folders of the checkout and of the
+# build appear in the programs as "." whatever they are called (dpkg-buildflags maps only the
+# folder it runs in), and the service names no ratings file in the checkout.
+hardening+=("-ffile-prefix-map=$source_dir=." "-ffile-prefix-map=$build_dir=.")
 # The rating service finds its ratings under the prefix it was configured with, so the prefix
 # is set before the build, not only at install time.
-configure=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
+configure=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTAVORINE_RATINGS_FROM_CHECKOUT=OFF
            "-DCMAKE_CXX_FLAGS=${hardening[*]}"
            "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)")
 # A folder of its own needs neither the tests nor GoogleTest; a given build keeps its tests.
@@ -55,9 +64,6 @@ project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMake
 [[ ${version%-*} == "$project_version" ]] ||
   fail "the changelog's version $version does not belong to Tavorine $project_version"
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
-# Every time stamp in the package is the changelog's, so that the same sources give the same package.
-SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$packaging/changelog" -STimestamp)
-export SOURCE_DATE_EPOCH
 
 # dpkg-shlibdeps and dpkg-gencontrol work in a Debian source tree's layout: debian/control,
 # debian/changelog and the package's root in debian/tavorine.
@@ -91,6 +97,9 @@ mkdir -m 0755 "$root/DEBIAN"
 )
 (cd "$root" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum >DEBIAN/md5sums)
 chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
+# No member is newer than the changelog, as dh_builddeb clamps them: the build's own times stay
+# out of the archive. dpkg-deb lists the members sorted by name, owned by root.
+find "$root" -newermt "@$SOURCE_DATE_EPOCH" -print0 | xargs -0r touch --no-dereference --date="@$SOURCE_DATE_EPOCH"
 
 mkdir -p "$output_dir"
 deb=$output_dir/tavorine_${version}_${arch}.deb
@@ -98,8 +107,8 @@ dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
 
 desktop-file-validate "$root/usr/share/applications/tavorine.desktop"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
-# Warnings fail the package as errors do: the tags that remain are explained in
+# Any tag fails the package, down to the pedantic ones: the tags that remain are explained in
 # docs/packaging.md and overridden in the package itself.
-lintian --fail-on error,warning --display-info "$deb"
+lintian --fail-on error,warning,info,pedantic --display-info --pedantic "$deb"
 
 echo "$deb"

@@ -17,7 +17,16 @@ done
 cmake -S scripts/screenshots -B build-screenshots -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-screenshots --target tavorine-screenshots tavorine-rating-service
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tavorine-screenshots.XXXXXX")
+# The zip's full path shows in the picture of its run, so the scratch folder has the same name
+# on every run, wherever the checkout is: the same input gives the same pictures. It is made
+# private and new each time; one of that name that is not this user's own folder is refused.
+work=/tmp/tavorine-screenshots
+if [[ -e $work || -L $work ]]; then
+  [[ -d $work && ! -L $work && -O $work ]] ||
+    { echo "screenshots: $work is there and is not a folder of this user's own: remove it" >&2; exit 1; }
+  rm -rf "$work"
+fi
+mkdir -m 0700 "$work" || { echo "screenshots: cannot make $work" >&2; exit 1; }
 service_pid=""
 cleanup() {
   if [[ -n "$service_pid" ]]; then kill "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true; fi

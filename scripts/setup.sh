@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
-  dpkg-dev lintian desktop-file-utils appstream x11-utils
+  dpkg-dev lintian desktop-file-utils appstream x11-utils libglib2.0-bin shared-mime-info
   clang libclang-rt-14-dev clang-format
   imagemagick
   gpsbabel libxml2-utils python3 python3-matplotlib zip unzip

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Paints Tavorine's pictures with ImageMagick: the icon in the sizes that the Linux desktop
 # and the window system want (the shapes are those of tavorine.svg), the 16 x 16, 256-colour
-# icon and its double, and the 378 x 128 banner of the splash and About windows, once as is
-# and once twice as fine (banner@2x.jpg) for screens scaled by 2. The results are committed;
-# run this again only after changing a drawing.
+# icon and its double, the Windows icon in five sizes, and the 378 x 128 banner of the splash
+# and About windows, once as is and once twice as fine (banner@2x.jpg) for screens scaled by 2.
+# The results are committed; run this again only after changing a drawing.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -27,9 +27,16 @@ bigstar='fill #f2b705 stroke #7a5500 stroke-width 10 stroke-linejoin round
   polygon 128.0,32.0 152.7,98.0 223.1,101.1 167.9,145.0 186.8,212.9 128.0,174.0 69.2,212.9 88.1,145.0 32.9,101.1 103.3,98.0'
 convert -size 256x256 xc:none -draw "$tile $bigstar" -filter Lanczos -resize 16x16 \
   -colors 256 -strip "PNG8:tavorine-16.png"
-convert tavorine-16.png -colors 256 tavorine.ico
 # The same small icon for a screen scaled by 2, where 16 pixels become 32.
 convert -size 256x256 xc:none -draw "$tile $bigstar" -filter Lanczos -resize 32x32 -strip "PNG32:tavorine-32.png"
+
+# The Windows icon in the sizes that Explorer, the taskbar and the installer ask for: the small
+# icon at 16 pixels in 256 colours, as before, and at 24 and 32, which stand in for it on
+# screens scaled by 1.5 and 2; the full drawing at 48 (large icons) and at 256 (extra large
+# icons and the installer). Each size is drawn, never stretched from another.
+convert -size 256x256 xc:none -draw "$tile $bigstar" -filter Lanczos -resize 24x24 -strip "PNG32:icon-24.png"
+convert \( tavorine-16.png -colors 256 \) icon-24.png tavorine-32.png tavorine-48.png tavorine-256.png tavorine.ico
+rm icon-24.png
 rm icon-large.png
 
 # The banner: dusk over wooded hills, contour lines, the product name and the marker at the

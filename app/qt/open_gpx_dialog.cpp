@@ -26,10 +26,10 @@ TOpenGpxDialog::TOpenGpxDialog(QWidget* parent, const TDialogSettingsAside&)
     setAcceptMode(QFileDialog::AcceptOpen);
     setFileMode(QFileDialog::ExistingFile);
     setDefaultSuffix(QStringLiteral("gpx"));
-    // A pocket query's zip is rated as it comes, so it is offered beside the GPX files; Qt
-    // parts the patterns of an entry with spaces where Windows takes semicolons.
-    setNameFilters({QStringLiteral("GPX Files and Pocket Queries (*.gpx *.zip)"), QStringLiteral("GPX Files (*.gpx)"),
-        QStringLiteral("All Files (*)")});
+    // A pocket query's zip and a Garmin GGZ are rated as they come, so they are offered beside
+    // the GPX files; Qt parts the patterns of an entry with spaces where Windows takes semicolons.
+    setNameFilters({QStringLiteral("GPX Files, Pocket Queries and GGZ Files (*.gpx *.zip *.ggz)"),
+        QStringLiteral("GPX Files (*.gpx)"), QStringLiteral("All Files (*)")});
 
     // Qt's own first size leaves the type and date columns cut short. The user's later
     // resizing is kept for the rest of the run: this is only where the dialog starts.

@@ -299,8 +299,9 @@ void TWin_Main::BrowseGpx()
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = window_;
-    // A pocket query's zip is rated as it comes, so it is offered beside the GPX files.
-    dialog.lpstrFilter = L"GPX Files and Pocket Queries (*.gpx;*.zip)\0*.gpx;*.zip\0"
+    // A pocket query's zip and a Garmin GGZ are rated as they come, so they are offered beside
+    // the GPX files.
+    dialog.lpstrFilter = L"GPX Files, Pocket Queries and GGZ Files (*.gpx;*.zip;*.ggz)\0*.gpx;*.zip;*.ggz\0"
                          L"GPX Files (*.gpx)\0*.gpx\0All Files (*.*)\0*.*\0";
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file.data();

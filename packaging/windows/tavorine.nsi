@@ -1,7 +1,7 @@
 ; The Windows installer of Tavorine: tavorine.exe and tavorine-cli.exe for the current user
 ; only, under %LOCALAPPDATA%\Programs\Tavorine, so that no administrator rights are asked for,
 ; with a Start menu shortcut, an entry in the user's list of installed programs, and Tavorine
-; in Explorer's "Open with" for .gpx and .zip files.
+; in Explorer's "Open with" for .gpx, .zip and .ggz files.
 ;
 ; packaging/windows/CMakeLists.txt builds it and hands in, with -D:
 ;   VERSION          the version as the program shows it (1.01)
@@ -21,8 +21,15 @@ ManifestDPIAware true
 
 !include MUI2.nsh
 !include FileFunc.nsh
+!include LogicLib.nsh
 
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavorine"
+; The user's list of installed programs, and Tavorine's entry in it.
+!define UNINSTALL_LIST "Software\Microsoft\Windows\CurrentVersion\Uninstall"
+!define UNINSTALL_KEY "${UNINSTALL_LIST}\Tavorine"
+; A fresh profile has no list of its own until a first program adds itself, so the install may
+; be what creates it. The entry notes that here (1, else 0), so that the uninstall takes away an
+; empty list it made and never one that was there before.
+!define CREATED_LIST_VALUE "Tavorine: Created Uninstall List"
 ; "Open with": the program's own entry among the user's applications, and a reference to it
 ; from each file type. The types' default programs are not touched, so a double click still
 ; opens what it opened before.
@@ -46,6 +53,9 @@ InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\tavorine.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Start Tavorine"
 
+; The kit's own Welcome text asks to close other programs so that "system files" can be
+; updated; Tavorine touches none, and says what it does instead.
+!define MUI_WELCOMEPAGE_TEXT "$(WELCOME_TEXT)"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -54,6 +64,12 @@ InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_UNPAGE_FINISH
 !insertmacro MUI_LANGUAGE "English"
+
+LangString WELCOME_TEXT ${LANG_ENGLISH} "This will install Tavorine ${VERSION}, which puts geocache \
+ratings into your GPX files, for you alone: it asks for no administrator rights and changes \
+nothing for other users of this computer.$\r$\n$\r$\nTavorine is added to the Start menu and to \
+the $\"Open with$\" list of .gpx, .zip and .ggz files; the programs that open them now stay \
+their default.$\r$\n$\r$\n$_CLICK"
 
 VIProductVersion "${NUMERIC_VERSION}"
 VIFileVersion "${NUMERIC_VERSION}"
@@ -93,6 +109,20 @@ FunctionEnd
 !macroend
 
 Section "Tavorine"
+  ; Whether this install creates the list of installed programs. An install over an earlier one
+  ; keeps the earlier one's note: by now the list is there because of it.
+  ClearErrors
+  ReadRegDWORD $R0 HKCU "${UNINSTALL_KEY}" "${CREATED_LIST_VALUE}"
+  ${If} ${Errors}
+    StrCpy $R0 0
+    ; Reading a key that is not there fails; an empty one gives an empty name.
+    ClearErrors
+    EnumRegKey $R1 HKCU "${UNINSTALL_LIST}" 0
+    ${If} ${Errors}
+      StrCpy $R0 1
+    ${EndIf}
+  ${EndIf}
+
   SetOutPath "$INSTDIR"
   File "/oname=tavorine.exe" "${PROGRAM}"
   File "/oname=tavorine-cli.exe" "${CLI}"
@@ -109,6 +139,7 @@ Section "Tavorine"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "${CREATED_LIST_VALUE}" $R0
   ; In KiB, as the list of installed programs reads it.
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
@@ -118,6 +149,7 @@ Section "Tavorine"
   WriteRegStr HKCU "${APPLICATION_KEY}\shell\open\command" "" '"$INSTDIR\tavorine.exe" "%1"'
   !insertmacro OfferForType ".gpx"
   !insertmacro OfferForType ".zip"
+  !insertmacro OfferForType ".ggz"
   !insertmacro TellExplorerTheTypesChanged
 SectionEnd
 
@@ -132,11 +164,17 @@ Section "Uninstall"
 
   !insertmacro WithdrawFromType ".gpx"
   !insertmacro WithdrawFromType ".zip"
+  !insertmacro WithdrawFromType ".ggz"
   DeleteRegKey HKCU "${APPLICATION_KEY}"
   DeleteRegKey /ifempty /ifnovalues HKCU "${CLASSES}\Applications"
   !insertmacro TellExplorerTheTypesChanged
 
   ; The entry in the list of installed programs goes last: while it is there, the uninstall
-  ; can be run again to finish what it began.
+  ; can be run again to finish what it began. The list itself goes only if this install made it
+  ; and no other program has added itself since.
+  ReadRegDWORD $0 HKCU "${UNINSTALL_KEY}" "${CREATED_LIST_VALUE}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ${If} $0 == 1
+    DeleteRegKey /ifempty /ifnovalues HKCU "${UNINSTALL_LIST}"
+  ${EndIf}
 SectionEnd

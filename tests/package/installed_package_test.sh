@@ -82,6 +82,24 @@ depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort -u)
   fail "Depends lists"$'\n'"$depends"$'\n'"but the programs link the libraries of"$'\n'"$expected"
 grep -qx libqt6widgets6 <<<"$depends" || fail "Depends lacks libqt6widgets6"
 
+# --- The override of hardening-no-fortify-functions still holds ------------------------------
+# lintian is told that the window and the CLI are fortified although they call no checked
+# function (packaging/deb/lintian-overrides says why). That holds while the flag reaches the
+# build, which the service's checked printf calls show, and while the only fortifiable calls
+# of the two stay the reads whose buffers are sized at run time; any other is looked at anew.
+hardened_functions=/usr/share/lintian/data/binaries/hardened-functions
+imports() { objdump -T "$1" | awk '$3 == "*UND*" { print $NF }' | sort -u; }
+imports "$bin/tavorine-rating-service" | grep -q '^__.*printf_chk$' ||
+  fail "tavorine-rating-service calls no checked printf: the package is not built with _FORTIFY_SOURCE"
+if [[ -f $hardened_functions ]]; then
+  for program in tavorine tavorine-cli; do
+    unchecked=$(imports "$bin/$program" | grep -vxE 'fread|pread|read' |
+      grep -xFf <(sed '/^#/d; /^$/d' "$hardened_functions") || true)
+    [[ -z $unchecked ]] ||
+      fail "$program calls fortifiable functions that the lintian override does not account for:"$'\n'"$unchecked"
+  done
+fi
+
 # --- What a desktop, a software centre and man look for -------------------------------------
 for path in usr/share/applications/tavorine.desktop \
             usr/share/metainfo/example.tavorine.Tavorine.metainfo.xml \
@@ -100,16 +118,53 @@ desktop-file-validate "$root/usr/share/applications/tavorine.desktop"
 desktop_entry=$root/usr/share/applications/tavorine.desktop
 grep -qx 'Exec=tavorine %f' "$desktop_entry" || fail "the menu entry does not start tavorine with one file"
 entry_types=$(sed -n 's/^MimeType=//p' "$desktop_entry" | tr ';' '\n' | sed '/^$/d' | sort -u)
-for type in application/gpx+xml application/zip; do
-  grep -qxF "$type" <<<"$entry_types" || fail "the menu entry does not open $type"
-done
-# A software centre shows the types the metainfo names: the entry's, without their old x- names.
+[[ $entry_types == "$(printf '%s\n' application/gpx+xml application/x-garmin-ggz application/x-gpx+xml)" ]] ||
+  fail "the menu entry opens"$'\n'"$entry_types"$'\n'"not GPX files and GGZ archives alone"
+# A software centre shows the types the metainfo names: the entry's, without the old GPX alias.
 metainfo_types=$(sed -n 's|^ *<mediatype>\(.*\)</mediatype>$|\1|p' \
   "$root/usr/share/metainfo/example.tavorine.Tavorine.metainfo.xml" | sort -u)
-[[ $metainfo_types == "$(grep -v '/x-' <<<"$entry_types")" ]] ||
+[[ $metainfo_types == "$(grep -vxF application/x-gpx+xml <<<"$entry_types")" ]] ||
   fail "the metainfo names the types"$'\n'"$metainfo_types"$'\n'"but the menu entry opens"$'\n'"$entry_types"
 appstreamcli validate --no-net "$root/usr/share/metainfo/example.tavorine.Tavorine.metainfo.xml" >/dev/null ||
   fail "appstreamcli validate rejects the metainfo file"
+
+# --- What the desktop opens with Tavorine --------------------------------------------------
+# The package's menu entry and MIME type as a desktop meets them once dpkg's triggers have run
+# update-mime-database and update-desktop-database: in a data folder of their own beside the
+# system's MIME types, with no other program's entry and no default set by anyone, as on a
+# desktop that sets none (where a declared type makes Tavorine open every file of it).
+mime_package=$root/usr/share/mime/packages/tavorine.xml
+[[ -f $mime_package ]] || fail "usr/share/mime/packages/tavorine.xml is missing"
+xmllint --noout "$mime_package" || fail "the MIME type file is not XML"
+xdg=$scratch/xdg
+mkdir -p "$xdg/data/mime/packages" "$xdg/data/applications" "$xdg/config"
+cp /usr/share/mime/packages/freedesktop.org.xml "$mime_package" "$xdg/data/mime/packages/"
+cp "$desktop_entry" "$xdg/data/applications/"
+update-mime-database "$xdg/data/mime"
+update-desktop-database "$xdg/data/applications"
+on_desktop() {
+  XDG_DATA_HOME=$HOME/.local/share XDG_DATA_DIRS=$xdg/data XDG_CONFIG_DIRS=$xdg/config \
+    XDG_CURRENT_DESKTOP='' PATH="$bin:$PATH" "$@"
+}
+for type in application/gpx+xml application/x-garmin-ggz; do
+  offered=$(on_desktop gio mime "$type") || fail "gio mime $type failed"
+  grep -qxF $'\ttavorine.desktop' <<<"$offered" || fail "the desktop does not offer Tavorine for $type:"$'\n'"$offered"
+done
+# A zip is every archive's, not Tavorine's: Tavorine is neither its default nor offered for it.
+for type in application/zip application/x-zip-compressed; do
+  offered=$(on_desktop gio mime "$type") || fail "gio mime $type failed"
+  ! grep -qF tavorine.desktop <<<"$offered" || fail "the desktop opens $type with Tavorine:"$'\n'"$offered"
+done
+# A .ggz is told from a zip by its name alone, and is still a zip to the programs of zips.
+python3 -c 'import sys, zipfile; [zipfile.ZipFile(p, "w").writestr("data/a.gpx", "<gpx/>") for p in sys.argv[1:]]' \
+  "$scratch/caches.ggz" "$scratch/caches.zip"
+content_type() { on_desktop gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'; }
+[[ $(content_type "$scratch/caches.ggz") == application/x-garmin-ggz ]] ||
+  fail "caches.ggz is of the type '$(content_type "$scratch/caches.ggz")'"
+[[ $(content_type "$scratch/caches.zip") == application/zip ]] ||
+  fail "caches.zip is of the type '$(content_type "$scratch/caches.zip")'"
+grep -qF '<sub-class-of type="application/zip"/>' "$xdg/data/mime/application/x-garmin-ggz.xml" ||
+  fail "the GGZ type is no sub-class of application/zip"
 
 # The options each program's --help lists, and those its manual page describes, are the same.
 options_in() { grep -oE -- '(^|[][ ,|(])--?[a-z][a-z-]*' | sed 's/^[^-]*//' | sort -u; }

@@ -4,9 +4,10 @@
 #   installer_test.sh setup WINE SETUP.EXE VERSION TAVORINE.EXE TAVORINE-CLI.EXE
 #     installs silently (/S) for the current user and checks the programs, the Start menu
 #     shortcut, the entry in the list of installed programs and the "Open with" entries for
-#     .gpx and .zip, runs the installed tavorine-cli.exe, then uninstalls silently and checks
-#     that nothing of the install is left, while the user's settings, the user's own file
-#     types and a file of the user's own in the folder stay.
+#     .gpx, .zip and .ggz, runs the installed tavorine-cli.exe, then uninstalls silently and
+#     checks that nothing of the install is left, while the user's settings, the user's own
+#     file types, a file of the user's own in the folder, other programs' entries in the list
+#     of installed programs and a list that was there before stay.
 #   installer_test.sh zip WINE ZIP VERSION TAVORINE.EXE TAVORINE-CLI.EXE
 #     checks that the portable zip holds the two programs as built, and that the unpacked
 #     tavorine-cli.exe runs on its own.
@@ -53,7 +54,9 @@ test_zip() {
 
 # --- the installer -------------------------------------------------------------------------
 
-uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavorine'
+uninstall_list='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+uninstall_key="$uninstall_list\\Tavorine"
+other_program_key="$uninstall_list\\InstallerTestOtherProgram"
 settings_key='HKCU\Software\Brackenfell\Tavorine'
 # Beside the window's own settings (the key's "main"), so that it disturbs none of them.
 marker_key="$settings_key\\installer_test"
@@ -117,6 +120,8 @@ install() {
 
 # A key and everything below it, as reg lists it; nothing for a key that is not there.
 key_tree() {
+  # (Wine's reg tells of a missing key on its standard output.)
+  key_exists "$1" || return 0
   "$wine" reg query "$1" /s 2>/dev/null | tr -d '\r' || true
 }
 
@@ -145,7 +150,7 @@ check_open_with() {
   expect_default "$application_key\\shell\\open\\command" "REG_SZ \"$install_dir_windows\\tavorine.exe\" \"%1\""
   expect_default "$application_key\\DefaultIcon" "REG_SZ $install_dir_windows\\tavorine.exe,0"
   local extension
-  for extension in .gpx .zip; do
+  for extension in .gpx .zip .ggz; do
     [[ $(reg_value "$application_key\\SupportedTypes" "$extension") == "REG_SZ " ]] ||
       fail "$application_key\\SupportedTypes does not name $extension"
     key_exists "$classes\\$extension\\OpenWithList\\tavorine.exe" ||
@@ -155,6 +160,29 @@ check_open_with() {
   expect_default "$classes\\.zip" "$user_zip_default"
   # (Wine's reg says so of a value that is not there.)
   expect_default "$classes\\.gpx" "REG_SZ (value not set)"
+  expect_default "$classes\\.ggz" "REG_SZ (value not set)"
+}
+
+# The list of installed programs is there and holds nothing. (Wine's reg shows an empty key as
+# nothing at all, and its `reg add` gives a key it creates an empty default value, which an
+# earlier run of this test may have left.)
+list_is_empty() {
+  key_exists "$uninstall_list" &&
+    [[ -z $(key_tree "$uninstall_list" | sed '/^$/d; /^HKEY_CURRENT_USER\\[^ ]*\\Uninstall$/d; /^    (Default)    REG_SZ    $/d') ]]
+}
+
+# The uninstall ends a moment after its entry goes, so a list that must stay is watched for a
+# while after that, in case the uninstall takes it away late.
+list_stays() {
+  local _
+  for _ in $(seq 10); do
+    "$@" || return 1
+    sleep 0.2
+  done
+}
+
+list_is_gone_with_the_install() {
+  install_is_gone && ! key_exists "$uninstall_list"
 }
 
 test_setup() {
@@ -171,11 +199,17 @@ test_setup() {
   if key_exists "$classes\\.zip"; then zip_existed=1; fi
   if key_exists "$classes\\Applications"; then applications_existed=1; fi
   key_exists "$classes\\.gpx" && fail "$classes\\.gpx is there before the test: a run before it went wrong"
+  key_exists "$classes\\.ggz" && fail "$classes\\.ggz is there before the test: a run before it went wrong"
   key_exists "$application_key" && fail "$application_key is there before the test: a run before it went wrong"
   cleanup() {
     remove_install
     "$wine" reg delete "$application_key" /f >/dev/null 2>&1 || true
     "$wine" reg delete "$classes\\.gpx" /f >/dev/null 2>&1 || true
+    "$wine" reg delete "$classes\\.ggz" /f >/dev/null 2>&1 || true
+    "$wine" reg delete "$other_program_key" /f >/dev/null 2>&1 || true
+    if [[ -z $list_before ]] && list_is_empty; then
+      "$wine" reg delete "$uninstall_list" /f >/dev/null 2>&1 || true
+    fi
     if ((!zip_existed)); then "$wine" reg delete "$classes\\.zip" /f >/dev/null 2>&1 || true; fi
     if ((!applications_existed)); then "$wine" reg delete "$classes\\Applications" /f >/dev/null 2>&1 || true; fi
     "$wine" reg delete "$marker_key" /f >/dev/null 2>&1 || true
@@ -184,6 +218,14 @@ test_setup() {
   trap cleanup EXIT
   # What an earlier run that failed half-way may have left.
   remove_install
+  # A list of installed programs that holds nothing is one that an earlier install left (as
+  # Wine's own installs keep theirs under HKLM): the first round starts without one, as a fresh
+  # profile does. One that holds other programs' entries stays as it is.
+  list_before=$(key_tree "$uninstall_list")
+  if [[ -n $list_before ]] && list_is_empty; then
+    "$wine" reg delete "$uninstall_list" /f >/dev/null
+    list_before=""
+  fi
   "$wine" reg add "$marker_key" /v kept /d yes /f >/dev/null
   seed_user_types
   local zip_before applications_before
@@ -217,24 +259,49 @@ test_setup() {
 
   cli_version_is_right "$install_dir/tavorine-cli.exe"
 
-  uninstall_and_wait_until install_is_gone
+  if [[ -z $list_before ]]; then
+    # The install made the list, and the uninstall takes it away again.
+    uninstall_and_wait_until list_is_gone_with_the_install
+  else
+    uninstall_and_wait_until install_is_gone
+    [[ $(key_tree "$uninstall_list") == "$list_before" ]] ||
+      fail "the uninstaller left $uninstall_list as"$'\n'"$(key_tree "$uninstall_list")"$'\n'"not as it was:"$'\n'"$list_before"
+  fi
   [[ $(reg_value "$marker_key" kept) == "REG_SZ yes" ]] || fail "the uninstaller touched the settings in $settings_key"
   ! key_exists "$application_key" || fail "the uninstaller left $application_key"
   ! key_exists "$classes\\.gpx" || fail "the uninstaller left $classes\\.gpx:"$'\n'"$(key_tree "$classes\\.gpx")"
+  ! key_exists "$classes\\.ggz" || fail "the uninstaller left $classes\\.ggz:"$'\n'"$(key_tree "$classes\\.ggz")"
   [[ $(key_tree "$classes\\Applications") == "$applications_before" ]] ||
     fail "the uninstaller left $classes\\Applications as"$'\n'"$(key_tree "$classes\\Applications")"
   [[ $(key_tree "$classes\\.zip") == "$zip_before" ]] ||
     fail "the uninstaller left $classes\\.zip as"$'\n'"$(key_tree "$classes\\.zip")"$'\n'"not as it was:"$'\n'"$zip_before"
 
-  # A file the user put into the folder is not the uninstaller's to delete, so the folder stays.
+  # A file the user put into the folder is not the uninstaller's to delete, so the folder stays;
+  # nor is the list of installed programs, once another program has added itself to it.
   install
   echo "my notes" >"$install_dir/notes.txt"
+  "$wine" reg add "$other_program_key" /v DisplayName /d "Other Program" /f >/dev/null
+  local other_before
+  other_before=$(key_tree "$other_program_key")
   uninstall_and_wait_until uninstaller_is_gone
+  list_stays key_exists "$other_program_key" || fail "the uninstaller removed another program's $other_program_key"
+  [[ $(key_tree "$other_program_key") == "$other_before" ]] ||
+    fail "the uninstaller changed another program's entry:"$'\n'"$(key_tree "$other_program_key")"
   [[ -d $install_dir ]] || fail "the uninstaller removed $install_dir with the user's notes.txt in it"
   local left
   left=$(ls -A "$install_dir")
   [[ $left == notes.txt ]] || fail "after uninstalling, $install_dir holds: $left"
   [[ ! -e $shortcut ]] || fail "the uninstaller left the shortcut"
+
+  # A list that was there before the install, even an empty one, is not the uninstaller's.
+  "$wine" reg delete "$other_program_key" /f >/dev/null
+  rm -rf "$install_dir"
+  if [[ -z $list_before ]]; then
+    list_is_empty || fail "the list of installed programs holds"$'\n'"$(key_tree "$uninstall_list")"
+    install
+    uninstall_and_wait_until install_is_gone
+    list_stays list_is_empty || fail "the uninstaller removed the list of installed programs that was there before it"
+  fi
 }
 
 case $mode in

@@ -350,7 +350,8 @@ void MainWindowTest::startsIdleWithResetInformation()
     QCOMPARE(dialog->defaultSuffix(), QStringLiteral("gpx"));
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
     QCOMPARE(dialog->nameFilters(),
-        (QStringList{"GPX Files and Pocket Queries (*.gpx *.zip)", "GPX Files (*.gpx)", "All Files (*)"}));
+        (QStringList{
+            "GPX Files, Pocket Queries and GGZ Files (*.gpx *.zip *.ggz)", "GPX Files (*.gpx)", "All Files (*)"}));
 }
 
 // The window's layout was drawn for a narrow font: every text must still fit its control,

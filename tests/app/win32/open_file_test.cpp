@@ -286,7 +286,7 @@ void CALLBACK AnswerFileDialog(HWND, UINT, UINT_PTR timer, DWORD)
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
 }
 
-TEST_F(OpenFileTest, TheFileDialogOffersGpxFilesAndPocketQueriesFirst)
+TEST_F(OpenFileTest, TheFileDialogOffersGpxFilesPocketQueriesAndGgzFilesFirst)
 {
     Open();
     dialogSeen = {};
@@ -298,7 +298,7 @@ TEST_F(OpenFileTest, TheFileDialogOffersGpxFilesAndPocketQueriesFirst)
     EXPECT_EQ(dialogSeen.title, L"Select GPX File");
     EXPECT_EQ(dialogSeen.types,
         (std::vector<std::wstring>{
-            L"GPX Files and Pocket Queries (*.gpx;*.zip)", L"GPX Files (*.gpx)", L"All Files (*.*)"}));
+            L"GPX Files, Pocket Queries and GGZ Files (*.gpx;*.zip;*.ggz)", L"GPX Files (*.gpx)", L"All Files (*.*)"}));
     EXPECT_EQ(dialogSeen.chosenType, 0);
     EXPECT_EQ(Text(IDC_GPXPATH), dialogChoice);
 }

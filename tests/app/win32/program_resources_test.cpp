@@ -210,6 +210,40 @@ TEST_P(ProgramResources, CarriesTheIcon)
         DestroyIcon(icon);
 }
 
+// One picture per size that Explorer, the taskbar and the installer show, each drawn for its
+// size: a missing one is stretched from another and looks blocky. The 16-pixel picture keeps
+// its 256 colours.
+TEST_P(ProgramResources, TheIconHoldsEverySizeWindowsShows)
+{
+    TResourceModule module(path());
+    ASSERT_NE(module.get(), nullptr) << "error " << GetLastError();
+    HRSRC found = FindResourceW(module.get(), L"MAINICON", kGroupIconType);
+    ASSERT_NE(found, nullptr);
+    HGLOBAL loaded = LoadResource(module.get(), found);
+    ASSERT_NE(loaded, nullptr);
+    const auto* bytes = static_cast<const BYTE*>(LockResource(loaded));
+    const DWORD size = SizeofResource(module.get(), found);
+    // The group's directory: reserved, type 1 (icon), the count, then 14 bytes per picture:
+    // width, height (0 for 256), colours, reserved, planes, bits per pixel, size, resource id.
+    ASSERT_GE(size, 6u);
+    const unsigned count = bytes[4] | (bytes[5] << 8);
+    ASSERT_EQ(size, 6 + 14 * count);
+    std::vector<int> sizes;
+    for (unsigned i = 0; i < count; ++i) {
+        const BYTE* entry = bytes + 6 + 14 * i;
+        const int width = entry[0] == 0 ? 256 : entry[0];
+        const int height = entry[1] == 0 ? 256 : entry[1];
+        EXPECT_EQ(width, height) << "picture " << i;
+        sizes.push_back(width);
+        const int bitsPerPixel = entry[6] | (entry[7] << 8);
+        if (width == 16)
+            EXPECT_EQ(bitsPerPixel, 8);
+        else
+            EXPECT_EQ(bitsPerPixel, 32) << "the " << width << "-pixel picture";
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 256}));
+}
+
 TEST_P(ProgramResources, CarriesAManifestThatWindowsAccepts)
 {
     TResourceModule module(path());
