@@ -32,6 +32,7 @@ constexpr int kPlacementNone = 2;
 class TCountingMessenger : public TMessenger {
 public:
     void ShowMessage(const std::string& text, TMessageIcon) override { last = text, ++count; }
+    void Report(const TMessage&) override { last.clear(), ++count; }
     int count = 0;
     std::string last;
 };

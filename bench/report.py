@@ -348,4 +348,15 @@ def write(results, core, repeats, markdown, png):
                   "iteration; linear growth from 10,000 to 100,000 waypoints is 10 ×.", ""]
         lines += _core_section(core)
     lines += ["", "Where the time goes and why, written by hand: [performance-notes.md](performance-notes.md)."]
+    # The runs over a delayed link are measured by bench/network_bench.py, which writes its own
+    # section; it stays as it was.
+    lines += _network_section(markdown)
     Path(markdown).write_text("\n".join(lines) + "\n")
+
+
+def _network_section(markdown):
+    begin, end = "<!-- network benchmark: bench/network_bench.py writes from here -->", "<!-- network benchmark: to here -->"
+    old = Path(markdown).read_text() if Path(markdown).exists() else ""
+    if begin not in old or end not in old:
+        return []
+    return [""] + old[old.index(begin):old.index(end) + len(end)].split("\n")

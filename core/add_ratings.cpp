@@ -6,6 +6,7 @@
 #include "core/exchange.h"
 #include "core/platform/file_layer.h"
 #include "core/http_cli.h"
+#include "core/messages.h"
 #include "core/messenger.h"
 #include "core/percentage.h"
 #include "core/rated_file.h"
@@ -44,6 +45,7 @@ public:
     }
     ~TSendingPhase()
     {
+        window_.ShowSendingProgress(TSendingProgress{});
         window_.StopTimeoutTimer();
         window_.EnableAddRatings(true);
         window_.EnableCancel(false);
@@ -129,7 +131,7 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
     const int total = waypoints_.GetCount();
     window_.SetWaypointsText(std::to_string(total));
     if (total == 0) {
-        messenger.ShowMessage("No waypoints found in GPX file", TMessageIcon::Warning);
+        messenger.Report(TMessage(TMessageId::NoWaypoints));
         return TAddRatingsOutcome::NotStarted;
     }
 
@@ -142,7 +144,8 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
         window_.EnableCancel(true);
         sending_ = true;
         TPerRequestTimeout client(http_, window_);
-        TRatingsExchange exchange(client, settings_.serviceAddress, messenger);
+        TRatingsExchange exchange(client, settings_.serviceAddress, messenger,
+            [this](const TSendingProgress& progress) { window_.ShowSendingProgress(progress); });
         waypoints_.FetchRatings(exchange, &cancel_);
     }
     // Nothing of the replies stays held while the closing messages are shown.
@@ -165,7 +168,7 @@ TAddRatingsOutcome TAddRatings::FinishRun(TRatedFile& file, int total)
 
     if (rated == 0) {
         window_.SetStatusText("Finished...");
-        messenger.ShowMessage("No ratings found for the waypoints in the GPX file", TMessageIcon::Information);
+        messenger.Report(TMessage(TMessageId::NoRatings));
         return TAddRatingsOutcome::NoRatings;
     }
 
@@ -187,7 +190,7 @@ TAddRatingsOutcome TAddRatings::FinishRun(TRatedFile& file, int total)
     // ratings are in a file that never got them.
     if (!rewritten)
         return TAddRatingsOutcome::RewriteFailed;
-    messenger.ShowMessage("GPX File updated with ratings", TMessageIcon::Information);
+    messenger.Report(TMessage(TMessageId::GpxUpdated));
     return TAddRatingsOutcome::Rewritten;
 }
 
@@ -203,5 +206,10 @@ void TAddRatings::TimeOut()
     window_.StopTimeoutTimer();
     cancel_ = 1;
     http_.Abort();
-    window_.ShowMessage("Failed to connect to site.", TMessageIcon::Warning);
+    // The time-out runs only while a request is in flight, so it always means that the service
+    // did not answer that request in time.
+    THttpFailure failure;
+    failure.kind = THttpFailureKind::NoAnswer;
+    failure.address = settings_.serviceAddress;
+    window_.Report(TMessage(TMessageId::SiteNotReached, failure));
 }

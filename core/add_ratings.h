@@ -7,6 +7,7 @@
 
 #include "core/messenger.h"
 #include "core/placement.h"
+#include "core/sending_progress.h"
 
 class THttpCli;
 class TRatedFile;
@@ -41,6 +42,10 @@ public:
     // Lets `pause` pass while the run waits for another run, the window's events running
     // meanwhile, so that it repaints and Cancel is heard. A window without events sleeps.
     virtual void WaitAWhile(std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }
+
+    // How far the sending has come, beside the status text, for a front end that has somewhere
+    // to show it (a terminal's line, a taskbar button, a launcher); the others show nothing.
+    virtual void ShowSendingProgress(const TSendingProgress&) { }
 };
 
 // How a run ended, for a front end that has to tell (the window ignores it).

@@ -2,8 +2,10 @@
 
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "core/messages.h"
 #include "core/messenger.h"
 
 // Messages held back until their sender has let go of what it holds, then shown in their order.
@@ -11,15 +13,21 @@
 // this one meanwhile.
 class TDeferredMessages final : public TMessenger {
 public:
-    void ShowMessage(const std::string& text, TMessageIcon icon) override { messages_.emplace_back(text, icon); }
+    void ShowMessage(const std::string& text, TMessageIcon icon) override { messages_.emplace_back(TText{text, icon}); }
+    void Report(const TMessage& message) override { messages_.emplace_back(message); }
 
     // Shows every held message on `messenger`, and forgets them.
     void ShowOn(TMessenger& messenger)
     {
-        for (const auto& [text, icon] : std::exchange(messages_, {}))
-            messenger.ShowMessage(text, icon);
+        for (const auto& held : std::exchange(messages_, {})) {
+            if (const auto* text = std::get_if<TText>(&held))
+                messenger.ShowMessage(text->first, text->second);
+            else
+                messenger.Report(std::get<TMessage>(held));
+        }
     }
 
 private:
-    std::vector<std::pair<std::string, TMessageIcon>> messages_;
+    using TText = std::pair<std::string, TMessageIcon>;
+    std::vector<std::variant<TText, TMessage>> messages_;
 };

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/http_cli.h"
+#include "core/messages.h"
 #include "core/messenger.h"
 #include "core/reply_line.h"
 #include "core/waypoints.h"
@@ -12,19 +13,27 @@
 namespace {
 
 constexpr const char* kPostPrefix = "waypoints=";
-constexpr const char* kFailedMessage = "Failed to get ratings data from the web site. Please try again.";
+
+int BatchesFor(int names)
+{
+    return (names + TRatingsExchange::kBatchSize - 1) / TRatingsExchange::kBatchSize;
+}
 
 } // namespace
 
-TRatingsExchange::TRatingsExchange(THttpCli& http, std::string serviceAddress, TMessenger& messenger)
-    : http_(http), serviceAddress_(std::move(serviceAddress)), messenger_(messenger)
+TRatingsExchange::TRatingsExchange(
+    THttpCli& http, std::string serviceAddress, TMessenger& messenger, TProgressSink onProgress)
+    : http_(http), serviceAddress_(std::move(serviceAddress)), messenger_(messenger), onProgress_(std::move(onProgress))
 {
 }
 
 void TRatingsExchange::FetchRatings(TWaypoints& list, std::string& postdata, const unsigned char* cancel)
 {
-    if (list.GetCount() == 0)
+    const int names = list.GetCount();
+    if (names == 0)
         return;
+    progress_ = TSendingProgress{0, BatchesFor(names), 0, 0};
+    TellProgress(list);
     postdata.clear();
     int inBatch = 0;
     for (const TWaypoint* node = list.head(); node != nullptr;) {
@@ -33,7 +42,7 @@ void TRatingsExchange::FetchRatings(TWaypoints& list, std::string& postdata, con
         postdata += ':';
         postdata += node->name;
         if (++inBatch == kBatchSize) {
-            PostBatch(list, postdata, inBatch, cancel);
+            SendBatch(list, postdata, inBatch, cancel);
             inBatch = 0;
         }
         node = node->next;
@@ -42,7 +51,25 @@ void TRatingsExchange::FetchRatings(TWaypoints& list, std::string& postdata, con
         if (*cancel != 0)
             return;
     }
-    PostBatch(list, postdata, inBatch, cancel);
+    SendBatch(list, postdata, inBatch, cancel);
+}
+
+void TRatingsExchange::SendBatch(TWaypoints& list, const std::string& postdata, int count, const unsigned char* cancel)
+{
+    if (count == 0)
+        return;
+    PostBatch(list, postdata, count, cancel);
+    ++progress_.sent;
+    TellProgress(list);
+}
+
+void TRatingsExchange::TellProgress(const TWaypoints& list)
+{
+    if (!onProgress_)
+        return;
+    // Counting the rated waypoints walks the list; nobody listening, nobody pays for it.
+    progress_.rated = list.GetRatedCount();
+    onProgress_(progress_);
 }
 
 void TRatingsExchange::PostBatch(TWaypoints& list, const std::string& postdata, int count, const unsigned char* cancel)
@@ -54,7 +81,14 @@ void TRatingsExchange::PostBatch(TWaypoints& list, const std::string& postdata, 
         // A cancelled run is reported by the workflow; a failed batch only ends itself.
         if (*cancel != 0)
             return;
-        messenger_.ShowMessage(kFailedMessage, TMessageIcon::Warning);
+        // Only the run's first failure is shown: the service that failed one batch most
+        // likely fails the next ones too, and a box for each would keep Cancel out of reach.
+        if (++progress_.failed == 1) {
+            THttpFailure failure = http_.LastFailure();
+            if (failure.address.empty())
+                failure.address = serviceAddress_;
+            messenger_.Report(TMessage(TMessageId::RatingsNotFetched, failure));
+        }
         http_.DocEnd();
         return;
     }

@@ -7,6 +7,7 @@
 
 #include "core/gpx_layout.h"
 #include "core/gpx_lines.h"
+#include "core/messages.h"
 #include "core/messenger.h"
 #include "core/platform/file_error.h"
 #include "core/platform/file_layer.h"
@@ -105,7 +106,7 @@ void ScanGpxNames(const std::string& path, TWaypoints& list, TMessenger& messeng
     TTextFileReader reader;
     std::string line;
     if (!reader.HasBuffer() || !ReserveLineBuffer(line)) {
-        messenger.ShowMessage("Failed to allocate buffer", TMessageIcon::Warning);
+        messenger.Report(TMessage(TMessageId::BufferNotAllocated));
         return;
     }
     std::string reason;
@@ -116,9 +117,8 @@ void ScanGpxNames(const std::string& path, TWaypoints& list, TMessenger& messeng
         reason = LastSystemReason();
     if (file == nullptr || !reason.empty() || !reader.ReadFrom(file.get())) {
         // The list of the previous run stays, ratings and all.
-        messenger.ShowMessage(
-            FileMessage("Unable to open GPX file", {path, reason.empty() ? reader.FailureReason() : reason}),
-            TMessageIcon::Warning);
+        messenger.Report(
+            TMessage(TMessageId::GpxNotOpened, TFileError{path, reason.empty() ? reader.FailureReason() : reason}));
         return;
     }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+struct TMessage;
+
 enum class TMessageIcon { Warning, Information };
 
 // Where the program's messages go. The window shows each one in a modal box with the caption
@@ -10,4 +12,7 @@ class TMessenger {
 public:
     virtual ~TMessenger() = default;
     virtual void ShowMessage(const std::string& text, TMessageIcon icon) = 0;
+    // A message given by its name and arguments; the front end puts it into words and shows it
+    // as ShowMessage does.
+    virtual void Report(const TMessage& message) = 0;
 };

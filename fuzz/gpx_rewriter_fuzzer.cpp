@@ -53,6 +53,8 @@ public:
 class TSilentMessenger : public TMessenger {
 public:
     void ShowMessage(const std::string& text, TMessageIcon) override { shown.push_back(text); }
+    // The GPX code names no message by id; one that came would still be counted.
+    void Report(const TMessage&) override { shown.emplace_back(); }
     std::vector<std::string> shown;
 };
 

@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config zlib1g-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core dbus
   dpkg-dev lintian desktop-file-utils appstream x11-utils libglib2.0-bin shared-mime-info
   clang libclang-rt-14-dev clang-format
   imagemagick

@@ -26,6 +26,13 @@ bool TReplyFile::Post(const std::string& url, const std::string& body)
     requestWhole_ = true;
     const bool succeeded = http_.Post(url, body);
     posting_ = false;
+    failure_ = http_.LastFailure();
+    // The transport's own cause comes first: a reply cut short by it was never whole anyway.
+    if (succeeded && !requestWhole_) {
+        failure_.kind = THttpFailureKind::ReplyNotKept;
+        if (failure_.address.empty())
+            failure_.address = url;
+    }
     return succeeded && requestWhole_;
 }
 

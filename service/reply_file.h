@@ -43,6 +43,9 @@ public:
     bool Post(const std::string& url, const std::string& body) override;
     void Abort() override;
     std::string DocName() const override;
+    // The transport's cause; a reply that the transport took but this could not keep whole is
+    // ReplyNotKept.
+    THttpFailure LastFailure() const override { return failure_; }
     void DocEnd() override;
     bool ReadReply(const TReplyPiece& take) override;
     // Ends the run (EndRun).
@@ -81,6 +84,7 @@ private:
     // Whether every reply body of the request in flight was kept whole.
     bool posting_ = false;
     bool requestWhole_ = true;
+    THttpFailure failure_;
 };
 
 // Binds the transport's document events straight to `replyFile`.

@@ -33,9 +33,10 @@ std::optional<int> AnswerWithoutRun(const TCliCommand& command, std::ostream& ou
 }
 
 TCliSession::TCliSession(const TCliRun& command, THttpTransport& transport, TTimeoutTimer& timer,
-    TAddRatingsSettings settings, std::ostream& out, std::ostream& err, TEventLoopTurn eventLoopTurn)
+    TAddRatingsSettings settings, std::ostream& out, std::ostream& err, TEventLoopTurn eventLoopTurn,
+    TOutputKind outputKind)
     : command_(command),
-      window_(out, err, timer, command.placement, std::move(eventLoopTurn)),
+      window_(out, err, timer, command.placement, std::move(eventLoopTurn), outputKind),
       job_(waypoints_, window_, transport, std::move(settings))
 {
 }

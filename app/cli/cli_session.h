@@ -31,9 +31,11 @@ std::optional<int> AnswerWithoutRun(const TCliCommand& command, std::ostream& ou
 // Ctrl-C to Cancel and the timer's time-out to TimeOut.
 class TCliSession {
 public:
-    // `eventLoopTurn` turns the platform's event loop while a run waits for another run.
+    // `eventLoopTurn` turns the platform's event loop while a run waits for another run;
+    // `outputKind` says whether `out` is a terminal, where the sending's progress is shown.
     TCliSession(const TCliRun& command, THttpTransport& transport, TTimeoutTimer& timer, TAddRatingsSettings settings,
-        std::ostream& out, std::ostream& err, TEventLoopTurn eventLoopTurn = {});
+        std::ostream& out, std::ostream& err, TEventLoopTurn eventLoopTurn = {},
+        TOutputKind outputKind = TOutputKind::Stream);
 
     // Runs the job on the command's file and gives the exit status.
     int Run();

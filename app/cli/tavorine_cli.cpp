@@ -8,6 +8,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <iostream>
 #include <variant>
@@ -39,7 +41,9 @@ int Run(const TCliRun& command)
         QTimer::singleShot(pause, &loop, &QEventLoop::quit);
         loop.exec();
     };
-    TCliSession session(command, http, timeouttimer, JobSettingsFromEnvironment(), std::cout, std::cerr, eventLoopTurn);
+    const TOutputKind outputKind = isatty(STDOUT_FILENO) != 0 ? TOutputKind::Terminal : TOutputKind::Stream;
+    TCliSession session(
+        command, http, timeouttimer, JobSettingsFromEnvironment(), std::cout, std::cerr, eventLoopTurn, outputKind);
     QObject::connect(&timeouttimer.timer, &QTimer::timeout, [&session] { session.TimeOut(); });
     const TInterruptNotifier interrupt([&session] { session.Cancel(); });
     return session.Run();

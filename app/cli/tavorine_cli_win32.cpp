@@ -4,7 +4,8 @@
 // texts go to standard output as they change, the messages to standard error, and Ctrl+C or
 // Ctrl+Break acts as the Cancel button. The Winsock client turns the thread's message loop
 // while the service answers, and delivers the time-out and the interrupt there. The arguments,
-// the output and the exit statuses are those of the Linux program (cli_session.h).
+// the output and the exit statuses are those of the Linux program (cli_session.h); a console
+// is written in UTF-16, so that it shows every path as it is (console_output.h).
 
 #include <windows.h>
 
@@ -19,6 +20,7 @@
 #include "app/cli/cli_session.h"
 #include "app/cli/command_line.h"
 #include "app/cli/console_interrupt.h"
+#include "app/cli/console_output.h"
 #include "app/win32/message_pump.h"
 #include "app/common/job_settings.h"
 #include "core/platform/win32/win32_file.h"
@@ -82,13 +84,13 @@ std::vector<std::string> Utf8Arguments()
     return arguments;
 }
 
-int Run(const TCliRun& command)
+int Run(const TCliRun& command, std::ostream& out, std::ostream& err, TOutputKind outputKind)
 {
     TWinsockHttpCli http;
     TWin32TimeoutTimer timeouttimer;
     // A wait for another run turns the message loop, where Ctrl+C comes in.
     const auto eventLoopTurn = [](std::chrono::milliseconds pause) { DispatchMessagesFor(pause); };
-    TCliSession session(command, http, timeouttimer, JobSettingsFromEnvironment(), std::cout, std::cerr, eventLoopTurn);
+    TCliSession session(command, http, timeouttimer, JobSettingsFromEnvironment(), out, err, eventLoopTurn, outputKind);
     timeouttimer.session = &session;
     const TConsoleInterrupt interrupt([&session] { session.Cancel(); });
     return session.Run();
@@ -103,7 +105,18 @@ int main()
     for (const std::string& argument : arguments)
         argv.push_back(argument.c_str());
     const TCliCommand command = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-    if (const auto answered = AnswerWithoutRun(command, std::cout, std::cerr))
+    TStandardOutput outBuffer(GetStdHandle(STD_OUTPUT_HANDLE));
+    TStandardOutput errBuffer(GetStdHandle(STD_ERROR_HANDLE));
+    std::ostream out(&outBuffer);
+    std::ostream err(&errBuffer);
+    if (const auto answered = AnswerWithoutRun(command, out, err)) {
+        out.flush();
+        err.flush();
         return *answered;
-    return Run(std::get<TCliRun>(command));
+    }
+    const int status = Run(
+        std::get<TCliRun>(command), out, err, outBuffer.IsConsole() ? TOutputKind::Terminal : TOutputKind::Stream);
+    out.flush();
+    err.flush();
+    return status;
 }

@@ -20,14 +20,20 @@ public:
 // Turns the platform's event loop for a while, so that Ctrl-C is heard during a wait.
 using TEventLoopTurn = std::function<void(std::chrono::milliseconds pause)>;
 
+// Whether the output stream is a terminal that a person watches, where a line may be written
+// over, or a pipe or a file that a script reads.
+enum class TOutputKind { Terminal, Stream };
+
 // The window operations of an Add Ratings run, in a terminal: each counter and status text
 // is printed when it changes, under the caption the window shows beside it, and each message
-// goes to the error stream as "Tavorine: <text>". The commands have no buttons here; the
-// placement is fixed by the command line.
+// goes to the error stream as "Tavorine: <text>". On a terminal one more line, written over as
+// the batches come back, shows how far the sending has come; it is gone before anything else
+// is printed, so that what stays on the screen is what a script reads. The commands have no
+// buttons here; the placement is fixed by the command line.
 class TTerminalWindow : public TAddRatingsWindow {
 public:
     TTerminalWindow(std::ostream& out, std::ostream& err, TTimeoutTimer& timeouttimer, TPlacement placement,
-        TEventLoopTurn eventLoopTurn = {});
+        TEventLoopTurn eventLoopTurn = {}, TOutputKind outputKind = TOutputKind::Stream);
 
     void SetWaypointsText(const std::string& text) override;
     void SetRatingsText(const std::string& text) override;
@@ -43,8 +49,12 @@ public:
     void WaitAWhile(std::chrono::milliseconds pause) override;
     // Each message goes to the error stream as "Tavorine: <text>".
     void ShowMessage(const std::string& text, TMessageIcon icon) override;
+    void Report(const TMessage& message) override;
+    // On a terminal, the progress line; elsewhere only kept for the closing lines.
+    void ShowSendingProgress(const TSendingProgress& progress) override;
 
-    // Prints the three counters as they stand, whatever their values: the last lines of a run.
+    // Prints the three counters as they stand, whatever their values, and how many batches
+    // failed when any did: the last lines of a run.
     void PrintCounters();
 
     // How many warnings were printed so far.
@@ -52,6 +62,8 @@ public:
 
 private:
     void Show(const char* caption, std::string& shown, const std::string& text);
+    // Blanks the progress line, if one is on the screen, and goes back to its start.
+    void ClearProgressLine();
 
     std::ostream& out_;
     std::ostream& err_;
@@ -64,4 +76,11 @@ private:
     std::string pcent_ = "0";
     std::string status_;
     int warnings_ = 0;
+    const TOutputKind outputKind_;
+    TSendingProgress progress_;
+    // How many characters of the progress line stand on the screen now.
+    std::size_t progressShown_ = 0;
 };
+
+// The progress line's words: "Sending batch 3 of 40, 500 caches rated so far".
+std::string ProgressLine(const TSendingProgress& progress);

@@ -311,3 +311,13 @@ void TWin_Main::ShowMessage(const std::string& text, TMessageIcon icon)
 {
     messenger_->ShowMessage(text, icon);
 }
+
+void TWin_Main::Report(const TMessage& message)
+{
+    messenger_->Report(message);
+}
+
+void TWin_Main::ShowSendingProgress(const TSendingProgress& progress)
+{
+    launcher_.Show(progress);
+}

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/qt/launcher_progress.h"
 #include "app/qt/message_box_messenger.h"
 #include "core/add_ratings.h"
 #include "service/ratings_job.h"
@@ -53,6 +54,9 @@ public:
 
     // Where the program's messages go: modal boxes unless a test puts a recorder here.
     void SetMessenger(TMessenger& messenger) { messenger_ = &messenger; }
+    // Where the sending's progress goes: the session bus's launcher signal, unless a test puts
+    // another bus here.
+    void SetLauncherBus(const QDBusConnection& bus) { launcher_ = TLauncherProgress(bus); }
 
 public slots:
     void browseClick();
@@ -105,6 +109,8 @@ private:
     QList<QRadioButton*> OptionButtons() const;
     void ChoosePlacement(TPlacement placement);
     void ShowMessage(const std::string& text, TMessageIcon icon) override;
+    void Report(const TMessage& message) override;
+    void ShowSendingProgress(const TSendingProgress& progress) override;
 
     std::unique_ptr<Ui::TWin_Main> ui;
     QFileDialog* Win_OpenGPX = nullptr;
@@ -117,6 +123,7 @@ private:
     std::optional<QPoint> centredAt_;
     TMessageBoxMessenger messageBoxes_;
     TMessenger* messenger_ = &messageBoxes_;
+    TLauncherProgress launcher_;
     // The file last chosen in the dialog, where the dialog opens next time.
     QString lastChosenGpx_;
     // The run, its cancel flag and its replies.

@@ -2,6 +2,13 @@
 
 #include <QMessageBox>
 
+#include "app/common/message_text.h"
+
+void TMessageBoxMessenger::Report(const TMessage& message)
+{
+    ShowInWords(*this, message);
+}
+
 void TMessageBoxMessenger::ShowMessage(const std::string& text, TMessageIcon icon)
 {
     const QMessageBox::Icon shown = icon == TMessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information;

@@ -10,6 +10,7 @@ class TMessageBoxMessenger : public TMessenger {
 public:
     explicit TMessageBoxMessenger(QWidget* owner) : owner_(owner) { }
     void ShowMessage(const std::string& text, TMessageIcon icon) override;
+    void Report(const TMessage& message) override;
 
 private:
     QWidget* owner_;

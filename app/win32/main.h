@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/win32/dialog_procedure.h"
+#include "app/win32/taskbar_progress.h"
 #include "core/add_ratings.h"
 #include "core/messenger.h"
 #include "service/ratings_job.h"
@@ -51,6 +52,8 @@ public:
 
     // Where the program's messages go: modal boxes unless a test puts a recorder here.
     void SetMessenger(TMessenger& messenger) { messenger_ = &messenger; }
+    // Where the sending's progress goes: the taskbar button unless a test puts a recorder here.
+    void SetTaskbarProgress(TTaskbarProgress& taskbarProgress) { taskbarProgress_ = &taskbarProgress; }
     // Runs once the window has closed and is gone: the program ends its message loop here.
     void SetOnClosed(std::function<void()> onClosed) { onClosed_ = std::move(onClosed); }
 
@@ -107,6 +110,8 @@ private:
     void WaitAWhile(std::chrono::milliseconds pause) override;
     void ChoosePlacement(TPlacement placement);
     void ShowMessage(const std::string& text, TMessageIcon icon) override;
+    void Report(const TMessage& message) override;
+    void ShowSendingProgress(const TSendingProgress& progress) override;
 
     HWND window_ = nullptr;
     HWND hints_ = nullptr;
@@ -116,6 +121,8 @@ private:
     std::unique_ptr<TRatingsJob> job_;
     TMessenger* messenger_ = nullptr;
     std::unique_ptr<TMessenger> messageBoxes_;
+    TShellTaskbarProgress shellTaskbarProgress_;
+    TTaskbarProgress* taskbarProgress_ = &shellTaskbarProgress_;
     TErrorReport errorReport_;
     std::function<void()> onClosed_;
     // The file last chosen in the dialog, where the dialog opens next time.

@@ -1,5 +1,6 @@
 #include "app/win32/message_boxes.h"
 
+#include "app/common/message_text.h"
 #include "core/platform/win32/win32_file.h"
 
 std::wstring WideProgramText(const std::string& text)
@@ -13,6 +14,11 @@ std::wstring WideProgramText(const std::string& text)
     if (length > 0)
         MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
     return wide;
+}
+
+void TMessageBoxMessenger::Report(const TMessage& message)
+{
+    ShowInWords(*this, message);
 }
 
 void TMessageBoxMessenger::ShowMessage(const std::string& text, TMessageIcon icon)

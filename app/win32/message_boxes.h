@@ -17,6 +17,7 @@ class TMessageBoxMessenger final : public TMessenger {
 public:
     explicit TMessageBoxMessenger(HWND owner) : owner_(owner) { }
     void ShowMessage(const std::string& text, TMessageIcon icon) override;
+    void Report(const TMessage& message) override;
 
 private:
     HWND owner_;

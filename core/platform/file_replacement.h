@@ -16,9 +16,10 @@
 // the same file, unchanged since it was opened. A file that may not be written (no write
 // permission, the read-only attribute) stays as it is.
 //
-// Each platform keeps what the file had beside its content: the owner, group, permission bits
-// and extended attributes on POSIX (posix/file_replacement.cpp); the attributes, the time of
-// creation and the access rights on Windows (win32/file_replacement.cpp).
+// The steps are written once (replacement_policy.h) over the calls of each platform, which keep
+// what the file had beside its content: the owner, group, permission bits and extended
+// attributes on POSIX (posix/file_replacement.cpp); the attributes, the time of creation and
+// the access rights on Windows (win32/file_replacement.cpp).
 class TFileReplacement {
 public:
     // `temporary_folder` is the system's temporary folder; the copy goes into this user's
@@ -55,8 +56,8 @@ public:
     // private folder) and the reason, taken where it failed.
     TFileError Error();
 
-    // The steps above on one platform: posix/file_replacement.cpp or win32/file_replacement.cpp
-    // makes one.
+    // The steps above, as replacement_policy.h takes them over one platform's calls:
+    // posix/file_replacement.cpp or win32/file_replacement.cpp makes one.
     class TImpl {
     public:
         using TResult = TFileReplacement::TResult;

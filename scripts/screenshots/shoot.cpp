@@ -21,6 +21,7 @@
 #include "app/qt/about.h"
 #include "app/qt/artwork.h"
 #include "app/common/job_settings.h"
+#include "app/common/message_text.h"
 #include "app/qt/main.h"
 #include "app/qt/program_windows.h"
 #include "app/qt/splash.h"
@@ -37,6 +38,7 @@ public:
         std::fprintf(stderr, "tavorine-screenshots: message: %s\n", text.c_str());
         warned = warned || icon == TMessageIcon::Warning;
     }
+    void Report(const TMessage& message) override { ShowInWords(*this, message); }
     bool warned = false;
 };
 

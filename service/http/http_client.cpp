@@ -12,7 +12,9 @@ bool THttpClient::Post(const std::string& url, const std::string& body)
     statusCode_ = 0;
     reasonPhrase_.clear();
     relocations_ = 0;
+    failure_ = THttpFailure{};
     url_ = ParseHttpUrl(url);
+    NoteAddress(url);
     method_ = "POST";
     body_ = body;
     docName_ = DocumentName(url_ ? HttpUrlText(*url_) : url, "");
@@ -29,7 +31,7 @@ bool THttpClient::Post(const std::string& url, const std::string& body)
 void THttpClient::Abort()
 {
     if (busy_ && !finished_)
-        Fail();
+        Fail(THttpFailureKind::Aborted);
 }
 
 std::string THttpClient::DocName() const
@@ -50,7 +52,7 @@ void THttpClient::StartRequest()
     docBegun_ = false;
     connected_ = false;
     if (!url_)
-        return Fail();
+        return Fail(THttpFailureKind::NotHttpAddress);
     Connect(url_->host, url_->port);
 }
 
@@ -67,7 +69,7 @@ bool THttpClient::Arrived(std::string_view bytes)
     std::string body;
     parser_->Feed(bytes, body);
     if (parser_->Stage() == THttpResponseParser::TStage::Failed) {
-        Fail();
+        Fail(THttpFailureKind::BrokenReply);
         return false;
     }
     if (!headWasComplete && parser_->HeadComplete()) {
@@ -132,24 +134,38 @@ void THttpClient::ReplyDone()
     const THttpResponseHead& head = parser_->Head();
     if (parser_->HeadComplete() && head.location) {
         if (++relocations_ > kMaxRelocations)
-            return Fail();
+            return Fail(THttpFailureKind::TooManyRelocations);
         const std::string location = *head.location;
         url_ = ResolveHttpUrl(*url_, location);
+        NoteAddress(location);
         method_ = "GET";
         body_.clear();
         docName_ = DocumentName(url_ ? HttpUrlText(*url_) : location, "");
         return StartRequest();
     }
+    if (statusCode_ > 401) {
+        failure_.kind = THttpFailureKind::HttpStatus;
+        failure_.status = statusCode_;
+        failure_.reasonPhrase = reasonPhrase_;
+    }
     Finish(statusCode_ > 401);
 }
 
-void THttpClient::Fail()
+void THttpClient::Fail(THttpFailureKind why)
 {
     if (finished_)
         return;
     statusCode_ = kOwnFailureStatus;
     reasonPhrase_.clear();
+    failure_.kind = why;
     Finish(true);
+}
+
+void THttpClient::NoteAddress(const std::string& text)
+{
+    // An address the client cannot take apart is named as it was written.
+    failure_.address = url_ ? HttpUrlText(*url_) : text;
+    failure_.host = url_ ? url_->host : std::string{};
 }
 
 void THttpClient::Finish(bool failed)

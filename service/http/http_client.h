@@ -35,6 +35,8 @@ public:
     bool Post(const std::string& url, const std::string& body) override;
     void Abort() override;
     std::string DocName() const override;
+    // After a request that did not fail, kind None with the address it ended at.
+    THttpFailure LastFailure() const override { return failure_; }
     bool Relocating() const override;
 
     // The request headers' values; the defaults are the program's own.
@@ -55,11 +57,11 @@ protected:
     ~THttpClient() override = default;
 
     // The transport's part. Connect starts reaching `host` (a name, or an IPv6 address without
-    // brackets) at `port` and reports Connected() once the connection stands, or Fail() when
-    // no address takes it; Send writes all of `bytes` as the connection takes them; Disconnect
+    // brackets) at `port` and reports Connected() once the connection stands, or Fail() with the reason
+    // when no address takes it; Send writes all of `bytes` as the connection takes them; Disconnect
     // drops the connection or its making, after which it reports nothing more; WaitForEnd
-    // keeps the application's events running until Finished() (ending the request with Fail()
-    // when the application quits); RequestEnded tells a waiting WaitForEnd to return.
+    // keeps the application's events running until Finished() (ending the request with
+    // Fail(Aborted) when the application quits); RequestEnded tells a waiting WaitForEnd to return.
     virtual void Connect(const std::string& host, std::uint16_t port) = 0;
     virtual void Send(std::string bytes) = 0;
     virtual void Disconnect() = 0;
@@ -69,11 +71,12 @@ protected:
     // What the transport reports. Arrived takes bytes of the reply in their order and returns
     // false when it wants no more from this connection; Closed tells that the peer closed the
     // connection, or that it broke, after the request went out (every byte that came before
-    // it has been handed to Arrived); Fail ends the request as the client's own failure.
+    // it has been handed to Arrived); Fail ends the request as the client's own failure, for
+    // the reason given.
     void Connected();
     bool Arrived(std::string_view bytes);
     void Closed();
-    void Fail();
+    void Fail(THttpFailureKind why);
 
     bool Finished() const { return finished_; }
     // Whether the connection of the current request stands and the request went out on it.
@@ -88,6 +91,8 @@ private:
     bool DeliverBody(const std::string& bytes);
     void ReplyDone();
     void Finish(bool failed);
+    // The address the request is at now, as the failure names it.
+    void NoteAddress(const std::string& text);
 
     bool busy_ = false;
     bool finished_ = false;
@@ -103,4 +108,5 @@ private:
     std::string method_;
     std::string body_;
     std::unique_ptr<THttpResponseParser> parser_;
+    THttpFailure failure_;
 };

@@ -14,6 +14,16 @@ std::string_view View(const QByteArray& bytes)
     return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+// Why the service could not be reached, from the socket's error before the request went out.
+THttpFailureKind ConnectFailure(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return THttpFailureKind::ConnectionRefused;
+    case QAbstractSocket::HostNotFoundError: return THttpFailureKind::HostNotFound;
+    default: return THttpFailureKind::ConnectionFailed;
+    }
+}
+
 } // namespace
 
 void TQtHttpCli::TSocketDeleter::operator()(QTcpSocket* socket) const
@@ -57,14 +67,15 @@ void TQtHttpCli::WaitForEnd()
 {
     QMetaObject::Connection quitting;
     if (QCoreApplication::instance() != nullptr)
-        quitting = connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { Fail(); });
+        quitting = connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            [this] { Fail(THttpFailureKind::Aborted); });
     QEventLoop loop;
     waitLoop_ = &loop;
     loop.exec();
     waitLoop_ = nullptr;
     // Only the application's quit ends every event loop of the thread without us.
     if (!Finished())
-        Fail();
+        Fail(THttpFailureKind::Aborted);
     disconnect(quitting);
 }
 
@@ -119,6 +130,6 @@ void TQtHttpCli::OnSocketError()
     // Before the request went out the service cannot be reached; later an error is the end
     // of the connection and the reply is judged by what arrived.
     if (!RequestSent())
-        return Fail();
+        return Fail(ConnectFailure(socket_->error()));
     OnDisconnected();
 }

@@ -144,10 +144,10 @@ TWinsockHttpCli::~TWinsockHttpCli() = default;
 void TWinsockHttpCli::Connect(const std::string& host, std::uint16_t port)
 {
     if (!session_->started || notifier_->window == nullptr)
-        return Fail();
+        return Fail(THttpFailureKind::ConnectionFailed);
     auto lookup = std::make_shared<TLookup>(session_);
     if (lookup->done == nullptr)
-        return Fail();
+        return Fail(THttpFailureKind::ConnectionFailed);
     lookup->host = host;
     lookup->port = std::to_string(port);
     const HWND notify = notifier_->window;
@@ -166,7 +166,7 @@ void TWinsockHttpCli::Connect(const std::string& host, std::uint16_t port)
             PostMessageW(notify, kLookupMessage, 0, 0);
         }).detach();
     } catch (const std::system_error&) {
-        return Fail();
+        return Fail(THttpFailureKind::ConnectionFailed);
     }
     lookup_ = std::move(lookup);
 }
@@ -190,7 +190,7 @@ void TWinsockHttpCli::WaitAndDispatch()
     // a handler, still wake it.
     const DWORD woke = MsgWaitForMultipleObjectsEx(count, &done, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woke == WAIT_FAILED)
-        return Fail();
+        return Fail(THttpFailureKind::ConnectionFailed);
     if (count == 1 && woke == WAIT_OBJECT_0)
         OnLookupNotice();
     DispatchMessages();
@@ -202,7 +202,7 @@ void TWinsockHttpCli::DispatchMessages()
     while (!Finished() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             quitCode_ = static_cast<int>(message.wParam);
-            return Fail();
+            return Fail(THttpFailureKind::Aborted);
         }
         if (MessageFilter && MessageFilter(message))
             continue;
@@ -223,8 +223,9 @@ void TWinsockHttpCli::OnLookedUp()
 {
     std::shared_ptr<TLookup> lookup = std::move(lookup_);
     if (lookup->addresses == nullptr)
-        return Fail();
+        return Fail(THttpFailureKind::HostNotFound);
     nextAddress_ = lookup->addresses;
+    refused_ = false;
     addresses_ = std::move(lookup);
     ConnectToNextAddress();
 }
@@ -246,13 +247,16 @@ void TWinsockHttpCli::ConnectToNextAddress()
             != 0)
             continue;
         if (connect(connection->socket, address->ai_addr, static_cast<int>(address->ai_addrlen)) != 0
-            && WSAGetLastError() != WSAEWOULDBLOCK)
+            && WSAGetLastError() != WSAEWOULDBLOCK) {
+            refused_ = refused_ || WSAGetLastError() == WSAECONNREFUSED;
             continue;
+        }
         connection_ = std::move(connection);
         return;
     }
-    // No address of the host takes the connection: the service cannot be reached.
-    Fail();
+    // No address of the host takes the connection: the service cannot be reached. One that
+    // refused it says more than the others' silence.
+    Fail(refused_ ? THttpFailureKind::ConnectionRefused : THttpFailureKind::ConnectionFailed);
 }
 
 void TWinsockHttpCli::OnSocketNotice(unsigned message, long event, int error)
@@ -265,8 +269,10 @@ void TWinsockHttpCli::OnSocketNotice(unsigned message, long event, int error)
         if (RequestSent())
             return;
         // Before the request went out, a failure means this address cannot be reached.
-        if (error != 0)
+        if (error != 0) {
+            refused_ = refused_ || error == WSAECONNREFUSED;
             return ConnectToNextAddress();
+        }
         addresses_.reset();
         nextAddress_ = nullptr;
         return Connected();

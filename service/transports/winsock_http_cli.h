@@ -62,6 +62,8 @@ private:
     std::shared_ptr<TLookup> lookup_;
     std::shared_ptr<TLookup> addresses_;
     const addrinfo* nextAddress_ = nullptr;
+    // Whether an address of the host refused the connection.
+    bool refused_ = false;
     std::unique_ptr<TConnection> connection_;
     std::vector<char> readBuffer_;
 };

@@ -357,6 +357,11 @@ TEST_F(AddRatingsTest, CancelDuringTheSecondOfThreeBatchesWritesNothing)
     EXPECT_EQ(waypoints.GetRatedCount(), 250) << "the first batch's ratings stay in the list";
     EXPECT_TRUE(window.addEnabled);
     EXPECT_FALSE(window.cancelEnabled);
+    // The window hears that the sending is over, so that no progress stays shown.
+    std::vector<int> sent;
+    for (const TSendingProgress& progress : window.progressShown)
+        sent.push_back(progress.Sending() ? progress.sent : -1);
+    EXPECT_EQ(sent, (std::vector<int>{0, 1, 2, -1}));
 }
 
 TEST_F(AddRatingsTest, TimeoutWarnsOnceAndEndsTheRunCancelled)
@@ -373,7 +378,9 @@ TEST_F(AddRatingsTest, TimeoutWarnsOnceAndEndsTheRunCancelled)
     EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::Cancelled);
 
     EXPECT_EQ(http.posts, 1);
-    EXPECT_EQ(window.messenger.messages, (TMessages{{"Failed to connect to site.", TMessageIcon::Warning}}));
+    EXPECT_EQ(window.messenger.messages,
+        (TMessages{{std::string("Failed to connect to site.\n") + kServiceAddress + ": No answer in 30 seconds",
+            TMessageIcon::Warning}}));
     EXPECT_EQ(window.status, "Cancelled...");
     EXPECT_EQ(ReadBytes(path), before);
     // Stopped before anything else, so the box can stay open past the interval.
@@ -476,7 +483,8 @@ INSTANTIATE_TEST_SUITE_P(Shares, PercentageTest,
 namespace {
 
 // The time-out counts only while a request is in flight: a failure message left open between
-// two requests stops nothing, and a run whose every request fails says so once per request.
+// two requests stops nothing, and a run whose every request fails says so once, at its first
+// failure, and goes on sending.
 TEST_F(AddRatingsTest, TimeOutCountsOnlyWhileARequestIsInFlight)
 {
     std::vector<std::string> codes;
@@ -493,11 +501,15 @@ TEST_F(AddRatingsTest, TimeOutCountsOnlyWhileARequestIsInFlight)
 
     EXPECT_EQ(timerRunningInPosts, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(window.messenger.messages,
-        (TMessages{{"Failed to get ratings data from the web site. Please try again.", TMessageIcon::Warning},
-            {"Failed to get ratings data from the web site. Please try again.", TMessageIcon::Warning},
-            {"Failed to get ratings data from the web site. Please try again.", TMessageIcon::Warning},
+        (TMessages{{std::string("Failed to get ratings data from the web site. Please try again.\n") + kServiceAddress,
+                       TMessageIcon::Warning},
             {"No ratings found for the waypoints in the GPX file", TMessageIcon::Information}}));
-    EXPECT_EQ(window.timerRunningAtMessages, (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(window.timerRunningAtMessages, (std::vector<bool>{false, false}));
+    // The last batch's counts, then the word that the sending is over.
+    ASSERT_GE(window.progressShown.size(), 2u);
+    EXPECT_EQ(window.progressShown.rbegin()[1].sent, 3);
+    EXPECT_EQ(window.progressShown.rbegin()[1].failed, 3);
+    EXPECT_FALSE(window.progressShown.back().Sending());
     EXPECT_FALSE(window.timerRunning);
 }
 

@@ -25,6 +25,8 @@ const std::string kAddress = "http://ratings.tavorine.example/api.php";
 struct TOutcome {
     bool posted = true;
     std::optional<std::string> reply;
+    // Why a failed Post failed, as the transport would name it.
+    THttpFailureKind failure = THttpFailureKind::ConnectionRefused;
 };
 
 // A client that answers from a script, keeps the run's last reply as the reply file does, and
@@ -40,12 +42,18 @@ public:
             script.pop_front();
         if (outcome.reply)
             kept_ = outcome.reply;
+        last_ = THttpFailure{};
+        if (!outcome.posted && outcome.failure != THttpFailureKind::None) {
+            last_.kind = outcome.failure;
+            last_.address = url;
+        }
         if (whilePosting)
             whilePosting();
         return outcome.posted;
     }
     void Abort() override { ++aborts; }
     std::string DocName() const override { return "api.php"; }
+    THttpFailure LastFailure() const override { return last_; }
     void DocEnd() override { ++docEnds; }
     bool ReadReply(const TReplyPiece& take) override
     {
@@ -69,6 +77,7 @@ public:
 
 private:
     std::optional<std::string> kept_;
+    THttpFailure last_;
 };
 
 // GC0001, GC0002, ...: the n-th waypoint of the file.
@@ -88,13 +97,17 @@ protected:
     }
     void Fetch()
     {
-        TRatingsExchange exchange(http, kAddress, messenger);
+        TRatingsExchange exchange(
+            http, kAddress, messenger, [this](const TSendingProgress& progress) { progressShown.push_back(progress); });
         waypoints.FetchRatings(exchange, &cancel);
     }
-    std::vector<TRecordingMessenger::TMessage> Failures(int count) const
+    // The one failure message of a run, with the address and the cause on its second line.
+    static std::vector<TRecordingMessenger::TMessage> Failure(const std::string& cause)
     {
-        return std::vector<TRecordingMessenger::TMessage>(count, {kFailed, TMessageIcon::Warning});
+        return {{kFailed + "\n" + kAddress + cause, TMessageIcon::Warning}};
     }
+
+    std::vector<TSendingProgress> progressShown;
 
     TScriptedClient http;
     TRecordingMessenger messenger;
@@ -161,7 +174,7 @@ TEST_F(ExchangeTest, AFailedBatchWarnsClosesTheReplyAndTheOthersAreStillSent)
     http.script = {{false, ":GC0700=1"}, {true, ":GC0300=4"}, {true, ":GC0001=2"}};
     Fetch();
     EXPECT_EQ(http.bodies.size(), 3u);
-    EXPECT_EQ(messenger.messages, Failures(1));
+    EXPECT_EQ(messenger.messages, Failure(": Connection refused"));
     EXPECT_EQ(http.docEnds, 1);
     EXPECT_EQ(http.reads, 2);
     EXPECT_EQ(waypoints.FindRating("GC0700"), "");
@@ -169,14 +182,51 @@ TEST_F(ExchangeTest, AFailedBatchWarnsClosesTheReplyAndTheOthersAreStillSent)
     EXPECT_EQ(waypoints.FindRating("GC0001"), "2");
 }
 
-TEST_F(ExchangeTest, EveryBatchOfAServiceThatIsDownFailsWithItsOwnMessage)
+TEST_F(ExchangeTest, AServiceThatIsDownFailsEveryBatchAndSaysSoOnce)
 {
-    AddWaypoints(2501);
-    http.script = {{false, std::nullopt}};
+    AddWaypoints(10000);
+    http.script = {{false, std::nullopt, THttpFailureKind::HostNotFound}};
     Fetch();
-    EXPECT_EQ(http.bodies.size(), 11u);
-    EXPECT_EQ(messenger.messages, Failures(11));
+    EXPECT_EQ(http.bodies.size(), 40u);
+    EXPECT_EQ(messenger.messages, Failure(": Host not found"));
     EXPECT_EQ(http.reads, 0);
+    EXPECT_EQ(http.docEnds, 40);
+    ASSERT_FALSE(progressShown.empty());
+    EXPECT_EQ(progressShown.back().failed, 40);
+    EXPECT_EQ(progressShown.back().sent, 40);
+}
+
+// Only the first failure of the run is shown, whichever batch it comes on; the later ones are
+// counted.
+TEST_F(ExchangeTest, ALaterFailureIsShownWhenTheFirstBatchesWentThrough)
+{
+    AddWaypoints(1000);
+    http.script = {{true, ":GC1000=3"}, {false, std::nullopt, THttpFailureKind::NoAnswer}, {true, std::nullopt},
+        {false, std::nullopt, THttpFailureKind::ConnectionRefused}};
+    Fetch();
+    EXPECT_EQ(http.bodies.size(), 4u);
+    EXPECT_EQ(messenger.messages, Failure(": No answer in 30 seconds"));
+    EXPECT_EQ(progressShown.back().failed, 2);
+}
+
+// A client that cannot say why still gives the address the batch went to.
+TEST_F(ExchangeTest, AFailureWithoutACauseNamesTheAddress)
+{
+    AddWaypoints(1);
+    http.script = {{false, std::nullopt, THttpFailureKind::None}};
+    Fetch();
+    EXPECT_EQ(messenger.messages, Failure(""));
+}
+
+TEST_F(ExchangeTest, ProgressIsToldBeforeTheFirstBatchAndAfterEach)
+{
+    AddWaypoints(600);
+    http.script = {{true, ":GC0600=1:GC0599=2"}, {false, std::nullopt}, {true, ":GC0001=5"}};
+    Fetch();
+    std::vector<std::vector<int>> told;
+    for (const TSendingProgress& progress : progressShown)
+        told.push_back({progress.sent, progress.batches, progress.rated, progress.failed});
+    EXPECT_EQ(told, (std::vector<std::vector<int>>{{0, 3, 0, 0}, {1, 3, 2, 0}, {2, 3, 2, 1}, {3, 3, 3, 1}}));
 }
 
 TEST_F(ExchangeTest, AReplyWithoutBodyReadsTheRunsEarlierReplyAgain)

@@ -4,9 +4,85 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
 
 namespace {
+
+// Whether every user may run the program at `path`: it and every folder on the way to it let
+// others through.
+bool EveryoneReaches(const fs::path& path)
+{
+    for (fs::path at = path; !at.empty(); at = at.parent_path()) {
+        struct stat info { };
+        if (::stat(at.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+            return false;
+        if (at == at.root_path())
+            return true;
+    }
+    return true;
+}
+
+// A copy of tavorine-cli that every user may run, for the tests that run it as another user:
+// the build may lie in a folder that only its owner may enter (a clone in a folder that
+// `mktemp -d` made). Made once, on first use, and removed with the test program.
+class TCliForEveryone {
+public:
+    TCliForEveryone()
+    {
+        const fs::path built = QStringLiteral(TAVORINE_CLI).toStdString();
+        if (EveryoneReaches(built)) {
+            program_ = QString::fromStdString(built.string());
+            return;
+        }
+        std::string pattern = (fs::temp_directory_path() / "tavorine-cli-XXXXXX").string();
+        std::error_code error;
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            folder_ = pattern;
+            const fs::path copy = folder_ / built.filename();
+            fs::permissions(folder_,
+                fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+                    | fs::perms::others_exec,
+                error);
+            if (!error && fs::copy_file(built, copy, error) && EveryoneReaches(copy)) {
+                program_ = QString::fromStdString(copy.string());
+                return;
+            }
+        }
+        // The program as built: a run as another user then fails to start, and says so.
+        program_ = QString::fromStdString(built.string());
+    }
+    ~TCliForEveryone()
+    {
+        std::error_code ignored;
+        if (!folder_.empty())
+            fs::remove_all(folder_, ignored);
+    }
+    TCliForEveryone(const TCliForEveryone&) = delete;
+    TCliForEveryone& operator=(const TCliForEveryone&) = delete;
+
+    const QString& program() const { return program_; }
+
+private:
+    fs::path folder_;
+    QString program_;
+};
+
+// The program as built, or, for a run as another user, a copy that every user may run.
+QString CliProgram(const TCliRun& run)
+{
+    if (!run.asAnotherUser)
+        return QStringLiteral(TAVORINE_CLI);
+    static const TCliForEveryone forEveryone;
+    return forEveryone.program();
+}
 
 // One child with what it has said so far. The test's code runs in the child just before exec.
 class TCliProcess : public QProcess {
@@ -15,7 +91,7 @@ public:
     {
         if (run.inChild)
             setChildProcessModifier(run.inChild);
-        setProgram(QStringLiteral(TAVORINE_CLI));
+        setProgram(CliProgram(run));
         setArguments(run.arguments);
         if (!run.workingFolder.isEmpty())
             setWorkingDirectory(run.workingFolder);

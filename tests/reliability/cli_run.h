@@ -20,6 +20,8 @@ struct TCliRun {
     QProcessEnvironment environment;
     // Runs in the child between fork and exec: limits, signals, another user.
     std::function<void()> inChild;
+    // Whether `inChild` makes the run another user's, who may not reach the build's folder.
+    bool asAnotherUser = false;
     // Runs for every line the program prints on its standard output, as it comes.
     std::function<void(QProcess& process, const QByteArray& line)> onOutputLine;
     // A run still going after this long is taken for hung, killed and reported so.

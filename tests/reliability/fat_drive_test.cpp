@@ -46,6 +46,8 @@ TToolResult Tool(const QString& program, const QStringList& arguments)
     return result;
 }
 
+constexpr int kClusterSize = 512;
+
 // A FAT32 image in `folder`, mounted at `folder`/drive for the object's lifetime.
 class TFatDrive {
 public:
@@ -56,8 +58,11 @@ public:
             std::ofstream image(image_, std::ios::binary);
         }
         fs::resize_file(image_, std::uintmax_t{48} << 20);
-        const TToolResult made = Tool(
-            QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QStringLiteral("32"), QString::fromStdString(image_)});
+        // One sector of 512 bytes to a cluster, as mkfs.vfat gives a drive this small anyway: the
+        // free space is counted in clusters of that size.
+        const TToolResult made = Tool(QStringLiteral("mkfs.vfat"),
+            {QStringLiteral("-F"), QStringLiteral("32"), QStringLiteral("-S"), QString::number(kClusterSize),
+                QStringLiteral("-s"), QStringLiteral("1"), QString::fromStdString(image_)});
         if (!made.ok) {
             problem_ = "mkfs.vfat failed (dosfstools missing?): " + made.output;
             return;
@@ -105,11 +110,13 @@ bool FuseAvailable()
 
 class FatDriveTest : public testing::Test {
 protected:
-    TCliOutcome RunOn(const fs::path& path)
+    // The temporary folder is the test's own on the ordinary disk unless `temporary` names another.
+    TCliOutcome RunOn(const fs::path& path, const fs::path& temporary = {})
     {
         TCliRun run;
         run.arguments = {QStringLiteral("--beginning"), QString::fromStdString(path.string())};
-        run.environment = CliEnvironment(service_.Url(), QString::fromStdString((scratch_.path() / "tmp").string()));
+        run.environment = CliEnvironment(
+            service_.Url(), QString::fromStdString((temporary.empty() ? scratch_.path() / "tmp" : temporary).string()));
         run.hangLimitMs = 60000;
         return RunCli(run);
     }
@@ -147,5 +154,106 @@ TEST_F(FatDriveTest, GpxFileOnAFat32DriveIsRated)
         EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"caches.gpx"});
     }
 }
+
+// Fills the drive with the file `path`, written until the drive takes no more; its size then.
+std::uintmax_t FillDrive(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return 0;
+    // Large pieces first, then clusters, so that the last cluster is taken too.
+    for (const std::size_t piece : {std::size_t{1} << 20, std::size_t{kClusterSize}}) {
+        const std::string block(piece, 'f');
+        while (::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size())) {
+        }
+    }
+    ::close(fd);
+    // What the drive really holds: a short write may have taken more than it said, or less.
+    const std::uintmax_t size = fs::file_size(path);
+    // fusefat refuses to "resize" a file to the size it has.
+    if (size % kClusterSize != 0)
+        fs::resize_file(path, size / kClusterSize * kClusterSize);
+    return fs::file_size(path);
+}
+
+// Where the run keeps its temporary folder: on the ordinary disk, so that the copy that takes
+// the file's place is written beside it, or on the drive itself.
+enum class TCopyPlace { BesideTheFile, TemporaryFolderOnTheDrive };
+
+class NearlyFullFatDriveTest : public FatDriveTest, public testing::WithParamInterface<TCopyPlace> { };
+
+// A drive too full for the new file takes part of a write, then "takes" another without storing
+// it, and flushes without a complaint. Around the new file's size, every run either puts the
+// whole new file in place, or stops with the full disk and leaves the file as it was.
+TEST_P(NearlyFullFatDriveTest, NeverCutsTheFile)
+{
+    if (!FuseAvailable())
+        GTEST_SKIP() << "FUSE is not available here (/dev/fuse cannot be opened), so no FAT32 drive can be mounted";
+    fs::create_directories(scratch_.path() / "tmp");
+    const std::string original = PocketQuery(200, 2000);
+    const fs::path reference = scratch_.path() / "reference.gpx";
+    WriteBytes(reference.string(), original);
+    ASSERT_EQ(RunOn(reference).exitCode, 0);
+    const std::string rated = ReadBytes(reference.string());
+    const std::uintmax_t rated_clusters = (rated.size() + kClusterSize - 1) / kClusterSize;
+
+    const TFatDrive drive(scratch_.path());
+    ASSERT_TRUE(drive.mounted()) << drive.problem();
+    const fs::path folder = drive.path() / "Garmin" / "GPX";
+    fs::create_directories(folder);
+    const fs::path gpx = folder / "caches.gpx";
+    fs::path temporary;
+    if (GetParam() == TCopyPlace::TemporaryFolderOnTheDrive) {
+        temporary = drive.path() / "tmp";
+        fs::create_directories(temporary);
+        // A first run makes the private folder there, which then takes no room of the sweep.
+        WriteBytes(gpx.string(), original);
+        ASSERT_EQ(RunOn(gpx, temporary).exitCode, 0);
+        fs::remove(gpx);
+    }
+    WriteBytes(gpx.string(), original);
+    const fs::path filler = drive.path() / "filler.bin";
+    const std::uintmax_t full = FillDrive(filler);
+    ASSERT_GT(full, rated_clusters * kClusterSize);
+
+    int updated = 0;
+    int stopped = 0;
+    // From a few clusters short of the new file to some more than it and the replies need, the
+    // filler only ever shrinking, since a FAT drive grows no file without writing it.
+    for (std::uintmax_t free = rated_clusters - 3; free <= rated_clusters + 8; ++free) {
+        SCOPED_TRACE(
+            "free clusters: " + std::to_string(free) + ", the new file takes " + std::to_string(rated_clusters));
+        // The drive as it was filled: the file as it was, and room for `free` clusters more.
+        if (ReadBytes(gpx.string()) != original) {
+            fs::remove(gpx);
+            WriteBytes(gpx.string(), original);
+        }
+        fs::resize_file(filler, full - free * kClusterSize);
+        const TCliOutcome outcome = RunOn(gpx, temporary);
+        const std::string now = ReadBytes(gpx.string());
+        if (outcome.exitCode == 0) {
+            ++updated;
+            EXPECT_EQ(Messages(outcome), std::vector<std::string>{"GPX File updated with ratings"});
+            EXPECT_TRUE(SameBytes(now, rated));
+        } else {
+            ++stopped;
+            const std::vector<std::string> messages = Messages(outcome);
+            ASSERT_FALSE(messages.empty()) << outcome.err.toStdString();
+            EXPECT_EQ(messages.front(), "Failed to write temporary file") << outcome.err.toStdString();
+            EXPECT_NE(outcome.err.indexOf("No space left on device"), -1) << outcome.err.toStdString();
+            EXPECT_TRUE(SameBytes(now, original));
+        }
+        EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"caches.gpx"});
+    }
+    EXPECT_GT(stopped, 0) << "no run found the drive too full";
+    EXPECT_GT(updated, 0) << "no run found room enough";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, NearlyFullFatDriveTest,
+    testing::Values(TCopyPlace::BesideTheFile, TCopyPlace::TemporaryFolderOnTheDrive),
+    [](const testing::TestParamInfo<TCopyPlace>& info) {
+        return info.param == TCopyPlace::BesideTheFile ? std::string("BesideTheFile")
+                                                       : std::string("TemporaryFolderOnTheDrive");
+    });
 
 } // namespace

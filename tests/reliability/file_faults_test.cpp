@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -239,6 +240,7 @@ TEST_F(FileFaultsTest, FolderWithoutWritePermission)
         for (const auto& entry : fs::recursive_directory_iterator(scratch_.path()))
             ASSERT_EQ(::lchown(entry.path().c_str(), uid, gid), 0);
         ASSERT_EQ(::chown(scratch_.path().c_str(), uid, gid), 0);
+        run.asAnotherUser = true;
         run.inChild = [uid, gid] {
             if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
                 ::_exit(125);
@@ -534,6 +536,7 @@ TEST_P(NeighbourPlantTest, OwnersRewriteAcrossFileSystemsGoesOn)
 
     TCliRun run = Run(gpx_path());
     run.environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(elsewhere.path.string()));
+    run.asAnotherUser = true;
     run.inChild = [uid, gid] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
             ::_exit(125);
@@ -559,6 +562,48 @@ TEST_P(NeighbourPlantTest, OwnersRewriteAcrossFileSystemsGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Planted, NeighbourPlantTest, testing::ValuesIn(kPlants),
     [](const testing::TestParamInfo<TPlant>& info) { return std::string(info.param.title); });
+
+// The private folder was once left open to everyone, and a neighbour put a file of theirs, open
+// to all, under the copy's name and kept it open. The run narrows the folder again and writes
+// its copy into a new file of the user's own: the neighbour's file never becomes the GPX file,
+// and what they write into it afterwards never reaches it.
+TEST_F(FileFaultsTest, FilePlantedInTheOpenedPrivateFolderNeverBecomesTheGpxFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as two users";
+    constexpr uid_t kNeighbour = 12345;
+    const std::string expected = Rewritten(original_);
+    struct stat before { };
+    ASSERT_EQ(::stat(gpx_path().c_str(), &before), 0);
+    const fs::path private_folder = temporary_folder() / ("tavorine-" + UserTag());
+    fs::create_directory(private_folder);
+    fs::permissions(private_folder, fs::perms::all);
+    const std::string planted = (private_folder / "tav1.TMP").string();
+    const int held = ::open(planted.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::fchmod(held, 0666), 0);
+    ASSERT_EQ(::fchown(held, kNeighbour, kNeighbour), 0);
+    struct stat plant { };
+    ASSERT_EQ(::fstat(held, &plant), 0);
+
+    const TCliOutcome outcome = RunOn(gpx_path());
+    constexpr std::string_view kNeighboursWords = "the neighbour's words";
+    const bool wrote = ::pwrite(held, kNeighboursWords.data(), kNeighboursWords.size(), 0)
+        == static_cast<ssize_t>(kNeighboursWords.size());
+    ::close(held);
+    ASSERT_TRUE(wrote);
+
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    EXPECT_EQ(Messages(outcome), TMessages{kUpdated});
+    struct stat after { };
+    ASSERT_EQ(::stat(gpx_path().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, plant.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_TRUE(SameBytes(ReadBytes(gpx_path()), expected));
+    EXPECT_EQ(ModeOf(private_folder.string()), 0700u);
+    EXPECT_TRUE(FolderEntries(private_folder).empty());
+}
 
 // Another process of this user holds a lock on the private folder, for whatever reason of its
 // own. Runs need no such lock: they go on as if it were not there.

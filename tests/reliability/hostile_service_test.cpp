@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/message_text.h"
 #include "core/add_ratings.h"
 #include "core/messenger.h"
 #include "core/waypoints.h"
@@ -84,7 +85,13 @@ public:
     void StartTimeoutTimer() override { timeouttimer.start(); }
     void StopTimeoutTimer() override { timeouttimer.stop(); }
     std::optional<TPlacement> ChosenPlacement() const override { return TPlacement::end; }
-    void ShowMessage(const std::string& text, TMessageIcon) override { messages.push_back(text); }
+    // The first lines only: what each run says is checked here, why it says so where the
+    // causes are.
+    void ShowMessage(const std::string& text, TMessageIcon) override
+    {
+        messages.push_back(text.substr(0, text.find('\n')));
+    }
+    void Report(const TMessage& message) override { ShowInWords(*this, message); }
 
     QTimer timeouttimer;
     TMessages messages;
@@ -153,11 +160,10 @@ std::string BinaryGarbage(std::size_t size)
 
 const THostileCase kCases[] = {
     {"GarbageLines", Send("<html><body>Service unavailable</body></html>\r\n\r\n"), TAddRatingsOutcome::NoRatings,
-        {kFailed, kFailed, kNoRatings}},
+        {kFailed, kNoRatings}},
     // A connection that closes before a whole status line is a reply without a body.
     {"ShortGarbageWithoutLineEnd", Send(BinaryGarbage(2000)), TAddRatingsOutcome::NoRatings, {kNoRatings}},
-    {"LongGarbageWithoutLineEnd", Send(BinaryGarbage(200000)), TAddRatingsOutcome::NoRatings,
-        {kFailed, kFailed, kNoRatings}},
+    {"LongGarbageWithoutLineEnd", Send(BinaryGarbage(200000)), TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"StatusLineCutShort", Send("HTTP/1.0 20"), TAddRatingsOutcome::NoRatings, {kNoRatings}},
     {"HeaderCutShortAndHeld",
         [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest&, TScriptedRatingService&) {
@@ -170,24 +176,24 @@ const THostileCase kCases[] = {
         [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest&, TScriptedRatingService&) {
             SendStream(connection, "HTTP/1.0 200 OK\r\n", kHundredMegabytes, "X-Filler: more and more\r\n");
         },
-        TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"HeaderLineOfOneMegabyte",
         [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
             SendAndClose(connection,
                 "HTTP/1.0 200 OK\r\nX-Big: " + std::string(1024 * 1024, 'a') + "\r\n\r\n" + RatingsBody(post));
         },
-        TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"NegativeContentLength",
         [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
             SendAndClose(connection, "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n" + RatingsBody(post));
         },
-        TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"ContentLengthBeyondAnyNumber",
         [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
             SendAndClose(
                 connection, "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n" + RatingsBody(post));
         },
-        TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     // A terabyte is announced and a line arrives: the body ends with the connection, and the
     // client never sets memory aside for what was announced.
     {"HugeContentLength",
@@ -202,7 +208,7 @@ const THostileCase kCases[] = {
                 "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + Hex(body.size()) + "\r\n" + body
                     + "\r\nzz\r\n");
         },
-        TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     // Only the first line is read, and storing more would only fill the disk: a reply past the
     // bound keeps its first line when that came whole, stores nothing after it, and rates.
     {"FirstLineThenSeventeenMegabytes",
@@ -224,7 +230,7 @@ const THostileCase kCases[] = {
             SendStream(connection, "HTTP/1.0 200 OK\r\n\r\n" + TScriptedRatingService::RatingsLine(post, "3.5") + ":",
                 kHundredMegabytes, "noequalssign:");
         },
-        TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     // A body without end (a gibibyte here) stops at the bound instead of filling the disk; its
     // first line came whole, and rates.
     {"BodyWithoutEnd",
@@ -236,20 +242,20 @@ const THostileCase kCases[] = {
         [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest&, TScriptedRatingService&) {
             SendStream(connection, "HTTP/1.0 200 OK\r\n\r\n", kGibibyte, "and on and on ");
         },
-        TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"OneBytePerSecond",
         [](const TRatingRequest&, TServiceConnection& connection, const TRatingRequest& post, TScriptedRatingService&) {
             SendSlowly(connection, HttpReply("200 OK", RatingsBody(post)), 1000);
         },
         TAddRatingsOutcome::Cancelled, {kTimedOut}, kShortTimeoutMs},
     {"EndlessRelocation", Send("HTTP/1.0 302 Found\r\nLocation: /api.php?again\r\nContent-Length: 0\r\n\r\n"),
-        TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+        TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     {"RelocationUpTwoFolders", RelocateTo("../../x"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationWithBackslashes", RelocateTo("..\\x"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationToEncodedDots", RelocateTo("/..%2F..%2Fx"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationToAbsolutePath", RelocateTo("/etc/passwd"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationToAFolder", RelocateTo("/some/folder/"), TAddRatingsOutcome::Rewritten, {kUpdated}},
-    {"RelocationToAFile", RelocateTo("file:///tmp/x"), TAddRatingsOutcome::NoRatings, {kFailed, kFailed, kNoRatings}},
+    {"RelocationToAFile", RelocateTo("file:///tmp/x"), TAddRatingsOutcome::NoRatings, {kFailed, kNoRatings}},
     // Plain names that are the user's own files in the current folder.
     {"RelocationOntoTheGpxFile", RelocateTo("/caches.gpx"), TAddRatingsOutcome::Rewritten, {kUpdated}},
     {"RelocationOntoADotFile", RelocateTo("/.bashrc"), TAddRatingsOutcome::Rewritten, {kUpdated}},
@@ -387,7 +393,7 @@ TEST(HostileServiceRelocationTest, EachBatchFollowsTenRelocationsThenFails)
 
     // Two batches, each its POST and ten relocations followed.
     EXPECT_EQ(service.RequestCount(), 2 * (1 + TQtHttpCli::kMaxRelocations));
-    EXPECT_EQ(window.messages, (TMessages{kFailed, kFailed, kNoRatings}));
+    EXPECT_EQ(window.messages, (TMessages{kFailed, kNoRatings}));
 }
 
 // Bytes of every file under `folder`, and how many files there are.
@@ -547,7 +553,7 @@ TEST_F(HostileServiceTest, NoPlaceForTheReplyFailsEveryBatch)
     const TAddRatingsOutcome outcome = run.AddRatings(gpx_path());
 
     EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(TAddRatingsOutcome::NoRatings));
-    EXPECT_EQ(window.messages, (TMessages{kFailed, kFailed, kNoRatings}));
+    EXPECT_EQ(window.messages, (TMessages{kFailed, kNoRatings}));
     EXPECT_EQ(service.RequestCount(), 2);
     EXPECT_EQ(ReadBytes(gpx_path()), original_);
     fs::remove(not_a_folder);

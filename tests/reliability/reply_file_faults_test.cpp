@@ -98,6 +98,7 @@ protected:
                 if (::lchown(entry.path().c_str(), uid, gid) != 0)
                     return false;
             }
+            run.asAnotherUser = true;
             run.inChild = [uid, gid] {
                 if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
                     ::_exit(125);

@@ -82,6 +82,8 @@ protected:
     {
         TRatingsExchange exchange(client, address, messenger);
         waypoints.FetchRatings(exchange, &cancel);
+        failedBatches = exchange.Progress().failed;
+        fetchedFrom = address;
     }
     // A reply as this run keeps it.
     std::string Kept(const std::string& name) const { return ReadBytes(fs::path(replyFile.RunFolder()) / name); }
@@ -92,10 +94,20 @@ protected:
             bodies.push_back(request.body);
         return bodies;
     }
-    std::vector<TRecordingMessenger::TMessage> Failures(int count) const
+    // `count` batches failed, and the run said so once: the failure message, then the address
+    // the batch went to and, where the client could name it, the cause.
+    void ExpectFailures(int count) const
     {
-        return std::vector<TRecordingMessenger::TMessage>(count, {kFailed, TMessageIcon::Warning});
+        EXPECT_EQ(failedBatches, count);
+        ASSERT_EQ(messenger.messages.size(), 1u);
+        const auto& [text, icon] = messenger.messages.front();
+        EXPECT_EQ(text.substr(0, text.find('\n')), kFailed);
+        EXPECT_EQ(text.substr(text.find('\n') + 1, fetchedFrom.size()), fetchedFrom);
+        EXPECT_EQ(icon, TMessageIcon::Warning);
     }
+
+    int failedBatches = 0;
+    std::string fetchedFrom;
 
     TScratchFolder folder{kAsCurrentFolder};
     TScratchFolder temporary;
@@ -156,7 +168,7 @@ TEST_F(ExchangeTest, AFailedBatchWarnsOnceAndTheOthersAreStillSent)
     server.Add(TScript{Ok(":GC0001=2"), 4096});
     Fetch();
     EXPECT_EQ(server.Requests().size(), 3u);
-    EXPECT_EQ(messenger.messages, Failures(1));
+    ExpectFailures(1);
     EXPECT_EQ(waypoints.FindRating("GC0700"), "");
     EXPECT_EQ(waypoints.FindRating("GC0300"), "4");
     EXPECT_EQ(waypoints.FindRating("GC0001"), "2");
@@ -239,13 +251,13 @@ TEST_F(ExchangeTest, AfterANewLocationTheReplyIsReadUnderItsName)
     EXPECT_EQ(Kept("ratings.txt"), ":GC0001=4");
 }
 
-TEST_F(ExchangeTest, ALoopOfNewLocationsFailsEachBatchWithOneMessageEach)
+TEST_F(ExchangeTest, ALoopOfNewLocationsFailsEachBatchAndSaysSoOnce)
 {
     AddWaypoints(300);
     server.Add(TScript{"HTTP/1.0 302 Found\r\nLocation: /api.php\r\n\r\n", 4096});
     Fetch();
     EXPECT_EQ(server.Requests().size(), 22u);
-    EXPECT_EQ(messenger.messages, Failures(2));
+    ExpectFailures(2);
 }
 
 TEST_F(ExchangeTest, CancelDuringTheFirstBatchEndsTheSendingSilently)
@@ -273,15 +285,15 @@ TEST_F(ExchangeTest, ACancelThatComesWhileAReplyArrivesLeavesItUnread)
     EXPECT_EQ(waypoints.GetRatedCount(), 0);
 }
 
-// A service that is down fails every batch: each says so once, and every batch is still tried.
-TEST_F(ExchangeTest, AnUnreachableServiceShowsOneMessagePerBatch)
+// A service that is down fails every batch: the run says so once, and every batch is still tried.
+TEST_F(ExchangeTest, AnUnreachableServiceShowsOneMessageForTheRun)
 {
     AddWaypoints(2501);
     int posts = 0;
     TCountingClient counting(replyFile, posts);
     Fetch(counting, "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/api.php");
     EXPECT_EQ(posts, 11);
-    EXPECT_EQ(messenger.messages, Failures(11));
+    ExpectFailures(11);
     EXPECT_EQ(waypoints.GetRatedCount(), 0);
 }
 
@@ -297,7 +309,7 @@ TEST_F(ExchangeTest, AReplyThatCannotBeKeptFailsItsBatchAndTheSendingGoesOn)
     server.Add(Ok(":GC0001=4:GC0300=4"));
     Fetch(nowhere, serviceUrl);
     EXPECT_EQ(server.Requests().size(), 2u);
-    EXPECT_EQ(messenger.messages, Failures(2));
+    ExpectFailures(2);
     EXPECT_EQ(waypoints.GetRatedCount(), 0);
     EXPECT_EQ(nowhere.RunFolder(), "");
 }
@@ -323,7 +335,7 @@ TEST_F(ExchangeTest, AReplyPastTheBoundKeepsAWholeFirstLineOnly)
     server.Add(TScript{Ok(":GC0001=2:" + trailer), 1 << 20});
     Fetch();
     EXPECT_EQ(server.Requests().size(), 2u);
-    EXPECT_EQ(messenger.messages, Failures(1));
+    ExpectFailures(1);
     EXPECT_EQ(waypoints.FindRating("GC0300"), "4");
     EXPECT_EQ(waypoints.FindRating("GC0299"), "3");
     EXPECT_EQ(waypoints.FindRating("GC0001"), "");

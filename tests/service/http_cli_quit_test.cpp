@@ -21,6 +21,7 @@ TEST(QtHttpCliQuit, FailsAsStatus404WhenTheApplicationQuitsWhileWaiting)
     server.onRequest = [](const TRatingRequest&) { QCoreApplication::quit(); };
     EXPECT_FALSE(http.Post(server.Url(), "waypoints=:A"));
     EXPECT_EQ(http.StatusCode(), 404);
+    EXPECT_EQ(http.LastFailure().kind, THttpFailureKind::Aborted);
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_FALSE(http.Busy());
 }

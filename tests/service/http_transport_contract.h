@@ -298,6 +298,7 @@ TYPED_TEST_P(HttpTransportContract, AbortFromATimerEndsARequestWhoseBodyBegan)
     ASSERT_TRUE(watch.Started());
     EXPECT_FALSE(this->Post());
     EXPECT_EQ(this->http.StatusCode(), 404);
+    EXPECT_EQ(this->http.LastFailure().kind, THttpFailureKind::Aborted);
     EXPECT_EQ(this->events, (TEvents{"begin api.php", "end"}));
     EXPECT_EQ(this->Reply(), ":A=1");
     EXPECT_FALSE(this->http.Busy());
@@ -314,6 +315,8 @@ TYPED_TEST_P(HttpTransportContract, AbortFromATimerEndsTheWaitForAServiceThatNev
     ASSERT_TRUE(timeout.Started());
     EXPECT_FALSE(this->Post());
     EXPECT_EQ(this->http.StatusCode(), 404);
+    EXPECT_EQ(this->http.LastFailure().kind, THttpFailureKind::Aborted);
+    EXPECT_EQ(this->http.LastFailure().address, this->server.Url());
     EXPECT_EQ(this->server.Requests().size(), 1u);
     EXPECT_EQ(this->events, TEvents{});
     EXPECT_GE(timeout.ticks, 1);
@@ -367,6 +370,64 @@ TYPED_TEST_P(HttpTransportContract, FailsAsStatus404WhenTheServiceCannotBeReache
     EXPECT_FALSE(this->http.Post("not an address", "waypoints=:A"));
     EXPECT_EQ(this->http.StatusCode(), 404);
     EXPECT_EQ(this->events, TEvents{});
+}
+
+// Each failure names its cause and the address the failed request went to, so that the warning
+// can say why; a request that did not fail names none.
+TYPED_TEST_P(HttpTransportContract, NamesTheCauseOfEachFailure)
+{
+    struct TCauseCase {
+        const char* name;
+        // The reply of the scripted service, or nothing for an address it does not serve.
+        const char* reply;
+        // The address posted to; empty for the service's own.
+        std::string url;
+        THttpFailureKind kind;
+        // The address the failure names; empty for the service's own.
+        std::string address;
+    };
+    const std::string refused = "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/api.php";
+    const TCauseCase cases[] = {
+        {"Refused", nullptr, refused, THttpFailureKind::ConnectionRefused, refused},
+        {"NoSuchHost", nullptr, "http://no-such-host.invalid/api.php", THttpFailureKind::HostNotFound,
+            "http://no-such-host.invalid/api.php"},
+        {"Garbled", nullptr, "not an address", THttpFailureKind::NotHttpAddress, "not an address"},
+        {"OtherScheme", nullptr, "ftp://127.0.0.1/api.php", THttpFailureKind::NotHttpAddress,
+            "ftp://127.0.0.1/api.php"},
+        {"Status", "HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n", "", THttpFailureKind::HttpStatus,
+            ""},
+        {"Garbage", "garbage\r\n\r\n", "", THttpFailureKind::BrokenReply, ""},
+        {"EndlessRelocations", "HTTP/1.0 302 Found\r\nLocation: /api.php\r\nContent-Length: 0\r\n\r\n", "",
+            THttpFailureKind::TooManyRelocations, ""},
+        {"RelocationElsewhere", "HTTP/1.0 302 Found\r\nLocation: ftp://127.0.0.1/x\r\nContent-Length: 0\r\n\r\n", "",
+            THttpFailureKind::NotHttpAddress, "ftp://127.0.0.1/x"},
+        {"Rated", "HTTP/1.0 200 OK\r\n\r\n:A=1", "", THttpFailureKind::None, ""},
+    };
+    for (const TCauseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScriptedRatingService server;
+        if (c.reply != nullptr)
+            server.Add(TScript{c.reply, 4096});
+        const std::string url = c.url.empty() ? server.Url() : c.url;
+        EXPECT_EQ(this->http.Post(url, "waypoints=:A"), c.kind == THttpFailureKind::None);
+        const THttpFailure failure = this->http.LastFailure();
+        EXPECT_EQ(failure.kind, c.kind);
+        EXPECT_EQ(failure.address, c.address.empty() ? server.Url() : c.address);
+        EXPECT_EQ(failure.status, c.kind == THttpFailureKind::HttpStatus ? 500 : 0);
+        EXPECT_EQ(failure.reasonPhrase, c.kind == THttpFailureKind::HttpStatus ? "Internal Server Error" : "");
+    }
+}
+
+TYPED_TEST_P(HttpTransportContract, NamesTheAddressARelocatedRequestEndedAt)
+{
+    TScriptedRatingService other;
+    other.Add("HTTP/1.0 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    this->server.Add("HTTP/1.0 301 Moved\r\nLocation: " + other.Url("/v2/api.php") + "\r\n\r\n");
+    EXPECT_FALSE(this->Post());
+    EXPECT_EQ(this->http.LastFailure().kind, THttpFailureKind::HttpStatus);
+    EXPECT_EQ(this->http.LastFailure().address, other.Url("/v2/api.php"));
+    EXPECT_EQ(this->http.LastFailure().host, "127.0.0.1");
+    EXPECT_EQ(this->http.LastFailure().reasonPhrase, "Service Unavailable");
 }
 
 TYPED_TEST_P(HttpTransportContract, ReachesTheServiceByItsName)
@@ -455,6 +516,7 @@ REGISTER_TYPED_TEST_SUITE_P(HttpTransportContract, SendsTheRequestExactlyAndNoth
     NamesTheReplyAfterAHostileLocationWithAPlainFileName, AbortFromATimerEndsARequestWhoseBodyBegan,
     AbortFromATimerEndsTheWaitForAServiceThatNeverAnswers, AHeaderCutShortByTheCloseWaitsForAbort,
     RunsTheThreadsEventsWhileItWaits, APostWhileBusyFailsAtOnce, FailsAsStatus404WhenTheServiceCannotBeReached,
-    ReachesTheServiceByItsName, FailsAsStatus404OnAReplyItCannotRead, DropsTheConnectionWhenOnDocBeginFails,
+    NamesTheCauseOfEachFailure, NamesTheAddressARelocatedRequestEndedAt, ReachesTheServiceByItsName,
+    FailsAsStatus404OnAReplyItCannotRead, DropsTheConnectionWhenOnDocBeginFails,
     DropsTheConnectionWhenTheReceiveStreamRefusesBytes, DropsTheConnectionWhenTheBodyCannotBeKept,
     WithoutAReceiveStreamTheBodyIsDropped, DocEndRunsTheDocumentEndHandlerOnDemand);

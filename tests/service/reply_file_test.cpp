@@ -58,11 +58,13 @@ public:
     }
     void Abort() override { }
     std::string DocName() const override { return docName_; }
+    THttpFailure LastFailure() const override { return failure; }
     bool Relocating() const override { return relocating_; }
 
     static constexpr std::size_t kPiece = 64 * 1024;
     std::vector<TScriptedReply> next;
     bool succeeds = true;
+    THttpFailure failure;
     int posts = 0;
 
 private:
@@ -311,6 +313,42 @@ TEST_F(ReplyFileTest, AFailedRequestStaysFailed)
 {
     http.succeeds = false;
     EXPECT_FALSE(PostWith({{"api.php", ":A=1"}}));
+}
+
+// The cause of a failed request is the transport's when the transport failed it, even when the
+// reply was not kept either; a reply the transport took whole but this could not keep is
+// named so, at the address the transport ended at; a request that did not fail has no cause.
+TEST_F(ReplyFileTest, NamesTheCauseOfAFailedRequest)
+{
+    const std::string tooLong(TReplyFile::kMaxReplyBytes + 1, 'x');
+    http.failure = {THttpFailureKind::None, "http://127.0.0.1/moved.php"};
+    EXPECT_FALSE(PostWith({{"api.php", tooLong}}));
+    EXPECT_EQ(replyFile.LastFailure().kind, THttpFailureKind::ReplyNotKept);
+    EXPECT_EQ(replyFile.LastFailure().address, "http://127.0.0.1/moved.php");
+
+    http.failure = {THttpFailureKind::HttpStatus, "http://127.0.0.1/api.php", 500, "Internal Server Error"};
+    http.succeeds = false;
+    EXPECT_FALSE(PostWith({{"api.php", tooLong}}));
+    EXPECT_EQ(replyFile.LastFailure().kind, THttpFailureKind::HttpStatus);
+    EXPECT_EQ(replyFile.LastFailure().status, 500);
+    EXPECT_EQ(replyFile.LastFailure().reasonPhrase, "Internal Server Error");
+
+    http.failure = {};
+    http.succeeds = true;
+    EXPECT_TRUE(PostWith({{"api.php", ":A=1"}}));
+    EXPECT_EQ(replyFile.LastFailure().kind, THttpFailureKind::None);
+}
+
+TEST_F(ReplyFileTest, AnUnusablePrivateFolderNamesTheReplyNotKept)
+{
+    WriteBytes(temporary / "file", "");
+    TScriptedTransport otherHttp;
+    TReplyFile nowhere(otherHttp, temporary / "file");
+    BindReplyFile(otherHttp, nowhere);
+    otherHttp.next = {{"api.php", ":A=1"}};
+    EXPECT_FALSE(nowhere.Post("http://127.0.0.1/api.php", ""));
+    EXPECT_EQ(nowhere.LastFailure().kind, THttpFailureKind::ReplyNotKept);
+    EXPECT_EQ(nowhere.LastFailure().address, "http://127.0.0.1/api.php");
 }
 
 TEST_F(ReplyFileTest, AnUnusablePrivateFolderFailsEveryRequestWithABody)

@@ -49,6 +49,8 @@ public:
             onMessage(text);
         messenger.ShowMessage(text, icon);
     }
+    void Report(const TMessage& message) override { ShowInWords(*this, message); }
+    void ShowSendingProgress(const TSendingProgress& progress) override { progressShown.push_back(progress); }
     // Lets no time pass: `duringWait` stands for the events that the window runs meanwhile.
     void WaitAWhile(std::chrono::milliseconds) override
     {
@@ -75,6 +77,8 @@ public:
     // The turns of the waits for another run, and what happens during each.
     int waits = 0;
     std::function<void()> duringWait;
+    // Each report of how far the sending had come.
+    std::vector<TSendingProgress> progressShown;
 
 private:
     void Set(std::string& field, const char* name, const std::string& text)

@@ -205,6 +205,23 @@ one-batch-fails   GCE0300  many.csv  2  267
 every-batch-fails *        many.csv  1  0
 nothing-to-rate   -        none.csv  0  0
 CASES
+# A run whose every batch failed said so once, with where and why, and how many batches failed.
+[[ $(grep -c '^Tavorine: Failed to get ratings data' "$scratch/every-batch-fails/windows.err") == 1 ]] ||
+  fail "every-batch-fails: not one warning"
+grep -qE ': HTTP 500 Internal Server Error'$'\r''?$' "$scratch/every-batch-fails/windows.err" ||
+  fail "every-batch-fails: the warning does not say why"
+grep -q '^Failed batches: [0-9]* of [0-9]*' "$scratch/every-batch-fails/windows.out" ||
+  fail "every-batch-fails: the batches that failed are not counted"
+
+# No service at all: one warning that names the address and the refusal, on both.
+closed_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+export TAVORINE_SERVICE_URL="http://127.0.0.1:$closed_port/api.php"
+prepare unreachable caches.gpx "$scratch/many.gpx"
+run_both unreachable 1 --end caches.gpx
+[[ $(grep -c '^Tavorine: Failed to get ratings data' "$scratch/unreachable/windows.err") == 1 ]] ||
+  fail "unreachable: not one warning"
+grep -qxE "http://127.0.0.1:$closed_port/api.php: Connection refused"$'\r''?' "$scratch/unreachable/windows.err" ||
+  fail "unreachable: the warning does not name the address and the refusal"
 
 # A service that sends the ratings' POST to a new location whose last segment Windows would take
 # for a device or refuse as a file name; both programs must follow it and rate the file alike.

@@ -175,6 +175,30 @@ TEST_F(WindowsFileLayerTest, ReadOnlyFileIsLeftAlone)
     ExpectNoLeftovers();
 }
 
+// A drive that takes no writing at all (a locked SD card, a write-protected stick) leaves the file
+// as it was, and the message names the file, not a copy that the run never got to make there.
+// CTest hands in such a drive, with a GPX file on it.
+TEST_F(WindowsFileLayerTest, FileOnAReadOnlyDriveIsNamedInTheMessage)
+{
+    const char* drive = std::getenv("TAVORINE_TEST_READ_ONLY_DRIVE");
+    const fs::path gpx = drive == nullptr || *drive == '\0' ? fs::path() : fs::path(std::string(drive) + "\\ro.gpx");
+    if (gpx.empty() || !fs::exists(gpx))
+        GTEST_SKIP() << "no read-only drive: TAVORINE_TEST_READ_ONLY_DRIVE names none (it needs FUSE and fusefat)";
+    TRecordingMessenger loaded;
+    list_.LoadGpx(Utf8FromPath(gpx), loaded);
+    ASSERT_EQ(list_.GetCount(), 1);
+    list_.SetRating("GC1", "4.5");
+
+    EXPECT_FALSE(Rewrite(gpx, temporaryFolder_));
+    ASSERT_EQ(messenger_.messages.size(), 1u);
+    const std::string& text = messenger_.messages.front().first;
+    const std::string named = "Failed to replace GPX file\n" + Utf8FromPath(gpx) + ": ";
+    EXPECT_EQ(text.substr(0, named.size()), named) << text;
+    EXPECT_EQ(ReadContent(gpx), kOriginal);
+    EXPECT_EQ(Entries(gpx.parent_path()), std::vector<std::string>{"ro.gpx"});
+    EXPECT_EQ(Entries(temporaryFolder_), std::vector<std::string>{});
+}
+
 // The rewritten file is the same file to the user: hidden stays hidden, archived stays archived.
 TEST_F(WindowsFileLayerTest, AttributesAreKept)
 {
@@ -513,6 +537,35 @@ TEST_F(OtherDriveTest, CopyBesideTheFileOfAnotherUserIsLeftAlone)
     EXPECT_EQ(Entries(folder_), (std::vector<std::string>{kBesideName, "caches.gpx"}));
     EXPECT_EQ(OwnerOf(theirs), theirOwner);
     EXPECT_EQ(Entries(temporaryFolder_), std::vector<std::string>{});
+}
+
+// A file of another user's under the temporary copy's name (left in a temporary folder that was
+// once open to others) never becomes the user's file: it goes, and the copy is a new file of the
+// user's own. CTest hands in such a file, as for the test above.
+TEST_F(OtherDriveTest, TemporaryCopyOfAnotherUserNeverBecomesTheFile)
+{
+    const char* foreign = std::getenv("TAVORINE_TEST_FOREIGN_TEMPORARY_COPY");
+    if (foreign == nullptr || *foreign == '\0' || !fs::exists(foreign))
+        GTEST_SKIP()
+            << "no file of another user: TAVORINE_TEST_FOREIGN_TEMPORARY_COPY names none (only root makes one)";
+    fs::create_directory(folder_ / "gpx");
+    const fs::path gpx = folder_ / "gpx" / "caches.gpx";
+    PrepareRatedFile(gpx);
+    const fs::path temporary = folder_ / "tmp";
+    fs::create_directory(temporary);
+    const fs::path theirs = temporary / "tav1.TMP";
+    // A rename on the same drive keeps the owner.
+    ASSERT_TRUE(MoveFileExW(fs::path(foreign).c_str(), theirs.c_str(), 0)) << GetLastError();
+    const std::string theirOwner = OwnerOf(theirs);
+    const std::string ourOwner = OwnerOf(gpx);
+    ASSERT_NE(ourOwner, "");
+    ASSERT_NE(theirOwner, ourOwner);
+
+    ASSERT_TRUE(Rewrite(gpx, temporary));
+    EXPECT_EQ(messenger_.messages, TMessages{});
+    EXPECT_EQ(ReadContent(gpx), kRated);
+    EXPECT_EQ(OwnerOf(gpx), ourOwner);
+    ExpectNoLeftovers(gpx, temporary);
 }
 
 // Another run is writing its copy beside the same file: it stays as it is, and this run writes

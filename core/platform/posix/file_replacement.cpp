@@ -1,267 +1,245 @@
 #include "core/platform/file_replacement.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <new>
-#include <optional>
 #include <system_error>
+#include <vector>
 
-#include "core/platform/beside_copy.h"
+#include <unistd.h>
+
 #include "core/platform/posix/posix_file.h"
+#include "core/platform/replacement_policy.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The name the program has always used: the first three letters of its name, the number 1
-// and the extension TMP.
-constexpr const char* kTemporaryFileName = "tav1.TMP";
-// Names with a random end that another run took meanwhile are tried again, up to this often.
-constexpr int kBesideAttempts = 100;
+// A folder held open, and its path for messages.
+struct TNamedFolder {
+    TFolder held;
+    std::string path;
+};
 
-void RemoveQuietly(const std::string& path)
+TEntryStatus EntryStatusOf(const TFileStatus& status)
 {
-    std::error_code ignored;
-    fs::remove(path, ignored);
+    TEntryStatus entry;
+    entry.identity = status.identity;
+    entry.plain = status.regular;
+    entry.links = status.links;
+    entry.ours = status.owner == ::geteuid();
+    entry.readOnly = (status.mode & 0222) == 0;
+    entry.mode = status.mode;
+    entry.owner = status.owner;
+    entry.group = status.group;
+    return entry;
 }
 
-// Copies the bytes of the file at `from` to `to`; false on any read or write failure.
-bool CopyContent(const std::string& from, TPosixFile& to)
-{
-    constexpr std::size_t kBlockSize = std::size_t{1} << 20;
-    std::unique_ptr<char[]> block(new (std::nothrow) char[kBlockSize]);
-    if (block == nullptr)
-        return false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> source(std::fopen(from.c_str(), "rb"), &std::fclose);
-    if (source == nullptr)
-        return false;
-    for (;;) {
-        const std::size_t got = std::fread(block.get(), 1, kBlockSize, source.get());
-        if (got > 0 && !to.Write(block.get(), got))
+// The POSIX calls of the safe replace (replacement_policy.h): names are looked up in folders
+// held open (openat and its kin), copies are locked with flock, and a copy takes the owner,
+// group, extended attributes and permission bits of the file it replaces.
+struct TPosixCalls {
+    using TFile = TPosixFile;
+    using TFolder = TNamedFolder;
+    // The target itself, held open, from which its copy takes what it has beside its content.
+    struct TTraits {
+        TPosixFile original;
+    };
+
+    static bool HoldTarget(
+        const std::string& path, TFolder& folder, std::string& name, std::string& failed_path, std::string& reason)
+    {
+        try {
+            std::error_code error;
+            const fs::path target = fs::canonical(path, error);
+            if (error) {
+                reason = error.message();
+                return false;
+            }
+            if (!target.has_filename()) {
+                reason = ReasonFor(TFileRefusal::NotAPlainFile);
+                return false;
+            }
+            name = target.filename().string();
+            if (!HoldFolder(target.parent_path().string(), folder, reason)) {
+                failed_path = folder.path;
+                return false;
+            }
+            return true;
+        } catch (const std::bad_alloc&) {
+            reason = OutOfMemoryReason();
             return false;
-        if (got < kBlockSize)
-            return std::feof(source.get()) != 0 && std::ferror(source.get()) == 0;
+        }
     }
-}
+
+    static bool HoldFolder(const std::string& path, TFolder& folder, std::string& reason)
+    {
+        folder.path = path;
+        folder.held = ::TFolder::Open(path);
+        if (!folder.held.IsOpen())
+            reason = LastSystemReason();
+        return folder.held.IsOpen();
+    }
+
+    static TLookup StatusByName(
+        const TFolder& folder, const std::string& name, TEntryStatus& status, std::string& reason)
+    {
+        TFileStatus found;
+        if (folder.held.Status(name, found)) {
+            status = EntryStatusOf(found);
+            return TLookup::Found;
+        }
+        const bool missing = errno == ENOENT;
+        reason = LastSystemReason();
+        return missing ? TLookup::Missing : TLookup::Failed;
+    }
+
+    static bool StatusOf(const TFile& file, TEntryStatus& status, std::string& reason)
+    {
+        TFileStatus found;
+        if (!file.Status(found)) {
+            reason = LastSystemReason();
+            return false;
+        }
+        status = EntryStatusOf(found);
+        return true;
+    }
+
+    static TCreate CreateExclusive(
+        const TFolder& folder, const std::string& name, TVisibility, TFile& file, std::string& reason)
+    {
+        // A name that begins with a dot is hidden already.
+        file = TPosixFile::CreateLockedIn(folder.held, name);
+        if (file.IsOpen())
+            return TCreate::Created;
+        reason = file.FailureReason();
+        TFileStatus taken;
+        // Another run made it first, or took it for a leftover before it was locked.
+        if (folder.held.Status(name, taken) || reason == ReasonFor(TFileRefusal::InUse))
+            return TCreate::NameTaken;
+        return TCreate::Failed;
+    }
+
+    static TTake TakeExisting(const TFolder& folder, const std::string& name, TFile& file, std::string& reason)
+    {
+        file = TPosixFile::OpenToInspect(folder.held, name);
+        if (!file.IsOpen()) {
+            const bool missing = errno == ENOENT;
+            reason = LastSystemReason();
+            return missing ? TTake::Missing : TTake::Failed;
+        }
+        // A run that is still writing its copy holds the lock; one that was killed holds nothing.
+        if (file.TryLock())
+            return TTake::Taken;
+        const bool held = errno == EWOULDBLOCK;
+        reason = held ? std::string(ReasonFor(TFileRefusal::InUse)) : LastSystemReason();
+        file = TPosixFile();
+        return held ? TTake::HeldByAnotherRun : TTake::Failed;
+    }
+
+    static bool RemoveByName(const TFolder& folder, const std::string& name, std::string& reason)
+    {
+        if (folder.held.RemoveFile(name) || (errno == EISDIR && folder.held.RemoveFolder(name)))
+            return true;
+        reason = LastSystemReason();
+        return false;
+    }
+
+    static void RemoveOpen(const TFolder& folder, const std::string& name, TFile& file)
+    {
+        folder.held.RemoveIfNames(name, file);
+        file = TPosixFile();
+    }
+
+    static bool InspectTarget(
+        const TFolder& folder, const std::string& name, TEntryStatus& status, TTraits& traits, std::string& reason)
+    {
+        traits.original = TPosixFile::OpenToInspect(folder.held, name);
+        return StatusOf(traits.original, status, reason);
+    }
+
+    static bool MayWrite(const TFolder& folder, const std::string& name, std::string& reason)
+    {
+        if (folder.held.MayWrite(name))
+            return true;
+        reason = LastSystemReason();
+        return false;
+    }
+
+    static bool GiveTraits(const TTraits& traits, TFile& file) { return file.TakeAttributesOf(traits.original); }
+
+    static bool Flush(TFile& file) { return file.Sync() && file.HoldsAllWritten(); }
+
+    static bool CopyContent(
+        const TFolder& from_folder, const std::string& from_name, const TFile& from, TFile& to, std::string& reason)
+    {
+        // The copy is open for writing only: it is read again through its name, which must still
+        // be that very file.
+        TPosixFile source = TPosixFile::OpenToReadIn(from_folder.held, from_name);
+        TFileStatus read;
+        TFileStatus written;
+        if (!source.Status(read) || !from.Status(written)) {
+            reason = LastSystemReason();
+            return false;
+        }
+        if (!read.identity.SameFile(written.identity)) {
+            reason = ReasonFor(TFileRefusal::ChangedSinceRead);
+            return false;
+        }
+        constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+        const std::unique_ptr<char[]> block(new (std::nothrow) char[kBlockSize]);
+        if (block == nullptr) {
+            reason = OutOfMemoryReason();
+            return false;
+        }
+        for (;;) {
+            const long long got = source.Read(block.get(), kBlockSize);
+            if (got < 0) {
+                reason = LastSystemReason();
+                return false;
+            }
+            if (got == 0)
+                return true;
+            if (!to.Write(block.get(), static_cast<std::size_t>(got))) {
+                reason = to.FailureReason();
+                return false;
+            }
+        }
+    }
+
+    static TMove Rename(const TFolder& from_folder, const std::string& from_name, const TFolder& to_folder,
+        const std::string& to_name, std::string& reason)
+    {
+        const TRenameResult renamed = from_folder.held.RenameTo(from_name, to_folder.held, to_name);
+        if (renamed == TRenameResult::Done)
+            return TMove::Done;
+        reason = LastSystemReason();
+        return renamed == TRenameResult::OtherFileSystem ? TMove::OtherVolume : TMove::Failed;
+    }
+
+    static void AfterReplace(const TFolder& folder, const TTraits&, TFile&)
+    {
+        // The new content is in place; a failing flush of the folder entry cannot undo that.
+        folder.held.Sync();
+    }
+
+    static std::vector<std::string> Names(const TFolder& folder) { return folder.held.Names(); }
+
+    static void RemoveLeftover(const TFolder& folder, const std::string& name) { folder.held.RemoveLeftover(name); }
+
+    static std::string PathForMessages(const TFolder& folder, const std::string& name)
+    {
+        return (fs::path(folder.path) / name).string();
+    }
+
+    static std::string NotOpenReason() { return std::generic_category().message(EBADF); }
+    static std::string OutOfMemoryReason() { return std::generic_category().message(ENOMEM); }
+};
 
 } // namespace
 
-// The target's folder is held open from SetTarget on: the target's name is looked up in that
-// very folder however the path to it changes meanwhile.
-class TPosixReplacement final : public TFileReplacement::TImpl {
-public:
-    TPosixReplacement(std::string temporary_folder, TWaitTurn wait)
-        : temporaryFolder_(std::move(temporary_folder)), wait_(std::move(wait))
-    {
-    }
-    ~TPosixReplacement() override;
-    TPosixReplacement(const TPosixReplacement&) = delete;
-    TPosixReplacement& operator=(const TPosixReplacement&) = delete;
-
-    bool SetTarget(const std::string& path, const TFileIdentity& read) override;
-    TCreated Create() override;
-    TPosixFile& file() override { return file_; }
-    TResult Replace() override;
-    std::string CopyPath() const override { return temporaryPath_; }
-
-private:
-    // When the temporary folder lies on another file system, a rename cannot reach the target:
-    // the copy is first copied to a file beside the target, under a name of its own.
-    TResult ReplaceFromBeside(const TPosixFile& original);
-    // Whether the target's name still leads to the file that was read, unchanged, with the
-    // permission bits and owner that the replace found, and whether this user may still write
-    // it: a file made read-only or given away meanwhile is not replaced.
-    bool TargetUnchanged() const;
-    // Creates the copy beside the target under a fresh name, and holds it locked.
-    bool CreateBeside();
-    // Removes the copies beside the target that runs of this user left when they were killed.
-    void RemoveLeftoversBeside() const;
-
-    std::string temporaryFolder_;
-    TWaitTurn wait_;
-    std::string temporaryPath_;
-    TPosixFile file_;
-    bool temporaryExists_ = false;
-
-    TFolder targetFolder_;
-    std::string targetName_;
-    // The target's path as given, for messages, and its folder's.
-    std::string targetPath_;
-    std::string targetFolderPath_;
-    TFileIdentity read_;
-    // The target as the replace found it, once it began.
-    TFileStatus found_;
-    // The copy beside the target and its name, locked while it exists.
-    TPosixFile beside_;
-    std::string besideName_;
-};
-
 std::unique_ptr<TFileReplacement::TImpl> TFileReplacement::TImpl::Make(std::string temporary_folder, TWaitTurn wait)
 {
-    return std::make_unique<TPosixReplacement>(std::move(temporary_folder), std::move(wait));
-}
-
-TPosixReplacement::~TPosixReplacement()
-{
-    // The names go while the files are still open and locked, so that another run of this user
-    // never opens a copy that is being thrown away.
-    if (temporaryExists_)
-        RemoveQuietly(temporaryPath_);
-    file_ = TPosixFile();
-    if (beside_.IsOpen()) {
-        targetFolder_.RemoveIfNames(besideName_, beside_);
-        beside_ = TPosixFile();
-    }
-}
-
-bool TPosixReplacement::SetTarget(const std::string& path, const TFileIdentity& read)
-{
-    try {
-        // Links are followed here, once; from now on the name is looked up in the folder held.
-        std::error_code error;
-        const fs::path target = fs::canonical(path, error);
-        if (error)
-            return Fail(false, path, error.message());
-        if (!target.has_filename())
-            return Fail(false, path, std::string(ReasonFor(TFileRefusal::NotAPlainFile)));
-        // Messages name the file as the user gave it.
-        targetPath_ = path;
-        targetFolderPath_ = target.parent_path().string();
-        targetFolder_ = TFolder::Open(targetFolderPath_);
-        if (!targetFolder_.IsOpen())
-            return Fail(false, targetFolderPath_, LastSystemReason());
-        targetName_ = target.filename().string();
-    } catch (const std::bad_alloc&) {
-        return Fail(false, path, std::generic_category().message(ENOMEM));
-    }
-    // The file opened for reading must be the one at the end of the links: a link changed in
-    // between would make another file the target.
-    TFileStatus status;
-    if (!targetFolder_.Status(targetName_, status))
-        return Fail(false, targetPath_, LastSystemReason());
-    if (!status.identity.SameFile(read))
-        return Fail(false, targetPath_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
-    read_ = read;
-    RemoveLeftoversBeside();
-    return true;
-}
-
-TFileReplacement::TCreated TPosixReplacement::Create()
-{
-    TFileError folderError;
-    const std::optional<std::string> folder = EnsureUserPrivateFolder(temporaryFolder_, &folderError);
-    if (!folder)
-        return Fail(TCreated::Failed, folderError.path, folderError.reason);
-    try {
-        temporaryPath_ = (fs::path(*folder) / kTemporaryFileName).string();
-    } catch (const std::bad_alloc&) {
-        return Fail(TCreated::Failed, *folder, std::generic_category().message(ENOMEM));
-    }
-    bool cancelled = false;
-    file_ = TPosixFile::OpenTemporaryCopy(temporaryPath_, read_, wait_, cancelled);
-    temporaryExists_ = file_.IsOpen();
-    if (cancelled)
-        return TCreated::Cancelled;
-    if (!temporaryExists_)
-        return Fail(TCreated::Failed, temporaryPath_, file_.FailureReason());
-    return TCreated::Created;
-}
-
-TFileReplacement::TResult TPosixReplacement::Replace()
-{
-    const TPosixFile original = TPosixFile::OpenToInspect(targetFolder_, targetName_);
-    if (!original.Status(found_))
-        return Fail(TResult::ReplaceFailed, targetPath_, LastSystemReason());
-    if (!found_.regular)
-        return Fail(TResult::ReplaceFailed, targetPath_, std::string(ReasonFor(TFileRefusal::NotAPlainFile)));
-    if (found_.identity != read_)
-        return Fail(TResult::ReplaceFailed, targetPath_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
-    if ((found_.mode & 0222) == 0)
-        return Fail(TResult::ReplaceFailed, targetPath_, std::string(ReasonFor(TFileRefusal::ReadOnly)));
-    if (!targetFolder_.MayWrite(targetName_))
-        return Fail(TResult::ReplaceFailed, targetPath_, LastSystemReason());
-
-    TFileStatus copy;
-    if (!file_.Status(copy))
-        return Fail(TResult::WriteFailed, temporaryPath_, LastSystemReason());
-    if (copy.identity.device != found_.identity.device)
-        return ReplaceFromBeside(original);
-
-    // The copy stays open, and so locked, until it has taken the file's place: another run of
-    // this user waiting for the same temporary name must not empty it before then.
-    if (!file_.TakeAttributesOf(original) || !file_.Sync())
-        return Fail(TResult::WriteFailed, temporaryPath_, file_.FailureReason());
-    if (!TargetUnchanged())
-        return Fail(TResult::ReplaceFailed, targetPath_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
-    switch (targetFolder_.RenameInto(temporaryPath_, targetName_)) {
-    case TRenameResult::Done:
-        temporaryExists_ = false;
-        file_ = TPosixFile();
-        // The new content is in place; a failing flush of the folder entry cannot undo that.
-        targetFolder_.Sync();
-        return TResult::Replaced;
-    case TRenameResult::OtherFileSystem:
-        // One file system mounted in two places: no rename crosses from one to the other.
-        return ReplaceFromBeside(original);
-    case TRenameResult::Failed: break;
-    }
-    return Fail(TResult::ReplaceFailed, targetPath_, LastSystemReason());
-}
-
-TFileReplacement::TResult TPosixReplacement::ReplaceFromBeside(const TPosixFile& original)
-{
-    const bool created = CreateBeside();
-    const std::string besidePath = targetFolderPath_ + "/" + besideName_;
-    if (!created)
-        return Fail(TResult::ReplaceFailed, besidePath, beside_.FailureReason());
-    if (!CopyContent(temporaryPath_, beside_))
-        return Fail(TResult::WriteFailed, besidePath, LastSystemReason());
-    if (!beside_.TakeAttributesOf(original) || !beside_.Sync())
-        return Fail(TResult::WriteFailed, besidePath, beside_.FailureReason());
-    if (!TargetUnchanged() || !beside_.IsNamed(targetFolder_, besideName_))
-        return Fail(TResult::ReplaceFailed, targetPath_, std::string(ReasonFor(TFileRefusal::ChangedSinceRead)));
-    if (targetFolder_.RenameWithin(besideName_, targetName_) != TRenameResult::Done)
-        return Fail(TResult::ReplaceFailed, targetPath_, LastSystemReason());
-    beside_ = TPosixFile();
-    targetFolder_.Sync();
-    return TResult::Replaced;
-}
-
-bool TPosixReplacement::TargetUnchanged() const
-{
-    TFileStatus status;
-    return targetFolder_.Status(targetName_, status) && status.identity == read_ && status.mode == found_.mode
-        && status.owner == found_.owner && status.group == found_.group && targetFolder_.MayWrite(targetName_);
-}
-
-bool TPosixReplacement::CreateBeside()
-{
-    try {
-        for (int attempt = 0; attempt < kBesideAttempts; ++attempt) {
-            besideName_ = BesideCopyName(targetName_, RandomNameEnd());
-            beside_ = TPosixFile::CreateLockedIn(targetFolder_, besideName_);
-            if (beside_.IsOpen())
-                return true;
-            TFileStatus taken;
-            if (!targetFolder_.Status(besideName_, taken))
-                return false; // not a name already taken: the folder refuses new files
-        }
-    } catch (const std::exception&) {
-        // No memory for a name, or no source of random names.
-    }
-    return false;
-}
-
-void TPosixReplacement::RemoveLeftoversBeside() const
-{
-    try {
-        // A folder that this user may not list keeps what it holds.
-        for (const std::string& name : targetFolder_.Names()) {
-            if (IsBesideCopyName(targetName_, name))
-                targetFolder_.RemoveLeftover(name);
-        }
-    } catch (const std::bad_alloc&) {
-    }
+    return std::make_unique<TReplacementPolicy<TPosixCalls>>(std::move(temporary_folder), std::move(wait));
 }

@@ -53,13 +53,9 @@ int OpenRetrying(int folder, const char* path, int flags, mode_t mode = 0)
     return fd;
 }
 
-enum class TOwners { OnlyThisUser, Anyone };
-
-// Opens `path` (relative to `folder`) for writing. Only a plain file is written: not a device,
-// not a pipe, not a file that other names share, and not the file `refused`.
-// `reason` says why when it fails.
-int OpenForWriting(int folder, const std::string& path, int extra_flags, TOwners owners, std::string& reason,
-    const TFileIdentity* refused = nullptr)
+// Opens `path` (relative to `folder`) for writing. Only a plain file of this user's is written:
+// not a device, not a pipe, not a file that other names share. `reason` says why when it fails.
+int OpenForWriting(int folder, const std::string& path, int extra_flags, std::string& reason)
 {
     const int fd = OpenRetrying(
         folder, path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extra_flags, 0600);
@@ -72,10 +68,8 @@ int OpenForWriting(int folder, const std::string& path, int extra_flags, TOwners
         reason = LastSystemReason();
     else if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
         reason = ReasonFor(TFileRefusal::NotAPlainFile);
-    else if (owners == TOwners::OnlyThisUser && info.st_uid != ::geteuid())
+    else if (info.st_uid != ::geteuid())
         reason = ReasonFor(TFileRefusal::NotYours);
-    else if (refused != nullptr && IdentityOf(info).SameFile(*refused))
-        reason = ReasonFor(TFileRefusal::FileBeingRead);
     else
         return fd;
     ::close(fd);
@@ -259,7 +253,7 @@ bool TPosixFile::Close()
 TPosixFile TPosixFile::OpenNoFollow(const std::string& path)
 {
     std::string reason;
-    TPosixFile file(OpenForWriting(AT_FDCWD, path, 0, TOwners::OnlyThisUser, reason));
+    TPosixFile file(OpenForWriting(AT_FDCWD, path, 0, reason));
     // Emptied only once we know it is our own plain file, and that no other run of ours is
     // writing it: the name is the same for every run of this user.
     if (file.IsOpen() && (::flock(file.fd_, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(file.fd_, 0) != 0))
@@ -267,58 +261,19 @@ TPosixFile TPosixFile::OpenNoFollow(const std::string& path)
     return file;
 }
 
-TPosixFile TPosixFile::OpenTemporaryCopy(
-    const std::string& path, const TFileIdentity& reading, const TWaitTurn& wait, bool& cancelled)
+bool TPosixFile::TryLock() const
 {
-    cancelled = false;
-    // Another run of this user may hold the copy until it has put it in place; this run waits
-    // for that, a bounded while, rather than fail at once. Each try opens the name afresh: the
-    // file the other run held has become that run's GPX file by then, and must not be emptied.
-    const auto deadline = std::chrono::steady_clock::now() + kTemporaryCopyWait;
-    for (;;) {
-        std::string reason;
-        const int fd = OpenForWriting(AT_FDCWD, path, 0, TOwners::Anyone, reason, &reading);
-        TPosixFile file = Opened(fd, reason);
-        if (!file.IsOpen())
-            return file;
-        if (::flock(file.fd_, LOCK_EX | LOCK_NB) == 0) {
-            struct stat held {
-            }, named{};
-            const bool stillNamed = ::fstat(file.fd_, &held) == 0 && ::lstat(path.c_str(), &named) == 0
-                && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-            if (stillNamed && ::ftruncate(file.fd_, 0) == 0)
-                return file;
-            if (!stillNamed && std::chrono::steady_clock::now() < deadline)
-                continue;
-            reason = stillNamed ? LastSystemReason() : std::string(ReasonFor(TFileRefusal::InUse));
-            file.Close();
-            return Opened(-1, reason);
-        }
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-            reason = errno == EWOULDBLOCK ? std::string(ReasonFor(TFileRefusal::InUse)) : LastSystemReason();
-            file.Close();
-            return Opened(-1, reason);
-        }
-        // Let go while waiting: the other run may be waiting for a copy of ours just as well.
-        file.Close();
-        if (!wait(kWaitLookInterval)) {
-            cancelled = true;
-            return file;
-        }
-    }
-}
-
-TPosixFile TPosixFile::CreateExclusive(const std::string& path)
-{
-    std::string reason;
-    const int fd = OpenForWriting(AT_FDCWD, path, O_EXCL, TOwners::OnlyThisUser, reason);
-    return Opened(fd, reason);
+    int locked;
+    do {
+        locked = fd_ < 0 ? -1 : ::flock(fd_, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    return locked == 0;
 }
 
 TPosixFile TPosixFile::CreateIn(const TFolder& folder, const std::string& name)
 {
     std::string reason;
-    const int fd = OpenForWriting(folder.fd_, name, O_EXCL, TOwners::OnlyThisUser, reason);
+    const int fd = OpenForWriting(folder.fd_, name, O_EXCL, reason);
     return Opened(fd, reason);
 }
 
@@ -363,20 +318,37 @@ bool TPosixFile::Write(const char* data, std::size_t size)
 {
     if (fd_ < 0)
         return false;
+    // Linux writes at most about 2 GiB at once; in pieces below that, a short count is never
+    // the system's own limit.
+    constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
     while (size > 0) {
-        const ssize_t written = ::write(fd_, data, size);
+        const std::size_t piece = std::min(size, kLargestWrite);
+        const ssize_t written = ::write(fd_, data, piece);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             return Failed();
         }
-        if (written == 0) {
-            errno = EIO;
+        if (written > 0)
+            Written(static_cast<unsigned long long>(written));
+        // A plain file takes a whole write unless its disk is full or its size limit reached.
+        // The write of the rest tells the limit (EFBIG, or its signal); anything else is the
+        // full disk, whatever the drive says: a nearly full FAT drive (fusefat) answers EPERM,
+        // or "takes" the rest without storing it.
+        if (static_cast<std::size_t>(written) < piece) {
+            const std::size_t rest = piece - static_cast<std::size_t>(written);
+            ssize_t again;
+            do {
+                again = ::write(fd_, data + written, rest);
+            } while (again < 0 && errno == EINTR);
+            if (again > 0)
+                Written(static_cast<unsigned long long>(again));
+            if (again >= 0 || errno != EFBIG)
+                errno = ENOSPC;
             return Failed();
         }
         data += written;
-        size -= static_cast<std::size_t>(written);
-        Written(static_cast<unsigned long long>(written));
+        size -= piece;
     }
     return true;
 }
@@ -462,6 +434,19 @@ bool TPosixFile::Sync()
     return (fd_ >= 0 && ::fsync(fd_) == 0) || Failed();
 }
 
+bool TPosixFile::HoldsAllWritten()
+{
+    struct stat info { };
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0)
+        return Failed();
+    if (static_cast<unsigned long long>(info.st_size) == written_)
+        return true;
+    // The file system lost bytes that every call said it had taken: a full disk that would not
+    // say so.
+    errno = ENOSPC;
+    return Failed();
+}
+
 bool TPosixFile::SyncAndClose()
 {
     if (fd_ < 0)
@@ -533,16 +518,9 @@ bool TFolder::MayWrite(const std::string& name) const
     return ::faccessat(fd_, name.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-TRenameResult TFolder::RenameInto(const std::string& from, const std::string& to) const
+TRenameResult TFolder::RenameTo(const std::string& from, const TFolder& to_folder, const std::string& to) const
 {
-    if (fd_ >= 0 && ::renameat(AT_FDCWD, from.c_str(), fd_, to.c_str()) == 0)
-        return TRenameResult::Done;
-    return errno == EXDEV ? TRenameResult::OtherFileSystem : TRenameResult::Failed;
-}
-
-TRenameResult TFolder::RenameWithin(const std::string& from, const std::string& to) const
-{
-    if (fd_ >= 0 && ::renameat(fd_, from.c_str(), fd_, to.c_str()) == 0)
+    if (fd_ >= 0 && to_folder.fd_ >= 0 && ::renameat(fd_, from.c_str(), to_folder.fd_, to.c_str()) == 0)
         return TRenameResult::Done;
     return errno == EXDEV ? TRenameResult::OtherFileSystem : TRenameResult::Failed;
 }

@@ -41,16 +41,6 @@ public:
     // `path` and anything that is not a plain file. The file is locked for as long as it stays
     // open: a file that another open one holds is refused, and left as it is.
     static TPosixFile OpenNoFollow(const std::string& path);
-    // The same for the temporary copy in this user's private folder, which vouches for what it
-    // holds: a copy left there by a killed run may carry the owner of the file it was made for.
-    // The file `reading` is refused and left as it is: a copy written over the file being read
-    // would empty it.
-    // While another run of this user holds the copy, this waits for it up to kTemporaryCopyWait,
-    // a turn of `wait` between two looks; `cancelled` tells when a turn ended the wait.
-    static TPosixFile OpenTemporaryCopy(
-        const std::string& path, const TFileIdentity& reading, const TWaitTurn& wait, bool& cancelled);
-    // Creates `path` with mode 0600; fails when anything already has that name.
-    static TPosixFile CreateExclusive(const std::string& path);
     // Creates `name` in `folder` with mode 0600; fails when anything already has that name.
     static TPosixFile CreateIn(const TFolder& folder, const std::string& name);
     // The same, and locks it; fails too when the name no longer names this file once it is
@@ -64,6 +54,8 @@ public:
     static TPosixFile OpenToInspect(const TFolder& folder, const std::string& name);
 
     bool IsOpen() const { return fd_ >= 0; }
+    // Locks the file (flock) until it closes, or fails at once when another holds it.
+    bool TryLock() const;
     // Writes all of `data`, or reports failure.
     bool Write(const char* data, std::size_t size) override;
     // Copies inside the kernel (copy_file_range, Linux's), so that the bytes never pass through
@@ -81,6 +73,10 @@ public:
     bool TakeAttributesOf(const TPosixFile& original);
     // Flushes the content to the disk; the file stays open.
     bool Sync();
+    // Whether the file is as long as everything written to it since it was opened, as the file
+    // system reports it: a drive that drops writes it said it took fails here. Only for a file
+    // written from its start.
+    bool HoldsAllWritten();
     // Flushes the content to the disk and closes; true only when both worked.
     bool SyncAndClose();
     bool Close() override;
@@ -129,10 +125,9 @@ public:
     // Whether this user may write the file `name`. A file without any write bit counts as
     // read-only even for a user whom the system would let write it anyway.
     bool MayWrite(const std::string& name) const;
-    // Puts the file at `from` in the place of the entry `to` of this folder, in one step.
-    TRenameResult RenameInto(const std::string& from, const std::string& to) const;
-    // The same for two entries of this folder.
-    TRenameResult RenameWithin(const std::string& from, const std::string& to) const;
+    // Puts the entry `from` of this folder in the place of the entry `to` of `to_folder`, in one
+    // step.
+    TRenameResult RenameTo(const std::string& from, const TFolder& to_folder, const std::string& to) const;
     // Removes the entry `name` when it is a copy left by a run that ended without cleaning up:
     // a plain file without other names, of this user, that no running run holds locked.
     // Anything else stays: in a shared folder another user's file is theirs.

@@ -1,31 +1,22 @@
 #include "core/platform/file_replacement.h"
 
-#include <chrono>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <type_traits>
 
 #include <aclapi.h>
 #include <windows.h>
 
-#include "core/platform/beside_copy.h"
+#include "core/platform/replacement_policy.h"
 #include "core/platform/win32/attribute_copy_fault.h"
 #include "core/platform/win32/win32_file.h"
 
 namespace {
 
-// The name the program has always used, which GetTempFileName forms from the first three
-// letters of its name, the number 1 and the extension TMP.
-constexpr const wchar_t* kTemporaryFileName = L"tav1.TMP";
-// Names with a random end that another run took meanwhile are tried again, up to this often.
-constexpr int kBesideAttempts = 100;
-// Another program that holds the GPX file (a virus scanner, an indexer, a GPS tool saving it)
-// usually lets go within moments: the replace tries again for about a second before it gives up.
-constexpr int kReplaceAttempts = 10;
-constexpr DWORD kReplaceRetryMilliseconds = 100;
 // The attributes a file keeps across its rewrite. Read-only never comes: such a file is not
 // replaced. Compression and encryption belong to the file system and come with the copy's
 // folder.
@@ -187,8 +178,26 @@ struct TLocalMemoryFreer {
     void operator()(void* memory) const { LocalFree(memory); }
 };
 
+// The SID that the token's information of class `which` begins with (TOKEN_USER and TOKEN_OWNER
+// both begin with theirs), held in `buffer`; null when it cannot be read.
+PSID TokenSid(HANDLE token, TOKEN_INFORMATION_CLASS which, std::unique_ptr<char[]>& buffer)
+{
+    DWORD size = 0;
+    GetTokenInformation(token, which, nullptr, 0, &size);
+    if (size < sizeof(PSID))
+        return nullptr;
+    // new[] aligns for any type, as the structures with their pointers want.
+    buffer.reset(new (std::nothrow) char[size]);
+    if (buffer == nullptr || !GetTokenInformation(token, which, buffer.get(), size, &size))
+        return nullptr;
+    return which == TokenUser ? reinterpret_cast<const TOKEN_USER*>(buffer.get())->User.Sid
+                              : reinterpret_cast<const TOKEN_OWNER*>(buffer.get())->Owner;
+}
+
 // Whether the file open as `file` belongs to the user this process runs for: its owner is the
-// user of the process's token. An owner that cannot be read counts as someone else's.
+// user of the process's token, or the owner that the token gives the files it creates (the
+// Administrators group, for an elevated administrator). An owner that cannot be read counts as
+// someone else's.
 bool IsOwnedByThisUser(const TWin32File& file)
 {
     // A drive that keeps no owners (FAT and exFAT: the USB sticks and GPS devices that the copy
@@ -209,34 +218,326 @@ bool IsOwnedByThisUser(const TWin32File& file)
     if (owner == nullptr || !IsValidSid(owner) || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
         return false;
     const std::unique_ptr<std::remove_pointer_t<HANDLE>, THandleCloser> heldToken(token);
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    if (size < sizeof(TOKEN_USER))
-        return false;
-    // new[] aligns for any type, as TOKEN_USER with its pointer wants.
-    const std::unique_ptr<char[]> user(new (std::nothrow) char[size]);
-    return user != nullptr && GetTokenInformation(token, TokenUser, user.get(), size, &size)
-        && EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.get())->User.Sid);
+    std::unique_ptr<char[]> user;
+    std::unique_ptr<char[]> creator;
+    const PSID userSid = TokenSid(token, TokenUser, user);
+    if (userSid != nullptr && EqualSid(owner, userSid))
+        return true;
+    const PSID creatorSid = TokenSid(token, TokenOwner, creator);
+    return creatorSid != nullptr && EqualSid(owner, creatorSid);
 }
 
-// Copies the whole content of `from` to `to`; false on any read or write failure.
-bool CopyContent(const TWin32File& from, TWin32File& to)
+// A folder held open, and its path.
+struct TNamedFolder {
+    TWin32File held;
+    std::wstring path;
+};
+
+// The path of the entry `name` of `folder`; false when `name` is not UTF-8.
+bool EntryPath(const TNamedFolder& folder, const std::string& name, std::wstring& path, std::string& reason)
 {
-    constexpr DWORD kBlockSize = DWORD{1} << 20;
-    const std::unique_ptr<char[]> block(new (std::nothrow) char[kBlockSize]);
-    LARGE_INTEGER start{};
-    if (block == nullptr || !SetFilePointerEx(from.Get(), start, nullptr, FILE_BEGIN))
+    std::wstring wide;
+    if (!ToWide(name, wide)) {
+        reason = ReasonOf(ERROR_NO_UNICODE_TRANSLATION);
         return false;
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(from.Get(), block.get(), kBlockSize, &got, nullptr))
-            return false;
-        if (got == 0)
-            return true;
-        if (!to.Write(block.get(), got))
-            return false;
     }
+    path = JoinPath(folder.path, wide);
+    return true;
 }
+
+bool IsMissing(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// The Windows calls of the safe replace (replacement_policy.h): files are found by their paths
+// below a folder held open, so that the folder can be neither renamed nor removed meanwhile;
+// a copy is held by sharing no writing with anyone, and takes the attributes, the time of
+// creation and the access rights of the file it replaces.
+struct TWin32Calls {
+    using TFile = TWin32File;
+    using TFolder = TNamedFolder;
+    struct TTraits {
+        TKeptTraits kept;
+    };
+
+    static bool HoldTarget(
+        const std::string& path, TFolder& folder, std::string& name, std::string& failed_path, std::string& reason)
+    {
+        try {
+            std::wstring wide;
+            if (path.empty())
+                return false;
+            if (!ToWide(path, wide)) {
+                reason = ReasonOf(ERROR_NO_UNICODE_TRANSLATION);
+                return false;
+            }
+            const TWin32File target(
+                CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            const std::optional<std::wstring> final_path = target.IsOpen() ? FinalPathOf(target) : std::nullopt;
+            if (!final_path) {
+                reason = LastSystemReason();
+                return false;
+            }
+            const std::size_t separator = final_path->find_last_of(L"\\/");
+            if (separator == std::wstring::npos || separator + 1 == final_path->size()) {
+                reason = ReasonFor(TFileRefusal::NotAPlainFile);
+                return false;
+            }
+            name = FromWide(final_path->substr(separator + 1));
+            std::wstring folder_path = final_path->substr(0, separator + 1);
+            // A drive's root keeps its backslash.
+            if (folder_path.size() > 1 && folder_path[folder_path.size() - 2] != L':')
+                folder_path.pop_back();
+            folder.path = folder_path;
+            // Held for listing, since a handle for attributes alone would bind no one to its
+            // sharing; shared with no one who would remove or rename it.
+            folder.held = TWin32File(CreateFileW(folder_path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            if (!folder.held.IsOpen()) {
+                reason = LastSystemReason();
+                failed_path = ForMessages(folder_path);
+                return false;
+            }
+            return true;
+        } catch (const std::bad_alloc&) {
+            reason = OutOfMemoryReason();
+            return false;
+        }
+    }
+
+    static bool HoldFolder(const std::string& path, TFolder& folder, std::string& reason)
+    {
+        if (!ToWide(path, folder.path)) {
+            reason = ReasonOf(ERROR_NO_UNICODE_TRANSLATION);
+            return false;
+        }
+        folder.held = TWin32File(CreateFileW(folder.path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+            nullptr));
+        if (!folder.held.IsOpen())
+            reason = LastSystemReason();
+        return folder.held.IsOpen();
+    }
+
+    static bool StatusOf(const TFile& file, TEntryStatus& status, std::string& reason)
+    {
+        BY_HANDLE_FILE_INFORMATION information;
+        if (!file.Information(information)) {
+            reason = LastSystemReason();
+            return false;
+        }
+        status = TEntryStatus{};
+        status.identity = IdentityOf(information);
+        status.plain = !IsLinkOrFolder(information) && GetFileType(file.Get()) == FILE_TYPE_DISK;
+        status.links = information.nNumberOfLinks;
+        status.ours = IsOwnedByThisUser(file);
+        status.readOnly = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+        return true;
+    }
+
+    static TLookup StatusByName(
+        const TFolder& folder, const std::string& name, TEntryStatus& status, std::string& reason)
+    {
+        std::wstring path;
+        if (!EntryPath(folder, name, path, reason))
+            return TLookup::Failed;
+        const TWin32File entry = OpenToInspect(path);
+        if (!entry.IsOpen()) {
+            const DWORD error = GetLastError();
+            reason = ReasonOf(error);
+            return IsMissing(error) ? TLookup::Missing : TLookup::Failed;
+        }
+        return StatusOf(entry, status, reason) ? TLookup::Found : TLookup::Failed;
+    }
+
+    static TCreate CreateExclusive(
+        const TFolder& folder, const std::string& name, TVisibility visibility, TFile& file, std::string& reason)
+    {
+        std::wstring path;
+        if (!EntryPath(folder, name, path, reason))
+            return TCreate::Failed;
+        // The copy beside the target is hidden until it takes the file's attributes, just before
+        // it takes the file's place.
+        const DWORD attributes = visibility == TVisibility::Hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
+        file = TWin32File(CreateFileW(path.c_str(), kCopyAccess, kCopySharing, nullptr, CREATE_NEW,
+            attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (file.IsOpen())
+            return TCreate::Created;
+        const DWORD error = GetLastError();
+        reason = ReasonOf(error);
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_SHARING_VIOLATION
+            ? TCreate::NameTaken
+            : TCreate::Failed;
+    }
+
+    static TTake TakeExisting(const TFolder& folder, const std::string& name, TFile& file, std::string& reason)
+    {
+        std::wstring path;
+        if (!EntryPath(folder, name, path, reason))
+            return TTake::Failed;
+        // A link is opened as itself. Another run writing its copy shares no writing, so the
+        // open fails and its copy stays as it is.
+        file = TWin32File(CreateFileW(path.c_str(), kCopyAccess, kCopySharing, nullptr, OPEN_EXISTING,
+            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (file.IsOpen())
+            return TTake::Taken;
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION) {
+            reason = ReasonFor(TFileRefusal::InUse);
+            return TTake::HeldByAnotherRun;
+        }
+        reason = ReasonOf(error);
+        return IsMissing(error) ? TTake::Missing : TTake::Failed;
+    }
+
+    static bool RemoveByName(const TFolder& folder, const std::string& name, std::string& reason)
+    {
+        std::wstring path;
+        if (!EntryPath(folder, name, path, reason))
+            return false;
+        TWin32File entry(CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        if (!entry.IsOpen()
+            || !SetFileInformationByHandle(entry.Get(), FileDispositionInfo, &disposition, sizeof disposition)) {
+            const DWORD error = GetLastError();
+            reason = ReasonOf(error);
+            return IsMissing(error);
+        }
+        return true;
+    }
+
+    // The handle is the file's own: its name goes with it, whatever became of the path.
+    static void RemoveOpen(const TFolder&, const std::string&, TFile& file) { file.RemoveAndClose(); }
+
+    static bool InspectTarget(
+        const TFolder& folder, const std::string& name, TEntryStatus& status, TTraits& traits, std::string& reason)
+    {
+        std::wstring path;
+        if (!EntryPath(folder, name, path, reason))
+            return false;
+        // Closed again before the replace: Windows replaces no file that is open.
+        const TWin32File original = OpenToInspect(path);
+        BY_HANDLE_FILE_INFORMATION information;
+        if (!original.Information(information)) {
+            reason = LastSystemReason();
+            return false;
+        }
+        if (!StatusOf(original, status, reason))
+            return false;
+        traits.kept.ReadFrom(original, information);
+        return true;
+    }
+
+    // Who may write the file is in its access rights, which the rename itself checks.
+    static bool MayWrite(const TFolder&, const std::string&, std::string&) { return true; }
+
+    static bool GiveTraits(const TTraits& traits, TFile& file)
+    {
+        return traits.kept.GiveAttributesTo(file) || file.Failed();
+    }
+
+    static bool Flush(TFile& file) { return file.Flush() && file.HoldsAllWritten(); }
+
+    static bool CopyContent(const TFolder&, const std::string&, const TFile& from, TFile& to, std::string& reason)
+    {
+        constexpr DWORD kBlockSize = DWORD{1} << 20;
+        const std::unique_ptr<char[]> block(new (std::nothrow) char[kBlockSize]);
+        LARGE_INTEGER start{};
+        if (block == nullptr) {
+            reason = OutOfMemoryReason();
+            return false;
+        }
+        if (!SetFilePointerEx(from.Get(), start, nullptr, FILE_BEGIN)) {
+            reason = LastSystemReason();
+            return false;
+        }
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(from.Get(), block.get(), kBlockSize, &got, nullptr)) {
+                reason = LastSystemReason();
+                return false;
+            }
+            if (got == 0)
+                return true;
+            if (!to.Write(block.get(), got)) {
+                reason = to.FailureReason();
+                return false;
+            }
+        }
+    }
+
+    static TMove Rename(const TFolder& from_folder, const std::string& from_name, const TFolder& to_folder,
+        const std::string& to_name, std::string& reason)
+    {
+        std::wstring from;
+        std::wstring to;
+        if (!EntryPath(from_folder, from_name, from, reason) || !EntryPath(to_folder, to_name, to, reason))
+            return TMove::Failed;
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return TMove::Done;
+        const DWORD error = GetLastError();
+        reason = ReasonOf(error);
+        if (error == ERROR_NOT_SAME_DEVICE)
+            return TMove::OtherVolume;
+        // A file that another program holds open is refused as a sharing violation, or as
+        // access denied when the holder lets others delete it.
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+            || error == ERROR_ACCESS_DENIED || error == ERROR_USER_MAPPED_FILE;
+        return held ? TMove::TargetHeld : TMove::Failed;
+    }
+
+    // The handle now holds the new content in the file's place.
+    static void AfterReplace(const TFolder&, const TTraits& traits, TFile& file)
+    {
+        traits.kept.GiveAccessRightsTo(file);
+    }
+
+    static std::vector<std::string> Names(const TFolder& folder)
+    {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAW found;
+        const HANDLE first = FindFirstFileW(JoinPath(folder.path, L"*").c_str(), &found);
+        if (first == INVALID_HANDLE_VALUE)
+            return names;
+        const std::unique_ptr<std::remove_pointer_t<HANDLE>, TSearchCloser> search(first);
+        do {
+            const std::wstring_view name = found.cFileName;
+            if (name != L"." && name != L"..")
+                names.push_back(FromWide(found.cFileName));
+        } while (FindNextFileW(search.get(), &found));
+        return names;
+    }
+
+    static void RemoveLeftover(const TFolder& folder, const std::string& name)
+    {
+        std::wstring path;
+        std::string ignored;
+        if (!EntryPath(folder, name, path, ignored))
+            return;
+        // Shared with no one: a run that is still writing its copy holds it, and the open
+        // fails; one that was killed holds nothing.
+        TWin32File leftover(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, 0, nullptr,
+            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        // The folder may be shared (a network drive, a stick passed round), and a copy that
+        // another user's run left is theirs to clear away, as on Linux.
+        if (IsPlainFileOfOneName(leftover) && IsOwnedByThisUser(leftover))
+            leftover.RemoveAndClose();
+    }
+
+    static std::string PathForMessages(const TFolder& folder, const std::string& name)
+    {
+        std::wstring path;
+        std::string ignored;
+        return EntryPath(folder, name, path, ignored) ? ForMessages(path) : name;
+    }
+
+    static std::string NotOpenReason() { return ReasonOf(ERROR_INVALID_HANDLE); }
+    static std::string OutOfMemoryReason() { return ReasonOf(ERROR_NOT_ENOUGH_MEMORY); }
+};
 
 } // namespace
 
@@ -250,311 +551,7 @@ TAttributeCopyFault::~TAttributeCopyFault()
     attributeCopyFault = ERROR_SUCCESS;
 }
 
-class TWin32Replacement final : public TFileReplacement::TImpl {
-public:
-    TWin32Replacement(std::string temporary_folder, TWaitTurn wait)
-        : temporaryFolder_(std::move(temporary_folder)), wait_(std::move(wait))
-    {
-    }
-    ~TWin32Replacement() override
-    {
-        // Copies that did not take the file's place go; one that did is no longer open.
-        file_.RemoveAndClose();
-        beside_.RemoveAndClose();
-    }
-    TWin32Replacement(const TWin32Replacement&) = delete;
-    TWin32Replacement& operator=(const TWin32Replacement&) = delete;
-
-    bool SetTarget(const std::string& path, const TFileIdentity& read) override;
-    TCreated Create() override;
-    TWin32File& file() override { return file_; }
-    TResult Replace() override;
-    std::string CopyPath() const override { return FromWide(temporaryPath_); }
-
-private:
-    enum class TMove { Done, OtherVolume, Failed };
-
-    TResult ReplaceFromBeside(const TKeptTraits& traits);
-    TMove MoveIntoPlace(const std::wstring& from);
-    bool TargetUnchanged() const;
-    // Creates the copy beside the target under a fresh name.
-    bool CreateBeside();
-    // Removes the copies beside the target that runs left when they were killed.
-    void RemoveLeftoversBeside() const;
-    // Messages name the file as the user gave it.
-    const std::string& TargetForMessages() const { return givenPath_; }
-    static std::string Refused(TFileRefusal refusal) { return std::string(ReasonFor(refusal)); }
-
-    std::string temporaryFolder_;
-    TWaitTurn wait_;
-    std::wstring temporaryPath_;
-    TWin32File file_;
-
-    std::string givenPath_;
-    std::wstring targetPath_;
-    std::wstring targetFolderPath_;
-    std::wstring targetName_;
-    // The target's folder, held so that it can be neither renamed nor removed before the replace.
-    TWin32File targetFolder_;
-    TFileIdentity read_;
-    TWin32File beside_;
-    std::wstring besidePath_;
-};
-
 std::unique_ptr<TFileReplacement::TImpl> TFileReplacement::TImpl::Make(std::string temporary_folder, TWaitTurn wait)
 {
-    return std::make_unique<TWin32Replacement>(std::move(temporary_folder), std::move(wait));
-}
-
-bool TWin32Replacement::SetTarget(const std::string& path, const TFileIdentity& read)
-{
-    givenPath_ = path;
-    try {
-        std::wstring wide;
-        if (path.empty())
-            return false;
-        if (!ToWide(path, wide))
-            return Fail(false, path, ReasonOf(ERROR_NO_UNICODE_TRANSLATION));
-        // Links are followed here, once; from now on the file's own path is used.
-        const TWin32File target(
-            CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        BY_HANDLE_FILE_INFORMATION information;
-        if (!target.Information(information))
-            return Fail(false, path, LastSystemReason());
-        // The file opened for reading must be the one at the end of the links: a link changed
-        // in between would make another file the target.
-        if (!IdentityOf(information).SameFile(read))
-            return Fail(false, path, Refused(TFileRefusal::ChangedSinceRead));
-        const std::optional<std::wstring> final_path = FinalPathOf(target);
-        if (!final_path)
-            return Fail(false, path, LastSystemReason());
-        const std::size_t separator = final_path->find_last_of(L"\\/");
-        if (separator == std::wstring::npos || separator + 1 == final_path->size())
-            return Fail(false, path, Refused(TFileRefusal::NotAPlainFile));
-        targetPath_ = *final_path;
-        targetName_ = final_path->substr(separator + 1);
-        targetFolderPath_ = final_path->substr(0, separator + 1);
-        if (targetFolderPath_.size() > 1 && targetFolderPath_[targetFolderPath_.size() - 2] != L':')
-            targetFolderPath_.pop_back();
-    } catch (const std::bad_alloc&) {
-        return Fail(false, path, ReasonOf(ERROR_NOT_ENOUGH_MEMORY));
-    }
-    // Held for listing, since a handle for attributes alone would bind no one to its sharing.
-    targetFolder_ = TWin32File(CreateFileW(targetFolderPath_.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!targetFolder_.IsOpen()) {
-        const std::string reason = LastSystemReason();
-        return Fail(false, ForMessages(targetFolderPath_), reason);
-    }
-    read_ = read;
-    RemoveLeftoversBeside();
-    return true;
-}
-
-TFileReplacement::TCreated TWin32Replacement::Create()
-{
-    TFileError folderError;
-    const std::optional<std::string> folder = EnsureUserPrivateFolder(temporaryFolder_, &folderError);
-    if (!folder)
-        return Fail(TCreated::Failed, folderError.path, folderError.reason);
-    std::wstring wide_folder;
-    if (!ToWide(*folder, wide_folder))
-        return Fail(TCreated::Failed, *folder, ReasonOf(ERROR_NO_UNICODE_TRANSLATION));
-    try {
-        temporaryPath_ = JoinPath(wide_folder, kTemporaryFileName);
-    } catch (const std::bad_alloc&) {
-        return Fail(TCreated::Failed, *folder, ReasonOf(ERROR_NOT_ENOUGH_MEMORY));
-    }
-    // A link at the name is opened as itself, and refused below. Another run writing its copy
-    // under the same name shares no writing, so the open fails and its copy stays as it is;
-    // this run waits a bounded while for that run to put its copy in place. Each try opens the
-    // name afresh: the file that the other run held has become that run's GPX file by then.
-    const ULONGLONG deadline
-        = GetTickCount64() + std::chrono::duration_cast<std::chrono::milliseconds>(kTemporaryCopyWait).count();
-    for (;;) {
-        file_ = TWin32File(CreateFileW(temporaryPath_.c_str(), kCopyAccess, kCopySharing, nullptr, OPEN_ALWAYS,
-            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (file_.IsOpen())
-            break;
-        const DWORD error = GetLastError();
-        if (error != ERROR_SHARING_VIOLATION || GetTickCount64() >= deadline)
-            return Fail(TCreated::Failed, CopyPath(),
-                error == ERROR_SHARING_VIOLATION ? Refused(TFileRefusal::InUse) : ReasonOf(error));
-        if (!wait_(kWaitLookInterval))
-            return TCreated::Cancelled;
-    }
-    BY_HANDLE_FILE_INFORMATION information;
-    FILE_END_OF_FILE_INFO empty{};
-    // A copy written over the file being read would empty it. Never removed: it may be
-    // anything but our own copy.
-    if (!IsPlainFileOfOneName(file_)) {
-        file_.Close();
-        return Fail(TCreated::Failed, CopyPath(), Refused(TFileRefusal::NotAPlainFile));
-    }
-    if (!file_.Information(information) || IdentityOf(information).SameFile(read_)) {
-        file_.Close();
-        return Fail(TCreated::Failed, CopyPath(), Refused(TFileRefusal::FileBeingRead));
-    }
-    if (!SetFileInformationByHandle(file_.Get(), FileEndOfFileInfo, &empty, sizeof empty)) {
-        const std::string reason = LastSystemReason();
-        file_.Close();
-        return Fail(TCreated::Failed, CopyPath(), reason);
-    }
-    return TCreated::Created;
-}
-
-TFileReplacement::TResult TWin32Replacement::Replace()
-{
-    TKeptTraits traits;
-    BY_HANDLE_FILE_INFORMATION target;
-    {
-        // Closed again before the replace: Windows replaces no file that is open.
-        const TWin32File original = OpenToInspect(targetPath_);
-        if (!file_.IsOpen())
-            return Fail(TResult::WriteFailed, CopyPath(), ReasonOf(ERROR_INVALID_HANDLE));
-        if (!original.Information(target))
-            return Fail(TResult::ReplaceFailed, TargetForMessages(), LastSystemReason());
-        if (IsLinkOrFolder(target))
-            return Fail(TResult::ReplaceFailed, TargetForMessages(), Refused(TFileRefusal::NotAPlainFile));
-        if (IdentityOf(target) != read_)
-            return Fail(TResult::ReplaceFailed, TargetForMessages(), Refused(TFileRefusal::ChangedSinceRead));
-        if ((target.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
-            return Fail(TResult::ReplaceFailed, TargetForMessages(), Refused(TFileRefusal::ReadOnly));
-        traits.ReadFrom(original, target);
-    }
-
-    BY_HANDLE_FILE_INFORMATION copy;
-    if (!file_.Information(copy)) {
-        const std::string reason = LastSystemReason();
-        return Fail(TResult::WriteFailed, CopyPath(), reason);
-    }
-    if (copy.dwVolumeSerialNumber != target.dwVolumeSerialNumber)
-        return ReplaceFromBeside(traits);
-    if (!traits.GiveAttributesTo(file_)) {
-        const std::string reason = LastSystemReason();
-        return Fail(TResult::WriteFailed, CopyPath(), reason);
-    }
-    if (!file_.Flush())
-        return Fail(TResult::WriteFailed, CopyPath(), file_.FailureReason());
-    switch (MoveIntoPlace(temporaryPath_)) {
-    case TMove::Done:
-        // The handle now holds the new content in the file's place.
-        traits.GiveAccessRightsTo(file_);
-        file_.Close();
-        return TResult::Replaced;
-    case TMove::OtherVolume:
-        // Two volumes that tell the same serial number, or one reached by two paths.
-        return ReplaceFromBeside(traits);
-    case TMove::Failed: break;
-    }
-    return TResult::ReplaceFailed;
-}
-
-TFileReplacement::TResult TWin32Replacement::ReplaceFromBeside(const TKeptTraits& traits)
-{
-    if (!CreateBeside()) {
-        const std::string reason = LastSystemReason();
-        return Fail(TResult::ReplaceFailed, ForMessages(besidePath_), reason);
-    }
-    if (!CopyContent(file_, beside_)) {
-        const std::string reason = beside_.FailureReason().empty() ? LastSystemReason() : beside_.FailureReason();
-        return Fail(TResult::WriteFailed, ForMessages(besidePath_), reason);
-    }
-    if (!traits.GiveAttributesTo(beside_)) {
-        const std::string reason = LastSystemReason();
-        return Fail(TResult::WriteFailed, ForMessages(besidePath_), reason);
-    }
-    if (!beside_.Flush())
-        return Fail(TResult::WriteFailed, ForMessages(besidePath_), beside_.FailureReason());
-    if (MoveIntoPlace(besidePath_) != TMove::Done)
-        return TResult::ReplaceFailed;
-    traits.GiveAccessRightsTo(beside_);
-    beside_.Close();
-    return TResult::Replaced;
-}
-
-// One rename that replaces the target in one step: never a removal followed by a move.
-TWin32Replacement::TMove TWin32Replacement::MoveIntoPlace(const std::wstring& from)
-{
-    for (int attempt = 1;; ++attempt) {
-        if (!TargetUnchanged()) {
-            Fail(false, TargetForMessages(), Refused(TFileRefusal::ChangedSinceRead));
-            return TMove::Failed;
-        }
-        if (MoveFileExW(from.c_str(), targetPath_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return TMove::Done;
-        const DWORD error = GetLastError();
-        if (error == ERROR_NOT_SAME_DEVICE)
-            return TMove::OtherVolume;
-        // A file that another program holds open is refused as a sharing violation, or as
-        // access denied when the holder lets others delete it.
-        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
-            || error == ERROR_ACCESS_DENIED || error == ERROR_USER_MAPPED_FILE;
-        if (!held || attempt == kReplaceAttempts) {
-            Fail(false, TargetForMessages(), ReasonOf(error));
-            return TMove::Failed;
-        }
-        Sleep(kReplaceRetryMilliseconds);
-    }
-}
-
-bool TWin32Replacement::TargetUnchanged() const
-{
-    const TWin32File target = OpenToInspect(targetPath_);
-    BY_HANDLE_FILE_INFORMATION information;
-    // A file made read-only since the replace began is not replaced.
-    return target.Information(information) && !IsLinkOrFolder(information) && IdentityOf(information) == read_
-        && (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
-}
-
-bool TWin32Replacement::CreateBeside()
-{
-    try {
-        const std::string target = FromWide(targetName_);
-        for (int attempt = 0; attempt < kBesideAttempts; ++attempt) {
-            std::wstring name;
-            if (!ToWide(BesideCopyName(target, RandomNameEnd()), name))
-                return false;
-            besidePath_ = JoinPath(targetFolderPath_, name);
-            // Hidden until it takes the file's attributes, just before it takes the file's place.
-            beside_ = TWin32File(CreateFileW(besidePath_.c_str(), kCopyAccess, kCopySharing, nullptr, CREATE_NEW,
-                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-            if (beside_.IsOpen())
-                return true;
-            const DWORD error = GetLastError();
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-                return false;
-        }
-    } catch (const std::exception&) {
-        // No memory for a name, or no source of random names.
-    }
-    return false;
-}
-
-void TWin32Replacement::RemoveLeftoversBeside() const
-{
-    try {
-        const std::string target = FromWide(targetName_);
-        WIN32_FIND_DATAW found;
-        const HANDLE first
-            = FindFirstFileW(JoinPath(targetFolderPath_, L"." + targetName_ + L".tavorine*.TMP").c_str(), &found);
-        if (first == INVALID_HANDLE_VALUE)
-            return;
-        const std::unique_ptr<std::remove_pointer_t<HANDLE>, TSearchCloser> search(first);
-        do {
-            if (!IsBesideCopyName(target, FromWide(found.cFileName)))
-                continue;
-            // Shared with no one: a run that is still writing its copy holds it, and the open
-            // fails; one that was killed holds nothing.
-            TWin32File leftover(CreateFileW(JoinPath(targetFolderPath_, found.cFileName).c_str(),
-                DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                nullptr));
-            // The folder may be shared (a network drive, a stick passed round), and a copy that
-            // another user's run left is theirs to clear away, as on Linux.
-            if (IsPlainFileOfOneName(leftover) && IsOwnedByThisUser(leftover))
-                leftover.RemoveAndClose();
-        } while (FindNextFileW(search.get(), &found));
-    } catch (const std::bad_alloc&) {
-    }
+    return std::make_unique<TReplacementPolicy<TWin32Calls>>(std::move(temporary_folder), std::move(wait));
 }

@@ -45,7 +45,8 @@ TWin32File::~TWin32File()
     Close();
 }
 
-TWin32File::TWin32File(TWin32File&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE))
+TWin32File::TWin32File(TWin32File&& other) noexcept
+    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)), written_(std::exchange(other.written_, 0))
 {
     failureReason_ = std::move(other.failureReason_);
 }
@@ -55,6 +56,7 @@ TWin32File& TWin32File::operator=(TWin32File&& other) noexcept
     if (this != &other) {
         Close();
         handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+        written_ = std::exchange(other.written_, 0);
         failureReason_ = std::move(other.failureReason_);
     }
     return *this;
@@ -89,8 +91,11 @@ bool TWin32File::Write(const char* data, std::size_t size)
         DWORD written = 0;
         if (!WriteFile(handle_, data, chunk, &written, nullptr))
             return Failed();
-        if (written == 0) {
-            SetLastError(ERROR_WRITE_FAULT);
+        written_ += written;
+        // A file on a disk takes a whole write unless the disk is full: a nearly full FAT drive
+        // takes part of one, then "takes" the next without storing it.
+        if (written < chunk) {
+            SetLastError(ERROR_DISK_FULL);
             return Failed();
         }
         data += written;
@@ -102,6 +107,18 @@ bool TWin32File::Write(const char* data, std::size_t size)
 bool TWin32File::Flush()
 {
     return (IsOpen() && FlushFileBuffers(handle_)) || Failed();
+}
+
+bool TWin32File::HoldsAllWritten()
+{
+    LARGE_INTEGER size{};
+    if (!IsOpen() || !GetFileSizeEx(handle_, &size))
+        return Failed();
+    if (static_cast<unsigned long long>(size.QuadPart) == written_)
+        return true;
+    // The drive lost bytes that every call said it had taken: a full disk that would not say so.
+    SetLastError(ERROR_DISK_FULL);
+    return Failed();
 }
 
 bool TWin32File::Information(BY_HANDLE_FILE_INFORMATION& information) const

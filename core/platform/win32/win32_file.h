@@ -40,6 +40,10 @@ public:
     long long Read(char* data, std::size_t size);
     // Flushes the content and the file's entry to the disk; the file stays open.
     bool Flush();
+    // Whether the file is as long as everything written through this handle, as the drive
+    // reports it: a drive that drops writes it said it took fails here. Only for a file written
+    // from its start.
+    bool HoldsAllWritten();
     bool Information(BY_HANDLE_FILE_INFORMATION& information) const;
     // Removes the file while it is still held, so that its name goes with the handle and
     // nothing else can be taken for it; the handle needs the right to delete.
@@ -55,6 +59,8 @@ public:
 
 private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
+    // How much was written through this handle.
+    unsigned long long written_ = 0;
 };
 
 TFileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/common/job_settings.h"
+#include "app/common/message_text.h"
 #include "app/win32/about.h"
 #include "app/win32/com_apartment.h"
 #include "app/win32/main.h"
@@ -50,6 +51,7 @@ public:
         Say("message: " + text);
         warned = warned || icon == TMessageIcon::Warning;
     }
+    void Report(const TMessage& message) override { ShowInWords(*this, message); }
     bool warned = false;
 };
 

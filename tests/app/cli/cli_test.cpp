@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,6 +45,8 @@ private slots:
     void everyBatchFailingExitsWithOne_data();
     void everyBatchFailingExitsWithOne();
     void someBatchesFailingExitsWithTwo();
+    void anUnreachableServiceWarnsOnceOverManyBatches();
+    void aTerminalSeesTheSendingProgressOnOneLine();
     void interruptCancelsTheRunAndLeavesTheFile();
     void versionNamesTheProgram();
     void ratesPocketQueryZips_data();
@@ -189,13 +192,16 @@ void CliTest::fileThatDoesNotOpenExitsWithOne()
 void CliTest::everyBatchFailingExitsWithOne_data()
 {
     QTest::addColumn<QByteArray>("reply");
-    QTest::newRow("service down") << QByteArray();
-    QTest::newRow("status 500") << QByteArray("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+    QTest::addColumn<QByteArray>("cause");
+    QTest::newRow("service down") << QByteArray() << QByteArray("Connection refused");
+    QTest::newRow("status 500") << QByteArray("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n")
+                                << QByteArray("HTTP 500 Internal Server Error");
 }
 
 void CliTest::everyBatchFailingExitsWithOne()
 {
     QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, cause);
     TScriptedRatingService failingService;
     failingService.answer = [reply = reply.toStdString()](const TRatingRequest&, TServiceConnection& connection) {
         SendAndClose(connection, reply);
@@ -211,12 +217,16 @@ void CliTest::everyBatchFailingExitsWithOne()
     QCOMPARE(cli->exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli->exitCode(), 1);
     QCOMPARE(cli->readAllStandardError(),
-        QByteArray("Tavorine: Failed to get ratings data from the web site. Please try again.\n"
-                   "Tavorine: No ratings found for the waypoints in the GPX file\n"));
-    // The last lines give the counters also when nothing was rated.
+        "Tavorine: Failed to get ratings data from the web site. Please try again.\n" + url + ": " + cause + "\n"
+            + "Tavorine: No ratings found for the waypoints in the GPX file\n");
+    // The last lines give the counters also when nothing was rated, and how many batches
+    // failed.
     const QByteArray out = cli->readAllStandardOutput();
-    QVERIFY2(out.endsWith("Total waypoints: 12\nRatings found: 0\nPercentage of caches with ratings: 0.00%\n"),
+    QVERIFY2(out.endsWith("Total waypoints: 12\nRatings found: 0\nPercentage of caches with ratings: 0.00%\n"
+                          "Failed batches: 1 of 1\n"),
         out.constData());
+    // Not a terminal: no progress line, and nothing written over.
+    QVERIFY(!out.contains('\r'));
     QCOMPARE(ReadAll(sample), before);
 }
 
@@ -242,9 +252,66 @@ void CliTest::someBatchesFailingExitsWithTwo()
     QCOMPARE(cli->exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli->exitCode(), 2);
     QCOMPARE(cli->readAllStandardError(),
-        QByteArray("Tavorine: Failed to get ratings data from the web site. Please try again.\n"
-                   "Tavorine: GPX File updated with ratings\n"));
+        "Tavorine: Failed to get ratings data from the web site. Please try again.\n"
+            + QByteArray::fromStdString(halfDown.Url()) + ": HTTP 500 Internal Server Error\n"
+            + "Tavorine: GPX File updated with ratings\n");
+    QVERIFY(cli->readAllStandardOutput().endsWith("Failed batches: 1 of 2\n"));
     QVERIFY(ReadAll(pocketQuery).contains(" (3.5)"));
+}
+
+// Nothing listens at the address: every one of the 16 batches fails, one warning says where and
+// why, and the last line counts them.
+void CliTest::anUnreachableServiceWarnsOnceOverManyBatches()
+{
+    const QString pocketQuery = scratch->filePath(QStringLiteral("pq.gpx"));
+    WriteBytes(pocketQuery.toStdString(), PocketQuery(2000, 600));
+    const QByteArray before = ReadAll(pocketQuery);
+    const QByteArray url = "http://127.0.0.1:" + QByteArray::number(UnusedPort()) + "/api.php";
+    QSignalSpy finished(cli.get(), &QProcess::finished);
+
+    RunCli({QStringLiteral("--end"), pocketQuery}, url);
+    QVERIFY(finished.wait(20000));
+
+    QCOMPARE(cli->exitCode(), 1);
+    QCOMPARE(cli->readAllStandardError(),
+        "Tavorine: Failed to get ratings data from the web site. Please try again.\n" + url
+            + ": Connection refused\nTavorine: No ratings found for the waypoints in the GPX file\n");
+    QVERIFY(cli->readAllStandardOutput().endsWith("Failed batches: 16 of 16\n"));
+    QCOMPARE(ReadAll(pocketQuery), before);
+}
+
+// On a terminal one line, written over, says which batch is out and how many caches are rated;
+// it is blanked before the next lines, which stay as a script reads them from a pipe.
+void CliTest::aTerminalSeesTheSendingProgressOnOneLine()
+{
+    // 300 caches and their parking waypoints: three batches.
+    const QString pocketQuery = scratch->filePath(QStringLiteral("pq.gpx"));
+    WriteBytes(pocketQuery.toStdString(), PocketQuery(300, 600));
+    TScriptedRatingService rating;
+    rating.answer = [](const TRatingRequest& request, TServiceConnection& connection) {
+        SendAndClose(connection, HttpReply("200 OK", TScriptedRatingService::RatingsLine(request, "3.5") + "\r\n"));
+    };
+    QSignalSpy finished(cli.get(), &QProcess::finished);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAVORINE_SERVICE_URL"), QString::fromStdString(rating.Url()));
+    environment.insert(QStringLiteral("TMPDIR"), scratch->filePath(QStringLiteral("tmp")));
+    cli->setProcessEnvironment(environment);
+    // script(1) gives tavorine-cli a terminal of its own and copies what it writes there.
+    cli->start(QStringLiteral("script"),
+        {QStringLiteral("-qfec"), kCli + QStringLiteral(" --end ") + pocketQuery, QStringLiteral("/dev/null")});
+    QVERIFY(finished.wait(20000));
+
+    QCOMPARE(cli->exitCode(), 0);
+    const QByteArray screen = cli->readAllStandardOutput();
+    QVERIFY2(screen.contains("Status: Sending data to site...\r\n\rSending batch 1 of 3, 0 caches rated so far"),
+        screen.constData());
+    QVERIFY2(screen.contains("\rSending batch 2 of 3, "), screen.constData());
+    QVERIFY2(screen.contains("\rSending batch 3 of 3, "), screen.constData());
+    // Blanked and gone back to its start before the next status.
+    QVERIFY2(
+        QString::fromLatin1(screen).contains(QRegularExpression(QStringLiteral("\r {40,}\rStatus: Creating GPX File"))),
+        screen.constData());
+    QVERIFY2(screen.endsWith("Percentage of caches with ratings: 50.00%\r\n"), screen.constData());
 }
 
 // Ctrl-C while the service keeps silent acts as Cancel: the request ends at once.

@@ -74,6 +74,7 @@ private slots:
     void cancelEndsTheRunAndLeavesTheFileAlone();
     void cancelEndsTheWaitForAnotherRunsCopy();
     void silentServiceTimesOutWithOneWarning();
+    void unreachableServiceWarnsOnceWithAddressAndCause();
     void closingWhileSendingActsAsCancel();
     void exitClosesTheWindow();
     void aboutShowsTheAboutWindowModally();
@@ -592,10 +593,40 @@ void MainWindowTest::silentServiceTimesOutWithOneWarning()
     ClickAdd();
 
     QCOMPARE(service->RequestCount(), 1);
-    QCOMPARE(messages.messages, (TMessages{{"Failed to connect to site.", TMessageIcon::Warning}}));
+    // The product's interval is named, whatever the test's shorter one.
+    QCOMPARE(messages.messages,
+        (TMessages{
+            {"Failed to connect to site.\n" + service->Url() + ": No answer in 30 seconds", TMessageIcon::Warning}}));
     QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Cancelled..."));
     QCOMPARE(FileBytes(path), before);
     QVERIFY(!Find<QTimer>("timeouttimer")->isActive());
+}
+
+// A service that is down fails each of the 40 batches of 10,000 caches: one box says so, with
+// where and why, and the run goes on to its end.
+void MainWindowTest::unreachableServiceWarnsOnceWithAddressAndCause()
+{
+    const std::string address = "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/api.php";
+    TAddRatingsSettings settings = JobSettings();
+    settings.serviceAddress = address;
+    window = std::make_unique<TWin_Main>(*waypoints, settings, nullptr, kShortTimeout);
+    window->SetMessenger(messages);
+    std::vector<std::string> codes;
+    for (int n = 0; n < 10000; ++n)
+        codes.push_back("GCU" + std::to_string(n));
+    const QString path = WriteGpx(codes);
+    const QByteArray before = FileBytes(path);
+    Find<QLineEdit>("gpxpath")->setText(path);
+
+    ClickAdd();
+
+    QCOMPARE(messages.messages,
+        (TMessages{
+            {"Failed to get ratings data from the web site. Please try again.\n" + address + ": Connection refused",
+                TMessageIcon::Warning},
+            {"No ratings found for the waypoints in the GPX file", TMessageIcon::Information}}));
+    QCOMPARE(Find<QLabel>("status")->text(), QStringLiteral("Finished..."));
+    QCOMPARE(FileBytes(path), before);
 }
 
 // Closing the window while the names are out stops the run like Cancel: had the request

@@ -75,6 +75,19 @@ std::optional<std::int32_t> StoredNumber(const wchar_t* name)
     return static_cast<std::int32_t>(number);
 }
 
+// What the taskbar button was told, and for which window.
+class TRecordingTaskbar final : public TTaskbarProgress {
+public:
+    void Show(HWND window, const TSendingProgress& progress) override
+    {
+        windows.push_back(window);
+        shown.push_back(progress);
+    }
+
+    std::vector<HWND> windows;
+    std::vector<TSendingProgress> shown;
+};
+
 class MainWindowTest : public testing::Test {
 protected:
     // The service keeps silent unless a test scripts its replies.
@@ -93,6 +106,7 @@ protected:
         window_ = std::make_unique<TWin_Main>(GetModuleHandleW(nullptr), waypoints_, settings, timeoutMilliseconds,
             [this](const std::wstring& text) { errors_.push_back(text); });
         window_->SetMessenger(messages_);
+        window_->SetTaskbarProgress(taskbar_);
         window_->SetOnClosed([this] { ++closed_; });
         ShowWindow(window_->Handle(), SW_SHOW);
         return *window_;
@@ -202,6 +216,7 @@ protected:
     TScratchFolder temporary_;
     TWaypoints waypoints_;
     TRecordingMessenger messages_;
+    TRecordingTaskbar taskbar_;
     std::vector<std::wstring> errors_;
     int closed_ = 0;
     std::unique_ptr<TWin_Main> window_;
@@ -534,8 +549,10 @@ TEST_F(MainWindowTest, TheTimeOutStopsASilentServiceWithItsMessage)
 
     EXPECT_EQ(Text(IDC_STATUS), L"Cancelled...");
     ASSERT_EQ(messages_.messages.size(), 1u);
-    EXPECT_EQ(
-        messages_.messages[0], TRecordingMessenger::TMessage("Failed to connect to site.", TMessageIcon::Warning));
+    // The product's interval is named, whatever the test's shorter one.
+    EXPECT_EQ(messages_.messages[0],
+        TRecordingMessenger::TMessage(
+            "Failed to connect to site.\n" + server_.Url() + ": No answer in 30 seconds", TMessageIcon::Warning));
 }
 
 TEST_F(MainWindowTest, FailuresAreShownAsWarnings)
@@ -548,14 +565,40 @@ TEST_F(MainWindowTest, FailuresAreShownAsWarnings)
     EXPECT_EQ(messages_.messages[0], TRecordingMessenger::TMessage("Unable to open GPX file", TMessageIcon::Warning));
     EXPECT_EQ(Text(IDC_STATUS), L"");
 
+    // Four batches fail; one box says so, with where and why.
     messages_.messages.clear();
-    Type(Gpx({"GCE1"}));
+    std::vector<std::string> codes;
+    for (int n = 0; n < 1000; ++n)
+        codes.push_back("GCE" + std::to_string(n));
+    Type(Gpx(codes));
     Click(IDC_ADD);
     EXPECT_EQ(messages_.messages,
-        (std::vector<TRecordingMessenger::TMessage>{
-            {"Failed to get ratings data from the web site. Please try again.", TMessageIcon::Warning},
+        (std::vector<TRecordingMessenger::TMessage>{{"Failed to get ratings data from the web site. Please try again.\n"
+                                                            + serviceAddress_ + ": Connection refused",
+                                                        TMessageIcon::Warning},
             {"No ratings found for the waypoints in the GPX file", TMessageIcon::Information}}));
-    EXPECT_EQ(Information(), (std::vector<std::wstring>{L"1", L"0", L"0.00%", L"Finished..."}));
+    EXPECT_EQ(Information(), (std::vector<std::wstring>{L"1000", L"0", L"0.00%", L"Finished..."}));
+}
+
+// The taskbar button fills as the batches come back, turns red once one failed, and is cleared
+// when the sending is over.
+TEST_F(MainWindowTest, TheTaskbarButtonShowsTheSendingsProgress)
+{
+    Open();
+    server_.Add("HTTP/1.0 200 OK\r\n\r\n:GCP0=4.5\r\n");
+    server_.Add("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+    server_.Add("HTTP/1.0 200 OK\r\n\r\n:GCP1=3\r\n");
+    std::vector<std::string> codes;
+    for (int n = 0; n < 600; ++n)
+        codes.push_back("GCP" + std::to_string(n));
+    Type(Gpx(codes));
+    Click(IDC_ADD);
+
+    std::vector<std::vector<int>> told;
+    for (const TSendingProgress& progress : taskbar_.shown)
+        told.push_back({progress.sent, progress.batches, progress.failed});
+    EXPECT_EQ(told, (std::vector<std::vector<int>>{{0, 3, 0}, {1, 3, 0}, {2, 3, 1}, {3, 3, 1}, {0, 0, 0}}));
+    EXPECT_EQ(taskbar_.windows, std::vector<HWND>(5, Window()));
 }
 
 TEST_F(MainWindowTest, ClosingWhileSendingCancelsSavesAndGoesOnceTheRunReturns)

@@ -395,7 +395,7 @@ TEST_F(AboutTest, IsMadeHiddenWithItsCaptionVersionAndThanks)
     EXPECT_EQ(TextOf(window), L"About Tavorine");
     EXPECT_EQ(TextOf(GetDlgItem(window, IDC_ABOUT_VERSION)), L"Version 1.01");
     EXPECT_EQ(TextOf(GetDlgItem(window, IDC_ABOUT_LABEL1)),
-        L"Thanks to every geocacher who rates the caches they find: the ratings in your GPX files are theirs.");
+        L"The built-in service address is a placeholder: set TAVORINE_SERVICE_URL, or build with another.");
     EXPECT_EQ(TextOf(GetDlgItem(window, IDC_ABOUT_CLOSE)), L"Close");
     const SIZE client = ClientSizeOf(window);
     EXPECT_EQ(client.cx, Scaled(378));

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <utility>
+
+#include "core/http_failure.h"
+#include "core/platform/file_error.h"
+
+// The messages that the ratings job hands to its messenger by name, with what they are about;
+// the front ends hold the words (app/common/message_text.h), so that a window can say them in
+// its user's language and nothing below the front ends composes a sentence.
+enum class TMessageId {
+    // The GPX file did not open for reading.
+    GpxNotOpened,
+    // A work buffer could not be had.
+    BufferNotAllocated,
+    // The file holds no waypoint.
+    NoWaypoints,
+    // The run ended without a rating; the file is left alone.
+    NoRatings,
+    // The run ended with the file rewritten.
+    GpxUpdated,
+    // A batch of names found no answer: the first failed batch of a run, said once per run.
+    RatingsNotFetched,
+    // The time-out ended a request that the service never answered, and the run with it.
+    SiteNotReached,
+};
+
+struct TMessage {
+    explicit TMessage(TMessageId id) : id(id) { }
+    TMessage(TMessageId id, THttpFailure failure) : id(id), failure(std::move(failure)) { }
+    TMessage(TMessageId id, TFileError file) : id(id), file(std::move(file)) { }
+
+    TMessageId id;
+    // A service message's address and why the request failed.
+    THttpFailure failure;
+    // A file message's file and the reason.
+    TFileError file;
+};
