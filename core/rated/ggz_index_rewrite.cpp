@@ -1,7 +1,6 @@
 #include "core/rated/ggz_index_rewrite.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/gpx_rewrite_stream.h"
 #include "core/xml_text.h"
@@ -18,9 +17,13 @@ std::string_view TextAt(std::string_view bytes, TGgzTextPlace place)
 std::string CrcTextLike(std::uint32_t crc, std::string_view old)
 {
     const bool lower = std::any_of(old.begin(), old.end(), [](char c) { return c >= 'a' && c <= 'f'; });
-    char text[9];
-    std::snprintf(text, sizeof text, old.size() == 8 ? (lower ? "%08x" : "%08X") : (lower ? "%x" : "%X"),
-        static_cast<unsigned>(crc));
+    const char* digits = lower ? "0123456789abcdef" : "0123456789ABCDEF";
+    std::string text(8, '0');
+    for (std::size_t i = 8; i-- > 0; crc >>= 4)
+        text[i] = digits[crc & 0xf];
+    // Eight digits when the old text had eight, as few as the value needs otherwise.
+    if (old.size() != 8)
+        text.erase(0, std::min(text.find_first_not_of('0'), std::size_t{7}));
     return text;
 }
 
