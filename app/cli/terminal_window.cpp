@@ -100,7 +100,7 @@ void TTerminalWindow::StopTimeoutTimer()
 
 void TTerminalWindow::Report(const TMessage& message)
 {
-    ShowInWords(*this, message);
+    ShowInWords(*this, message, language_);
 }
 
 void TTerminalWindow::ShowMessage(const std::string& text, TMessageIcon icon)
