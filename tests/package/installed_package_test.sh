@@ -118,13 +118,12 @@ desktop-file-validate "$root/usr/share/applications/tavorine.desktop"
 desktop_entry=$root/usr/share/applications/tavorine.desktop
 grep -qx 'Exec=tavorine %f' "$desktop_entry" || fail "the menu entry does not start tavorine with one file"
 entry_types=$(sed -n 's/^MimeType=//p' "$desktop_entry" | tr ';' '\n' | sed '/^$/d' | sort -u)
-[[ $entry_types == "$(printf '%s\n' application/gpx+xml application/x-garmin-ggz application/x-gpx+xml inode/directory)" ]] ||
-  fail "the menu entry opens"$'\n'"$entry_types"$'\n'"not GPX files, GGZ archives and folders alone"
+[[ $entry_types == "$(printf '%s\n' application/gpx+xml application/x-garmin-ggz application/x-gpx+xml)" ]] ||
+  fail "the menu entry opens"$'\n'"$entry_types"$'\n'"not GPX files and GGZ archives alone"
 # A software centre shows the types the metainfo names: the entry's, without the old GPX alias.
 metainfo_types=$(sed -n 's|^ *<mediatype>\(.*\)</mediatype>$|\1|p' \
   "$root/usr/share/metainfo/example.tavorine.Tavorine.metainfo.xml" | sort -u)
-# Folders (a GPS device's) are what file managers offer it besides, and no type of a file.
-[[ $metainfo_types == "$(grep -vxF -e application/x-gpx+xml -e inode/directory <<<"$entry_types")" ]] ||
+[[ $metainfo_types == "$(grep -vxF -e application/x-gpx+xml <<<"$entry_types")" ]] ||
   fail "the metainfo names the types"$'\n'"$metainfo_types"$'\n'"but the menu entry opens"$'\n'"$entry_types"
 appstreamcli validate --no-net "$root/usr/share/metainfo/example.tavorine.Tavorine.metainfo.xml" >/dev/null ||
   fail "appstreamcli validate rejects the metainfo file"
