@@ -86,6 +86,8 @@ public:
     // The codes the service knows, with their ratings; a request is answered from this table
     // while there is no script.
     std::map<std::string, std::string> ratings;
+    // The rating of a code that the table does not hold, by a rule; none leaves it unrated.
+    std::function<std::optional<std::string>(const std::string& code)> rateOthers;
     // The outcomes of the requests in turn; the last one repeats for every later request.
     std::deque<TOutcome> script;
     // Runs while each request waits; `posts` counts the request that waits.
@@ -114,6 +116,8 @@ private:
             const auto rating = ratings.find(name);
             if (rating != ratings.end())
                 reply += ":" + name + "=" + rating->second;
+            else if (const std::optional<std::string> other = rateOthers ? rateOthers(name) : std::nullopt)
+                reply += ":" + name + "=" + *other;
         }
         return reply + "\r\n";
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "core/zip/zip_stream.h"
 #include "tests/core/zip/zip_test_support.h"
 #include "tests/support/device_tree.h"
+#include "tests/support/fake_http_cli.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/ggz_check.h"
 #include "tests/support/recording_window.h"
@@ -31,45 +33,15 @@ namespace {
 
 using TMessages = std::vector<TRecordingMessenger::TMessage>;
 
-// Rates every cache code ("GC...") of each post "4.5", as the service rates the caches it
-// knows, and keeps the bodies. `duringPost` stands for the event loop that turns while a real
-// client waits.
-class TCacheRatingCli : public THttpCli {
-public:
-    bool Post(const std::string&, const std::string& body) override
-    {
-        bodies.push_back(body);
-        aborted_ = false;
-        if (duringPost)
-            duringPost();
-        if (aborted_)
-            return false;
-        reply_.clear();
-        std::istringstream names(body.substr(body.find(':') + 1));
-        for (std::string name; std::getline(names, name, ':');) {
-            if (name.rfind("GC", 0) == 0 && rate)
-                reply_ += ":" + name + "=4.5";
-        }
-        reply_ += "\r\n";
-        return true;
-    }
-    void Abort() override { aborted_ = true; }
-    std::string DocName() const override { return "api.php"; }
-    void DocEnd() override { }
-    bool ReadReply(const TReplyPiece& take) override
-    {
-        take(reply_);
-        return true;
-    }
-
-    std::vector<std::string> bodies;
-    std::function<void()> duringPost;
-    bool rate = true;
-
-private:
-    bool aborted_ = false;
-    std::string reply_;
-};
+// A service that rates every cache code ("GC...") "4.5", as it rates the caches it knows.
+TFakeHttpCli CacheRatingCli()
+{
+    TFakeHttpCli http;
+    http.rateOthers = [](const std::string& code) {
+        return code.starts_with("GC") ? std::optional<std::string>("4.5") : std::nullopt;
+    };
+    return http;
+}
 
 class SeveralFilesTest : public ::testing::Test {
 protected:
@@ -94,7 +66,7 @@ protected:
 
     TScratchFolder scratch;
     TLog log;
-    TCacheRatingCli http;
+    TFakeHttpCli http = CacheRatingCli();
     TRecordingWindow window{log};
     TWaypoints waypoints;
     TAddRatings job{waypoints, window, http, {"http://ratings.example/api.php", (scratch.path() / "tmp").string()}};
@@ -227,7 +199,7 @@ TEST_F(SeveralFilesTest, WithoutRatingsOrWaypointsNothingIsWritten)
 {
     const TDeviceTree device = MakeDeviceTree(scratch.path() / "GARMIN");
     const std::vector<std::string> before = Contents(device.rated);
-    http.rate = false;
+    http.rateOthers = nullptr;
     TSeveralFiles files({device.root.string()}, Settings());
 
     const TAddRatingsOutcome outcome = job.AddRatings(files);
