@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Letter case in the protocol's and the file's own words (a scheme, a header's value, an
@@ -8,6 +9,15 @@
 constexpr char AsciiLower(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `text` with its ASCII capitals made small: a header's name, a host, a media type.
+inline std::string AsciiLowered(std::string_view text)
+{
+    std::string lowered(text);
+    for (char& c : lowered)
+        c = AsciiLower(c);
+    return lowered;
 }
 
 // Whether `a` and `b` are the same text when ASCII letters are taken without their case.

@@ -22,14 +22,6 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(
-        lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 bool IsDigits(std::string_view text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
@@ -146,13 +138,13 @@ void THttpResponseParser::HandleHeaderLine()
     // Folded continuation lines and lines without a name carry nothing this client uses.
     if (IsBlank(line.front()) || colon == std::string_view::npos)
         return;
-    const std::string name = Lower(Trim(line.substr(0, colon)));
+    const std::string name = AsciiLowered(Trim(line.substr(0, colon)));
     const std::string_view value = Trim(line.substr(colon + 1));
 
     if (name == "location") {
         head_.location = std::string(value);
     } else if (name == "content-type") {
-        head_.contentType = Lower(Trim(value.substr(0, value.find(';'))));
+        head_.contentType = AsciiLowered(Trim(value.substr(0, value.find(';'))));
     } else if (name == "content-length") {
         std::uint64_t length = 0;
         const auto* first = value.data();

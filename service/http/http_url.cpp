@@ -45,14 +45,6 @@ TReferenceParts Split(std::string_view text)
     return parts;
 }
 
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
 bool IsHostNameChar(char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~';
@@ -122,7 +114,7 @@ bool ParseAuthority(std::string_view authority, THttpUrl& url)
             }
         }
     }
-    url.host = Lower(host);
+    url.host = AsciiLowered(host);
     url.port = static_cast<std::uint16_t>(port);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -27,6 +28,8 @@ TEST_P(EqualsIgnoringCaseTest, AnswersBothWaysRound)
     const TCaseFoldCase& c = GetParam();
     EXPECT_EQ(EqualsIgnoringCase(c.a, c.b), c.equal);
     EXPECT_EQ(EqualsIgnoringCase(c.b, c.a), c.equal);
+    // Lowered, the two are the same text exactly when they are equal ignoring case.
+    EXPECT_EQ(AsciiLowered(c.a) == AsciiLowered(c.b), c.equal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, EqualsIgnoringCaseTest,
@@ -48,6 +51,15 @@ INSTANTIATE_TEST_SUITE_P(Texts, EqualsIgnoringCaseTest,
         TCaseFoldCase{"InnerNulCounts", std::string_view("a\0b", 3), std::string_view("A\0B", 3), true},
         TCaseFoldCase{"NulIsNoEnd", std::string_view("a\0b", 3), std::string_view("a\0c", 3), false}),
     [](const testing::TestParamInfo<TCaseFoldCase>& info) { return info.param.name; });
+
+TEST(AsciiLoweredTest, MakesOnlyAsciiCapitalsSmall)
+{
+    EXPECT_EQ(AsciiLowered("Content-Type: TEXT/Plain"), "content-type: text/plain");
+    EXPECT_EQ(AsciiLowered("@AZ[`az{"), "@az[`az{");
+    EXPECT_EQ(AsciiLowered("CAF\xC3\x89 \xC0 \xC4\xB0"), "caf\xC3\x89 \xC0 \xC4\xB0");
+    EXPECT_EQ(AsciiLowered(std::string_view("A\0B", 3)), std::string("a\0b", 3));
+    EXPECT_EQ(AsciiLowered(""), "");
+}
 
 static_assert(EqualsIgnoringCase("GPX", "gpx"), "the fold serves constant expressions too");
 
