@@ -123,7 +123,7 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
             waypoints_, messenger, [&turns](std::chrono::milliseconds pause) { return turns.Turn(pause); });
     }
     if (cancel_ != 0) {
-        window_.SetStatusText("Cancelled...");
+        window_.SetStatusText(TStatusId::Cancelled);
         return TAddRatingsOutcome::Cancelled;
     }
     if (!loaded)
@@ -135,7 +135,7 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
         return TAddRatingsOutcome::NotStarted;
     }
 
-    window_.SetStatusText("Sending data to site...");
+    window_.SetStatusText(TStatusId::SendingData);
     {
         // A second run must not start while this one sends: it would clear the list that
         // the exchange is walking.
@@ -152,7 +152,7 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
     http_.ForgetReplies();
 
     if (cancel_ != 0) {
-        window_.SetStatusText("Cancelled...");
+        window_.SetStatusText(TStatusId::Cancelled);
         return TAddRatingsOutcome::Cancelled;
     }
     return FinishRun(*file, total);
@@ -161,13 +161,13 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
 TAddRatingsOutcome TAddRatings::FinishRun(TRatedFile& file, int total)
 {
     TMessenger& messenger = window_;
-    window_.SetStatusText("Creating GPX File...");
+    window_.SetStatusText(TStatusId::CreatingFile);
     const int rated = waypoints_.GetRatedCount();
     window_.SetRatingsText(std::to_string(rated));
     window_.SetPcentText(FormatPercentage(rated, total));
 
     if (rated == 0) {
-        window_.SetStatusText("Finished...");
+        window_.SetStatusText(TStatusId::Finished);
         messenger.Report(TMessage(TMessageId::NoRatings));
         return TAddRatingsOutcome::NoRatings;
     }
@@ -182,10 +182,10 @@ TAddRatingsOutcome TAddRatings::FinishRun(TRatedFile& file, int total)
     // Cancelled while the rewrite waited for another run or went through the file: the file is as
     // it was.
     if (cancel_ != 0) {
-        window_.SetStatusText("Cancelled...");
+        window_.SetStatusText(TStatusId::Cancelled);
         return TAddRatingsOutcome::Cancelled;
     }
-    window_.SetStatusText("Finished...");
+    window_.SetStatusText(TStatusId::Finished);
     // A failed rewrite has said why; claiming success after it would tell the user the
     // ratings are in a file that never got them.
     if (!rewritten)

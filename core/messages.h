@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "core/http_failure.h"
@@ -23,6 +25,44 @@ enum class TMessageId {
     RatingsNotFetched,
     // The time-out ended a request that the service never answered, and the run with it.
     SiteNotReached,
+
+    // The rewrite of a file, each with the file and why.
+    GpxNotRead,
+    GpxNotReplaced,
+    TemporaryNotCreated,
+    TemporaryNotWritten,
+
+    // A zip that is not rated, as a whole or for one member (`member`), and what about it
+    // stopped the run; `size` is the bound that a member or the archive went past.
+    ZipNotOpened,
+    ZipNotRead,
+    ZipNotReplaced,
+    NoGpxInZip,
+    ZipNotAZip,
+    ZipCutShort,
+    ZipMemberCutShort,
+    ZipSplit,
+    ZipTwoEnds,
+    ZipMemberEncrypted,
+    ZipMemberMethod,
+    ZipRecordsDamaged,
+    ZipMemberRecordsDamaged,
+    ZipMemberSizeWrong,
+    ZipMemberCrcWrong,
+    ZipMemberOverlaps,
+    ZipMemberTooLarge,
+    ZipDirectoryTooLarge,
+    ZipMemberDataDamaged,
+    ZipDataOutsideMembers,
+    ZipGpxTooLarge,
+};
+
+// What the window's status field says, by name: the front ends hold the words.
+enum class TStatusId {
+    SendingData,
+    Cancelled,
+    CreatingFile,
+    Finished,
 };
 
 struct TMessage {
@@ -35,4 +75,7 @@ struct TMessage {
     THttpFailure failure;
     // A file message's file and the reason.
     TFileError file;
+    // A zip message's member, its name as the archive holds it, and the bound it went past.
+    std::string member;
+    std::uint64_t size = 0;
 };

@@ -1,14 +1,17 @@
 #include "app/common/message_text.h"
 
 #include <array>
-#include <string_view>
+#include <cstddef>
+#include <optional>
+#include <utility>
 
 #include "service/ratings_job.h"
 
 namespace {
 
 // One row per message, English first; another language is one more column here, chosen where
-// the words are looked up.
+// the words are looked up. "%member" stands for the zip member the message is about, "%size"
+// for the bound it went past.
 struct TMessageRow {
     TMessageId id;
     TMessageIcon icon;
@@ -24,6 +27,77 @@ constexpr std::array kMessages{
     TMessageRow{TMessageId::RatingsNotFetched, TMessageIcon::Warning,
         "Failed to get ratings data from the web site. Please try again."},
     TMessageRow{TMessageId::SiteNotReached, TMessageIcon::Warning, "Failed to connect to site."},
+    TMessageRow{TMessageId::GpxNotRead, TMessageIcon::Warning, "Failed to read GPX file"},
+    TMessageRow{TMessageId::GpxNotReplaced, TMessageIcon::Warning, "Failed to replace GPX file"},
+    TMessageRow{TMessageId::TemporaryNotCreated, TMessageIcon::Warning, "Failed to create temporary file"},
+    TMessageRow{TMessageId::TemporaryNotWritten, TMessageIcon::Warning, "Failed to write temporary file"},
+    TMessageRow{TMessageId::ZipNotOpened, TMessageIcon::Warning, "Unable to open zip file"},
+    TMessageRow{TMessageId::ZipNotRead, TMessageIcon::Warning, "Failed to read zip file"},
+    TMessageRow{TMessageId::ZipNotReplaced, TMessageIcon::Warning, "Failed to replace zip file"},
+    TMessageRow{TMessageId::NoGpxInZip, TMessageIcon::Warning, "No GPX file found in zip file"},
+    TMessageRow{TMessageId::ZipNotAZip, TMessageIcon::Warning, "Unable to open zip file: it is not a zip archive"},
+    TMessageRow{TMessageId::ZipCutShort, TMessageIcon::Warning, "Unable to open zip file: it is cut short"},
+    TMessageRow{TMessageId::ZipMemberCutShort, TMessageIcon::Warning,
+        "Unable to open zip file: member \"%member\" is cut short"},
+    TMessageRow{TMessageId::ZipSplit, TMessageIcon::Warning, "Unable to open zip file: it is split over several files"},
+    TMessageRow{TMessageId::ZipTwoEnds, TMessageIcon::Warning,
+        "Unable to open zip file: its comment hides a second end record"},
+    TMessageRow{TMessageId::ZipMemberEncrypted, TMessageIcon::Warning,
+        "Unable to open zip file: member \"%member\" is encrypted"},
+    TMessageRow{TMessageId::ZipMemberMethod, TMessageIcon::Warning,
+        "Unable to open zip file: member \"%member\" is compressed by another method than deflate"},
+    TMessageRow{
+        TMessageId::ZipRecordsDamaged, TMessageIcon::Warning, "Unable to open zip file: its records are damaged"},
+    TMessageRow{TMessageId::ZipMemberRecordsDamaged, TMessageIcon::Warning,
+        "Unable to open zip file: the records of member \"%member\" are damaged"},
+    TMessageRow{TMessageId::ZipMemberSizeWrong, TMessageIcon::Warning,
+        "Unable to open zip file: member \"%member\" is not of the size its records state"},
+    TMessageRow{TMessageId::ZipMemberCrcWrong, TMessageIcon::Warning,
+        "Unable to open zip file: member \"%member\" does not match its CRC"},
+    TMessageRow{TMessageId::ZipMemberOverlaps, TMessageIcon::Warning,
+        "Unable to open zip file: member \"%member\" overlaps another member"},
+    TMessageRow{TMessageId::ZipMemberTooLarge, TMessageIcon::Warning,
+        "Unable to open zip file: member \"%member\" inflates to more than %size"},
+    TMessageRow{TMessageId::ZipDirectoryTooLarge, TMessageIcon::Warning,
+        "Unable to open zip file: its directory is larger than %size"},
+    TMessageRow{TMessageId::ZipMemberDataDamaged, TMessageIcon::Warning,
+        "Unable to open zip file: member \"%member\" holds damaged compressed data"},
+    TMessageRow{TMessageId::ZipDataOutsideMembers, TMessageIcon::Warning,
+        "Unable to open zip file: it holds data outside its members"},
+    TMessageRow{TMessageId::ZipGpxTooLarge, TMessageIcon::Warning,
+        "Unable to open zip file: its GPX files inflate to more than %size together"},
+};
+
+// One row per status.
+struct TStatusRow {
+    TStatusId id;
+    const char* english;
+};
+
+constexpr std::array kStatuses{
+    TStatusRow{TStatusId::SendingData, "Sending data to site..."},
+    TStatusRow{TStatusId::Cancelled, "Cancelled..."},
+    TStatusRow{TStatusId::CreatingFile, "Creating GPX File..."},
+    TStatusRow{TStatusId::Finished, "Finished..."},
+};
+
+// One row per file the program refuses itself.
+struct TRefusalRow {
+    TFileRefusal refusal;
+    const char* english;
+};
+
+constexpr std::array kRefusals{
+    TRefusalRow{TFileRefusal::NotAPlainFile, "Not a plain file"},
+    TRefusalRow{TFileRefusal::FileBeingRead, "It is the file being read"},
+    TRefusalRow{TFileRefusal::InUse, "In use by another run of Tavorine"},
+    TRefusalRow{TFileRefusal::ChangedSinceRead, "Changed by another program since it was read"},
+    TRefusalRow{TFileRefusal::ReadOnly, "The file is read-only"},
+    TRefusalRow{TFileRefusal::NotYours, "Owned by another user"},
+    TRefusalRow{TFileRefusal::IsFolder, "It is a folder, not a file"},
+    TRefusalRow{TFileRefusal::IsPipe, "It is a pipe (FIFO), not a file"},
+    TRefusalRow{TFileRefusal::IsSocket, "It is a socket, not a file"},
+    TRefusalRow{TFileRefusal::IsDevice, "It is a device, not a file"},
 };
 
 // One row per cause. "%host" stands for the host the failure is about, "%seconds" for the
@@ -52,31 +126,27 @@ constexpr std::array kFailures{
     TFailureRow{THttpFailureKind::TlsFailed, "No secure connection to %host"},
 };
 
-const TMessageRow& RowOf(TMessageId id)
+// The row of `key` in `table`, or its first row when it has none.
+template <typename TTable, typename TKey, typename TKeyOf>
+const auto& RowIn(const TTable& table, TKey key, TKeyOf key_of)
 {
-    for (const TMessageRow& row : kMessages) {
-        if (row.id == id)
+    for (const auto& row : table) {
+        if (row.*key_of == key)
             return row;
     }
-    return kMessages.front();
+    return table.front();
 }
 
+using TPlaceholders = std::array<std::pair<std::string_view, std::string>, 3>;
+
 // `words` with each placeholder put in.
-std::string Filled(std::string_view words, const THttpFailure& failure)
+std::string Filled(std::string_view words, const TPlaceholders& values)
 {
-    const std::string status = failure.reasonPhrase.empty()
-        ? std::to_string(failure.status)
-        : std::to_string(failure.status) + " " + failure.reasonPhrase;
-    const std::array<std::pair<std::string_view, std::string>, 3> values{{
-        {"%host", failure.host},
-        {"%seconds", std::to_string(kRequestTimeoutMilliseconds / 1000)},
-        {"%status", status},
-    }};
     std::string text;
     while (!words.empty()) {
         bool replaced = false;
         for (const auto& [placeholder, value] : values) {
-            if (words.substr(0, placeholder.size()) == placeholder) {
+            if (!placeholder.empty() && words.substr(0, placeholder.size()) == placeholder) {
                 text += value;
                 words.remove_prefix(placeholder.size());
                 replaced = true;
@@ -91,28 +161,125 @@ std::string Filled(std::string_view words, const THttpFailure& failure)
     return text;
 }
 
+// The first line, then the file or the address and why on a second line ("/home/me/caches.gpx:
+// Permission denied"); without either, the first line alone.
+std::string WithSecondLine(std::string first_line, const std::string& about, const std::string& why)
+{
+    if (about.empty() && why.empty())
+        return first_line;
+    first_line += '\n';
+    first_line += about;
+    if (!about.empty() && !why.empty())
+        first_line += ": ";
+    first_line += why;
+    return first_line;
+}
+
+// The length of the well-formed UTF-8 character at the start of `text`, 0 when there is none.
+std::size_t Utf8CharacterLength(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    }
+    if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xbf)
+            return 0;
+    }
+    return length;
+}
+
 } // namespace
 
 TMessageIcon MessageIcon(TMessageId id)
 {
-    return RowOf(id).icon;
+    return RowIn(kMessages, id, &TMessageRow::id).icon;
+}
+
+std::string StatusText(TStatusId status)
+{
+    return RowIn(kStatuses, status, &TStatusRow::id).english;
+}
+
+std::string RefusalText(TFileRefusal refusal)
+{
+    return RowIn(kRefusals, refusal, &TRefusalRow::refusal).english;
 }
 
 std::string FailureText(const THttpFailure& failure)
 {
-    for (const TFailureRow& row : kFailures) {
-        if (row.kind == failure.kind)
-            return Filled(row.english, failure);
+    const std::string status = failure.reasonPhrase.empty()
+        ? std::to_string(failure.status)
+        : std::to_string(failure.status) + " " + failure.reasonPhrase;
+    return Filled(RowIn(kFailures, failure.kind, &TFailureRow::kind).english,
+        {{
+            {"%host", failure.host},
+            {"%seconds", std::to_string(kRequestTimeoutMilliseconds / 1000)},
+            {"%status", status},
+        }});
+}
+
+std::string NameForMessage(std::string_view name)
+{
+    constexpr std::size_t kMaxShown = 120;
+    std::string shown;
+    for (std::size_t at = 0; at < name.size();) {
+        if (shown.size() >= kMaxShown)
+            return shown + "...";
+        const unsigned char c = static_cast<unsigned char>(name[at]);
+        if (c >= 0x20 && c < 0x7f) {
+            shown += name[at++];
+        } else if (const std::size_t length = c >= 0x80 ? Utf8CharacterLength(name.substr(at)) : 0; length > 0) {
+            shown.append(name.substr(at, length));
+            at += length;
+        } else {
+            shown += '?';
+            ++at;
+        }
     }
-    return {};
+    return shown;
+}
+
+std::string SizeText(std::uint64_t bytes)
+{
+    static constexpr std::array<const char*, 4> kUnits{"bytes", "KB", "MB", "GB"};
+    std::size_t unit = 0;
+    while (unit + 1 < kUnits.size() && bytes >= 1024 && bytes % 1024 == 0) {
+        bytes /= 1024;
+        ++unit;
+    }
+    return std::to_string(bytes) + " " + kUnits[unit];
 }
 
 std::string MessageText(const TMessage& message)
 {
-    const char* firstLine = RowOf(message.id).english;
+    const std::string first_line = Filled(RowIn(kMessages, message.id, &TMessageRow::id).english,
+        {{
+            {"%member", NameForMessage(message.member)},
+            {"%size", SizeText(message.size)},
+            {{}, {}},
+        }});
     // A file message names its file and the reason, a service message its address and the
-    // cause, on the same second line.
-    if (!message.file.path.empty() || !message.file.reason.empty())
-        return FileMessage(firstLine, message.file);
-    return FileMessage(firstLine, {message.failure.address, FailureText(message.failure)});
+    // cause, on the same second line. The program's own reason is put in words here; the
+    // system's own words stay as the system gave them.
+    const TFileError& file = message.file;
+    if (!file.path.empty() || !file.reason.empty()) {
+        const std::optional<TFileRefusal> refusal = RefusalIn(file.reason);
+        return WithSecondLine(first_line, file.path, refusal ? RefusalText(*refusal) : file.reason);
+    }
+    return WithSecondLine(first_line, message.failure.address, FailureText(message.failure));
 }

@@ -1,27 +1,49 @@
 #include "core/platform/file_error.h"
 
+#include <array>
+
+namespace {
+
+// One form per refusal, in the order of TFileRefusal.
+constexpr std::array<std::string_view, 10> kRefusalForms{
+    "\x1b"
+    "refused:not-a-plain-file",
+    "\x1b"
+    "refused:file-being-read",
+    "\x1b"
+    "refused:in-use",
+    "\x1b"
+    "refused:changed-since-read",
+    "\x1b"
+    "refused:read-only",
+    "\x1b"
+    "refused:not-yours",
+    "\x1b"
+    "refused:is-folder",
+    "\x1b"
+    "refused:is-pipe",
+    "\x1b"
+    "refused:is-socket",
+    "\x1b"
+    "refused:is-device",
+};
+
+static_assert(kRefusalForms.size() == static_cast<std::size_t>(TFileRefusal::IsDevice) + 1);
+
+} // namespace
+
 std::string_view ReasonFor(TFileRefusal refusal)
 {
-    switch (refusal) {
-    case TFileRefusal::NotAPlainFile: return "Not a plain file";
-    case TFileRefusal::FileBeingRead: return "It is the file being read";
-    case TFileRefusal::InUse: return "In use by another run of Tavorine";
-    case TFileRefusal::ChangedSinceRead: return "Changed by another program since it was read";
-    case TFileRefusal::ReadOnly: return "The file is read-only";
-    case TFileRefusal::NotYours: return "Owned by another user";
-    }
-    return "Refused";
+    return kRefusalForms.at(static_cast<std::size_t>(refusal));
 }
 
-std::string FileMessage(std::string_view text, const TFileError& error)
+std::optional<TFileRefusal> RefusalIn(std::string_view reason)
 {
-    std::string message(text);
-    if (error.path.empty() && error.reason.empty())
-        return message;
-    message += '\n';
-    message += error.path;
-    if (!error.path.empty() && !error.reason.empty())
-        message += ": ";
-    message += error.reason;
-    return message;
+    if (reason.empty() || reason.front() != '\x1b')
+        return std::nullopt;
+    for (std::size_t i = 0; i < kRefusalForms.size(); ++i) {
+        if (kRefusalForms[i] == reason)
+            return static_cast<TFileRefusal>(i);
+    }
+    return std::nullopt;
 }
