@@ -21,6 +21,12 @@ install(FILES ${tavorine_packaging}/man/tavorine.1
               ${tavorine_packaging}/man/tavorine-cli.1
               ${tavorine_packaging}/man/tavorine-rating-service.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The pages of the programs a user meets, in German and Czech, where man looks for the
+# locale's language.
+foreach(language de cs)
+  install(FILES ${tavorine_packaging}/man/${language}/tavorine.1 ${tavorine_packaging}/man/${language}/tavorine-cli.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/${language}/man1)
+endforeach()
 
 # Distributions keep a package's documents under the package's name, which is lower case;
 # a documents folder chosen on the command line is kept.

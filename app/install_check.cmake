@@ -25,6 +25,12 @@ list(APPEND expected
   share/man/man1/tavorine.1
   share/man/man1/tavorine-cli.1
   share/man/man1/tavorine-rating-service.1
+  share/man/de/man1/tavorine.1
+  share/man/de/man1/tavorine-cli.1
+  share/man/cs/man1/tavorine.1
+  share/man/cs/man1/tavorine-cli.1
+  share/tavorine/translations/tavorine_de.qm
+  share/tavorine/translations/tavorine_cs.qm
   share/doc/tavorine/README.md)
 foreach(path ${expected})
   if(NOT EXISTS ${STAGE}/${path})

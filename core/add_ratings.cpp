@@ -180,8 +180,10 @@ TAddRatingsOutcome TAddRatings::FinishRun(TRatedFile& file, int total)
         rewritten = file.WriteRatings(waypoints_, *placement, messenger, turn);
     }
     // Cancelled while the rewrite waited for another run or went through the file: the file is as
-    // it was.
+    // it was, so the counts read as after a Cancel while sending, not as if the ratings were in.
     if (cancel_ != 0) {
+        window_.SetRatingsText("0");
+        window_.SetPcentText("0");
         window_.SetStatusText(TStatusId::Cancelled);
         return TAddRatingsOutcome::Cancelled;
     }

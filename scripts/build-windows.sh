@@ -16,7 +16,7 @@ for arg in "$@"; do
   esac
 done
 
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 fonts-wine googletest nsis zip unzip xvfb xauth)
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 fonts-wine googletest nsis zip unzip xvfb xauth locales)
 scripts/setup.sh "${packages[@]}"
 
 launcher=()

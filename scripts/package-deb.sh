@@ -77,7 +77,7 @@ DESTDIR=$root cmake --install "$build_dir" --prefix /usr >/dev/null
 # As dh_strip and dh_compress would: no symbols or build notes in the programs, manual pages
 # and the larger documents compressed without names or times inside.
 strip --remove-section=.comment --remove-section=.note --strip-unneeded "$root"/usr/bin/*
-gzip -9n "$root"/usr/share/man/man1/*.1
+gzip -9n "$root"/usr/share/man/man1/*.1 "$root"/usr/share/man/*/man1/*.1
 doc=$root/usr/share/doc/tavorine
 gzip -9n "$doc/README.md"
 cp "$packaging/copyright" "$doc/copyright"

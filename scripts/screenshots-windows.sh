@@ -97,4 +97,33 @@ mkdir -p docs
 for name in windows-main-window windows-splash windows-about; do
   convert "$work/$name.bmp" -strip "docs/$name.png"
 done
-echo "screenshots-windows: docs/windows-main-window.png docs/windows-splash.png docs/windows-about.png"
+
+# The main window and the About window in German and Czech (Wine takes the user's language
+# from the locale: scripts/setup.sh makes both), at 96 DPI and at 144, which Wine reads from
+# the prefix's LogPixels; each on a fresh copy of the sample file.
+dpi_key='HKCU\Control Panel\Desktop'
+for dpi in 96 144; do
+  DISPLAY='' wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+  wineserver -w
+  for locale in de_DE cs_CZ; do
+    language=${locale%_*}
+    suffix=-$language
+    if [[ $dpi == 144 ]]; then suffix=$suffix-144dpi; fi
+    mkdir -p "$work/$language-$dpi"
+    cp data/sample.gpx "$gpx_folder/sample.gpx"
+    (
+      cd "$work"
+      # shellcheck disable=SC2016 # the inner shell expands them
+      LANG=$locale.UTF-8 LC_ALL='' xvfb-run -a -s "-screen 0 1024x768x24" \
+        sh -c 'wineserver -w; wine "$@"; result=$?; wineserver -w; exit $result' sh \
+        "$root/$program" "Z:$work/$language-$dpi" 'C:\Geocaching\sample.gpx' "http://$address/api.php"
+    ) || { say "the Windows program did not photograph every window in $language at $dpi DPI"; exit 1; }
+    for name in windows-main-window windows-about; do
+      convert "$work/$language-$dpi/$name.bmp" -strip "docs/$name$suffix.png"
+    done
+  done
+done
+DISPLAY='' wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null
+wineserver -w
+echo "screenshots-windows: docs/windows-main-window.png docs/windows-splash.png docs/windows-about.png," \
+  "docs/windows-main-window-{de,cs}{,-144dpi}.png docs/windows-about-{de,cs}{,-144dpi}.png"

@@ -66,6 +66,23 @@ cp scripts/screenshots/sample-wpts.gpx "$work/query/1234567-wpts.gpx"
 
 # The zip was really rated: it is whole, its caches' member got the same ratings as the copy of
 # the sample file on its own, and the waypoints' member, which has no rated cache, is as it was.
+# The windows in German and Czech, at 96 DPI and at 144 (a scale of 1.5), each on a fresh copy
+# of the sample file.
+for language in de cs; do
+  for dpi in 96 144; do
+    suffix=-$language
+    scale=1
+    if [[ $dpi == 144 ]]; then suffix=$suffix-144dpi; scale=1.5; fi
+    cp data/sample.gpx "$work/sample-$language.gpx"
+    (
+      cd "$work"
+      QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale TAVORINE_SERVICE_URL="http://$address/api.php" \
+        TAVORINE_SCREENSHOT_LANGUAGE=$language TAVORINE_SCREENSHOT_SUFFIX=$suffix \
+        "$root/build-screenshots/tavorine-screenshots" "$root/docs" "sample-$language.gpx"
+    )
+  done
+done
+
 zip_failed() { echo "screenshots: the zip was not rated: $1" >&2; exit 1; }
 unzip -tqq "$work/1234567.zip" || zip_failed "it does not test whole"
 unzip -p "$work/1234567.zip" 1234567.gpx >"$work/zip-caches.gpx" || zip_failed "1234567.gpx does not inflate"
@@ -75,4 +92,5 @@ grep -q '<groundspeak:name>Old Mill Race (4.5)</groundspeak:name>' "$work/zip-ca
   || zip_failed "1234567.gpx carries no rating of GCTAV01"
 cmp -s "$work/zip-caches.gpx" "$work/sample.gpx" || zip_failed "1234567.gpx differs from the rated sample file"
 cmp -s "$work/zip-wpts.gpx" scripts/screenshots/sample-wpts.gpx || zip_failed "1234567-wpts.gpx changed"
-echo "screenshots: docs/main-window.png docs/splash.png docs/about.png docs/main-window-zip.png"
+echo "screenshots: docs/main-window.png docs/splash.png docs/about.png docs/main-window-zip.png," \
+  "docs/main-window-{de,cs}{,-144dpi}.png docs/about-{de,cs}{,-144dpi}.png"

@@ -15,14 +15,15 @@ int ExitStatus(TAddRatingsOutcome outcome, int warnings)
     return kExitNothingWritten;
 }
 
-std::optional<int> AnswerWithoutRun(const TCliCommand& command, std::ostream& out, std::ostream& err)
+std::optional<int> AnswerWithoutRun(
+    const TCliCommand& command, std::ostream& out, std::ostream& err, TDisplayLanguage language)
 {
     if (const auto* mistake = std::get_if<TCliMistake>(&command)) {
-        err << "tavorine-cli: " << mistake->text << "\n" << kCliUsage;
+        err << "tavorine-cli: " << mistake->text << "\n" << CliUsage(language);
         return kExitNothingWritten;
     }
     if (std::holds_alternative<TCliHelp>(command)) {
-        out << kCliUsage;
+        out << CliUsage(language);
         return kExitFinished;
     }
     if (std::holds_alternative<TCliVersion>(command)) {

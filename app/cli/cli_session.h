@@ -23,8 +23,9 @@ inline constexpr int kExitRewrittenInPart = 2;
 int ExitStatus(TAddRatingsOutcome outcome, int warnings);
 
 // Answers the command lines that start no run (help, version, a mistake) on `out` and `err`,
-// and gives the exit status; nothing for a run.
-std::optional<int> AnswerWithoutRun(const TCliCommand& command, std::ostream& out, std::ostream& err);
+// with the help in `language`, and gives the exit status; nothing for a run.
+std::optional<int> AnswerWithoutRun(const TCliCommand& command, std::ostream& out, std::ostream& err,
+    TDisplayLanguage language = TDisplayLanguage::English);
 
 // One run of tavorine-cli, whatever the platform: the terminal as the window, the ratings job,
 // and the platform's transport and time-out timer handed in. The platform's main forwards
@@ -41,6 +42,8 @@ public:
     int Run();
     void Cancel() { job_.Cancel(); }
     void TimeOut() { job_.TimeOut(); }
+    // The language of the messages, the system's for the user.
+    void SetLanguage(TDisplayLanguage language) { window_.SetLanguage(language); }
 
 private:
     const TCliRun command_;

@@ -3,6 +3,7 @@
 #include <string>
 #include <variant>
 
+#include "app/common/display_language.h"
 #include "core/placement.h"
 
 // tavorine-cli [--beginning | --end] FILE.gpx | FILE.zip
@@ -23,5 +24,7 @@ using TCliCommand = std::variant<TCliRun, TCliHelp, TCliVersion, TCliMistake>;
 TCliCommand ParseCommandLine(int argc, const char* const* argv);
 
 extern const char* const kCliUsage;
+// The help in `language`: kCliUsage itself in English.
+const char* CliUsage(TDisplayLanguage language);
 // What --version prints.
 extern const char* const kCliVersion;

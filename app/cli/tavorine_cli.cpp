@@ -44,6 +44,7 @@ int Run(const TCliRun& command)
     const TOutputKind outputKind = isatty(STDOUT_FILENO) != 0 ? TOutputKind::Terminal : TOutputKind::Stream;
     TCliSession session(
         command, http, timeouttimer, JobSettingsFromEnvironment(), std::cout, std::cerr, eventLoopTurn, outputKind);
+    session.SetLanguage(DisplayLanguageFromEnvironment());
     QObject::connect(&timeouttimer.timer, &QTimer::timeout, [&session] { session.TimeOut(); });
     const TInterruptNotifier interrupt([&session] { session.Cancel(); });
     return session.Run();
@@ -54,7 +55,7 @@ int Run(const TCliRun& command)
 int main(int argc, char** argv)
 {
     const TCliCommand command = ParseCommandLine(argc, argv);
-    if (const auto answered = AnswerWithoutRun(command, std::cout, std::cerr))
+    if (const auto answered = AnswerWithoutRun(command, std::cout, std::cerr, DisplayLanguageFromEnvironment()))
         return *answered;
 
     QCoreApplication application(argc, argv);

@@ -91,6 +91,7 @@ int Run(const TCliRun& command, std::ostream& out, std::ostream& err, TOutputKin
     // A wait for another run turns the message loop, where Ctrl+C comes in.
     const auto eventLoopTurn = [](std::chrono::milliseconds pause) { DispatchMessagesFor(pause); };
     TCliSession session(command, http, timeouttimer, JobSettingsFromEnvironment(), out, err, eventLoopTurn, outputKind);
+    session.SetLanguage(DisplayLanguageFromEnvironment());
     timeouttimer.session = &session;
     const TConsoleInterrupt interrupt([&session] { session.Cancel(); });
     return session.Run();
@@ -109,7 +110,9 @@ int main()
     TStandardOutput errBuffer(GetStdHandle(STD_ERROR_HANDLE));
     std::ostream out(&outBuffer);
     std::ostream err(&errBuffer);
-    if (const auto answered = AnswerWithoutRun(command, out, err)) {
+    // A console is written in UTF-16, and a pipe or a file in UTF-8: every language's letters
+    // come out whole.
+    if (const auto answered = AnswerWithoutRun(command, out, err, DisplayLanguageFromEnvironment())) {
         out.flush();
         err.flush();
         return *answered;

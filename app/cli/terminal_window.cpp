@@ -77,7 +77,7 @@ void TTerminalWindow::SetPcentText(const std::string& text)
 
 void TTerminalWindow::SetStatusText(TStatusId status)
 {
-    Show("Status: ", status_, StatusText(status));
+    Show("Status: ", status_, StatusText(status, language_));
 }
 
 void TTerminalWindow::ResetInfo()
@@ -100,7 +100,7 @@ void TTerminalWindow::StopTimeoutTimer()
 
 void TTerminalWindow::Report(const TMessage& message)
 {
-    ShowInWords(*this, message);
+    ShowInWords(*this, message, language_);
 }
 
 void TTerminalWindow::ShowMessage(const std::string& text, TMessageIcon icon)

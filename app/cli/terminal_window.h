@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/common/display_language.h"
 #include "core/add_ratings.h"
 #include "core/messenger.h"
 
@@ -34,6 +35,9 @@ class TTerminalWindow : public TAddRatingsWindow {
 public:
     TTerminalWindow(std::ostream& out, std::ostream& err, TTimeoutTimer& timeouttimer, TPlacement placement,
         TEventLoopTurn eventLoopTurn = {}, TOutputKind outputKind = TOutputKind::Stream);
+
+    // The language of the messages' words.
+    void SetLanguage(TDisplayLanguage language) { language_ = language; }
 
     void SetWaypointsText(const std::string& text) override;
     void SetRatingsText(const std::string& text) override;
@@ -67,6 +71,7 @@ private:
 
     std::ostream& out_;
     std::ostream& err_;
+    TDisplayLanguage language_ = TDisplayLanguage::English;
     TTimeoutTimer& timeouttimer_;
     const TPlacement placement_;
     const TEventLoopTurn eventLoopTurn_;

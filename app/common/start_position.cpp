@@ -43,3 +43,8 @@ TScreenPoint StartPosition(std::optional<int> left, std::optional<int> top, TScr
     const TScreenPoint stored = StoredPlace(left, top, centred);
     return TitleBarCanBeReached(stored, width, titleBarHeight, workAreas) ? stored : centred;
 }
+
+TScreenPoint RecentredHalves(TScreenPoint start, TCentredHalves centred, TScreenPoint centre)
+{
+    return {centred.x ? centre.x : start.x, centred.y ? centre.y : start.y};
+}

@@ -46,3 +46,14 @@ TScreenPoint StoredPlace(std::optional<int> left, std::optional<int> top, TScree
 // passed over for the centre, where the user can reach the window.
 TScreenPoint StartPosition(std::optional<int> left, std::optional<int> top, TScreenPoint centred, int width,
     int titleBarHeight, const std::vector<TScreenRect>& workAreas);
+
+// Which halves of the start position follow the centre rather than a stored edge.
+struct TCentredHalves {
+    bool x = true;
+    bool y = true;
+};
+
+// Where a window that started at `start` goes once the centre is known better (a window
+// system tells a window's frame only once it is on the screen): each half that followed the
+// centre takes `centre`'s, and a stored half stays where the user left it.
+TScreenPoint RecentredHalves(TScreenPoint start, TCentredHalves centred, TScreenPoint centre);

@@ -1,10 +1,13 @@
 #include "app/qt/about.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 
 #include "app/qt/artwork.h"
+#include "app/qt/frame_margins.h"
+#include "app/qt/window_placement.h"
 #include "ui_about.h"
 #include "app/common/version.h"
 
@@ -21,8 +24,8 @@ TWin_About::TWin_About(QWidget* owner)
     // out to be on this screen and at this scale.
     ui->Label1->setFixedHeight(std::max(ui->Label1->height(), ui->Label1->heightForWidth(ui->Label1->width())));
     setFixedSize(size());
-    setWindowTitle(QStringLiteral("About Tavorine"));
-    ui->version->setText(QStringLiteral("Version " TAVORINE_VERSION));
+    setWindowTitle(tr("About Tavorine"));
+    ui->version->setText(tr("Version %1").arg(QStringLiteral(TAVORINE_VERSION)));
     ui->version->adjustSize();
     connect(ui->close, &QPushButton::clicked, this, &TWin_About::closeClick);
 }
@@ -39,18 +42,45 @@ void TWin_About::showEvent(QShowEvent* event)
 {
     if (!placed_) {
         CentreOverOwner();
+        centredAt_ = pos();
         placed_ = true;
     }
     QDialog::showEvent(event);
 }
 
+// Centred by the outer size, title bar and borders included, as far as the window system has
+// told them by now.
 void TWin_About::CentreOverOwner()
 {
     const QWidget* owner = parentWidget();
     if (!owner)
         return;
-    const QRect main = owner->window()->frameGeometry();
-    const QRect self = frameGeometry();
-    move(std::max(0, main.left() + (main.width() - self.width()) / 2),
-        std::max(0, main.top() + (main.height() - self.height()) / 2));
+    move(CentredOverOwner(owner->window()->frameGeometry(), size(), FrameMargins(*this)));
+}
+
+// Many window systems tell the frame only once the window is on the screen, so the first
+// centring counted the window alone and left the frame half a title bar high. As soon as the
+// frame is known, a window still where it was centred is centred again by its frame; one the
+// user has moved since stays.
+void TWin_About::CentreByFrameOnceKnown()
+{
+    if (!centredAt_ || !isVisible() || FrameMargins(*this).isNull())
+        return;
+    const bool stillCentred = pos() == *centredAt_;
+    centredAt_.reset();
+    if (stillCentred)
+        CentreOverOwner();
+}
+
+bool TWin_About::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate: CentreByFrameOnceKnown(); break;
+    default: break;
+    }
+    return handled;
 }

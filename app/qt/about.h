@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TWin_About;
@@ -23,10 +25,15 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void CentreOverOwner();
+    void CentreByFrameOnceKnown();
 
     std::unique_ptr<Ui::TWin_About> ui;
     bool placed_ = false;
+    // Where the window was centred before its frame was known: a window still there once the
+    // frame is known is centred again, by the frame.
+    std::optional<QPoint> centredAt_;
 };

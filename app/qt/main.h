@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/common/start_position.h"
 #include "app/qt/launcher_progress.h"
 #include "app/qt/message_box_messenger.h"
 #include "core/add_ratings.h"
@@ -54,6 +55,8 @@ public:
 
     // Where the program's messages go: modal boxes unless a test puts a recorder here.
     void SetMessenger(TMessenger& messenger) { messenger_ = &messenger; }
+    // The language of the messages, the windows' own.
+    void SetDisplayLanguage(TDisplayLanguage language) { messageBoxes_.SetLanguage(language); }
     // Where the sending's progress goes: the session bus's launcher signal, unless a test puts
     // another bus here.
     void SetLauncherBus(const QDBusConnection& bus) { launcher_ = TLauncherProgress(bus); }
@@ -118,9 +121,11 @@ private:
     QTimer* timeouttimer = nullptr;
     // Esc while the names are out: the same as Cancel.
     QShortcut* escape_ = nullptr;
-    // Where the window was centred before its frame was known: a window still there once the
-    // frame is known is centred again, by the frame.
+    // Where the window was put before its frame was known, and which of its halves are the
+    // centre's rather than stored: a window still there once the frame is known has those
+    // halves centred again, by the frame.
     std::optional<QPoint> centredAt_;
+    TCentredHalves centredHalves_;
     TMessageBoxMessenger messageBoxes_;
     TMessenger* messenger_ = &messageBoxes_;
     TLauncherProgress launcher_;

@@ -3,6 +3,7 @@
 #include <QLayout>
 #include <QScreen>
 
+#include "app/qt/frame_margins.h"
 #include "app/qt/main.h"
 #include "app/qt/window_placement.h"
 
@@ -13,15 +14,6 @@
 namespace {
 
 constexpr QSize kClientSize(454, 210);
-
-// The frame that the window system draws around the window: none until it has told.
-QMargins FrameMargins(const QWidget& window)
-{
-    const QRect frame = window.frameGeometry();
-    const QRect inner = window.geometry();
-    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-        frame.bottom() - inner.bottom()};
-}
 
 } // namespace
 
@@ -44,7 +36,8 @@ void TWin_Main::FixSizeAndCentre()
 // A window system tells the frame (title bar and borders) only once the window is on the
 // screen, so the first centring could count only the window itself and left the frame half
 // a title bar low. As soon as the frame is known, a window that was centred is centred again
-// by its frame; a window that was put elsewhere since (its stored place) stays there.
+// by its frame; a stored half of its place stays, and a window that the user has moved since
+// stays where it is.
 void TWin_Main::CentreByFrameOnceKnown()
 {
     if (!centredAt_ || !isVisible())
@@ -56,8 +49,11 @@ void TWin_Main::CentreByFrameOnceKnown()
     centredAt_.reset();
     if (!stillCentred)
         return;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(CentredFrameTopLeft(screen->geometry(), size(), frame));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QPoint centre = CentredFrameTopLeft(screen->geometry(), size(), frame);
+        const TScreenPoint place = RecentredHalves({pos().x(), pos().y()}, centredHalves_, {centre.x(), centre.y()});
+        move(place.x, place.y);
+    }
 }
 
 bool TWin_Main::event(QEvent* event)

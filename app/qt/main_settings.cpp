@@ -53,8 +53,18 @@ void TWin_Main::LoadSettings()
         ui->gpxpath->setText(QString::fromStdString(*stored.gpxpath));
     if (stored.placement)
         ChoosePlacement(*stored.placement);
-    if (stored.left || stored.top)
-        move(StartPosition(stored.left, stored.top, pos(), frameGeometry().size(), TitleBarHeight(*this), Screens()));
+    if (!stored.left && !stored.top)
+        return;
+    const QPoint centred = pos();
+    const QPoint place
+        = StartPosition(stored.left, stored.top, centred, frameGeometry().size(), TitleBarHeight(*this), Screens());
+    move(place);
+    // A stored half is the user's; a missing one (or a place passed over) stays the centre's,
+    // to be centred again by the frame like a first start.
+    if (place != centred)
+        centredHalves_ = {!stored.left, !stored.top};
+    if (centredAt_)
+        centredAt_ = place;
 }
 
 void TWin_Main::SaveSettings()

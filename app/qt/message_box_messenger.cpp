@@ -6,7 +6,7 @@
 
 void TMessageBoxMessenger::Report(const TMessage& message)
 {
-    ShowInWords(*this, message);
+    ShowInWords(*this, message, language_);
 }
 
 void TMessageBoxMessenger::ShowMessage(const std::string& text, TMessageIcon icon)

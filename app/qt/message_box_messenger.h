@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/common/display_language.h"
 #include "core/messenger.h"
 
 class QWidget;
@@ -11,7 +12,10 @@ public:
     explicit TMessageBoxMessenger(QWidget* owner) : owner_(owner) { }
     void ShowMessage(const std::string& text, TMessageIcon icon) override;
     void Report(const TMessage& message) override;
+    // The language of the messages' words: the windows'.
+    void SetLanguage(TDisplayLanguage language) { language_ = language; }
 
 private:
     QWidget* owner_;
+    TDisplayLanguage language_ = TDisplayLanguage::English;
 };

@@ -20,7 +20,7 @@ TOpenGpxDialog::TOpenGpxDialog(QWidget* parent) : TOpenGpxDialog(parent, TDialog
 }
 
 TOpenGpxDialog::TOpenGpxDialog(QWidget* parent, const TDialogSettingsAside&)
-    : QFileDialog(parent, QStringLiteral("Select GPX File"))
+    : QFileDialog(parent, tr("Select GPX File"))
 {
     setObjectName(QStringLiteral("Win_OpenGPX"));
     setAcceptMode(QFileDialog::AcceptOpen);
@@ -28,8 +28,8 @@ TOpenGpxDialog::TOpenGpxDialog(QWidget* parent, const TDialogSettingsAside&)
     setDefaultSuffix(QStringLiteral("gpx"));
     // A pocket query's zip and a Garmin GGZ are rated as they come, so they are offered beside
     // the GPX files; Qt parts the patterns of an entry with spaces where Windows takes semicolons.
-    setNameFilters({QStringLiteral("GPX Files, Pocket Queries and GGZ Files (*.gpx *.zip *.ggz)"),
-        QStringLiteral("GPX Files (*.gpx)"), QStringLiteral("All Files (*)")});
+    setNameFilters({tr("GPX Files, Pocket Queries and GGZ Files (*.gpx *.zip *.ggz)"), tr("GPX Files (*.gpx)"),
+        tr("All Files (*)")});
 
     // Qt's own first size leaves the type and date columns cut short. The user's later
     // resizing is kept for the rest of the run: this is only where the dialog starts.

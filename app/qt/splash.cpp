@@ -25,7 +25,7 @@ TWin_Splash::TWin_Splash(QWidget* parent, int showMilliseconds)
     ui->setupUi(this);
     ui->Image1->setPixmap(BannerPicture(devicePixelRatioF()));
     setFixedSize(size());
-    ui->version->setText(QStringLiteral("Version " TAVORINE_VERSION));
+    ui->version->setText(tr("Version %1").arg(QStringLiteral(TAVORINE_VERSION)));
     ui->version->adjustSize();
 
     CentreOnDesktop();

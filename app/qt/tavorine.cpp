@@ -3,6 +3,8 @@
 // its own options, and the first argument left is the file the window opens with.
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +21,8 @@
 #include "app/qt/main.h"
 #include "app/qt/program_windows.h"
 #include "app/qt/splash.h"
+#include "app/qt/translation.h"
+#include "app/qt/window_usage.h"
 #include "core/waypoints.h"
 #include "app/common/version.h"
 
@@ -35,13 +39,14 @@ struct TForgetWindows {
 };
 
 void RunWindows(TErrorReportingApplication& application, TWaypoints& waypoints, const TAddRatingsSettings& settings,
-    const QString& file)
+    const QString& file, TDisplayLanguage language)
 {
     const TForgetWindows forgetWindows;
 
     // The main window comes first and is built hidden, with its place and settings applied;
     // a file it was started with takes the stored path's place.
     TWin_Main main(waypoints, settings);
+    main.SetDisplayLanguage(language);
     Win_Main = &main;
     main.OpenGpx(file);
     // Building the splash shows it, and returns once it has closed itself.
@@ -55,23 +60,13 @@ void RunWindows(TErrorReportingApplication& application, TWaypoints& waypoints, 
     application.exec();
 }
 
-const char* const kUsage
-    = "Usage: tavorine [--help | --version] [FILE]\n"
-      "Opens the Tavorine window, which adds the rating of every cache in a GPX file, or in the GPX\n"
-      "files of a pocket query's zip, to its description and name. FILE, when given, is put into\n"
-      "the path box; the run starts with Add Ratings. The rating service is TAVORINE_SERVICE_URL\n"
-      "when set.\n"
-      "\n"
-      "  -h, --help  show this help and exit\n"
-      "  --version   show the version and exit\n";
-
 // Answers --help and --version in a terminal without a display: true when it has answered.
 bool AnsweredCommandLine(int argc, char** argv)
 {
     const TWindowCommandLine line
         = ParseWindowCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     if (line.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(WindowUsage(DisplayLanguageFromEnvironment()), stdout);
         return true;
     }
     if (line.version) {
@@ -94,10 +89,24 @@ int main(int argc, char** argv)
     // it, "Select GPX File" included.
     QApplication::setApplicationName(QStringLiteral("Tavorine"));
     QApplication::setWindowIcon(ApplicationIcon());
+    // The windows speak the locale's language where there are texts for it, Qt's own
+    // buttons and dialogs included when Qt's translations are installed.
+    QTranslator ownTexts;
+    QTranslator qtTexts;
+    TDisplayLanguage language = DisplayLanguageFromEnvironment();
+    // The messages speak the windows' language: English too when its translation is missing.
+    if (!LoadTranslation(ownTexts, language, TranslationFolders(QCoreApplication::applicationDirPath())))
+        language = TDisplayLanguage::English;
+    if (language != TDisplayLanguage::English) {
+        QCoreApplication::installTranslator(&ownTexts);
+        if (qtTexts.load(QStringLiteral("qtbase_") + QLatin1String(LanguageCode(language)),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(&qtTexts);
+    }
     // Read once Qt has taken its own options (-platform, -style...) out of the arguments.
     const QString file = FileArgument(argc, argv);
     try {
-        RunWindows(application, waypoints, settings, file);
+        RunWindows(application, waypoints, settings, file, language);
     } catch (const std::exception& error) {
         // An error that escapes the start-up (a window that cannot be built) ends the
         // program after the report, before the main window was ever shown.

@@ -73,6 +73,12 @@ QPoint CentredFrameTopLeft(const QRect& area, QSize windowSize, const QMargins& 
     return {place.x, place.y};
 }
 
+QPoint CentredOverOwner(const QRect& ownerFrame, QSize windowSize, const QMargins& frame)
+{
+    const QPoint place = CentredFrameTopLeft(ownerFrame, windowSize, frame);
+    return {std::max(0, place.x()), std::max(0, place.y())};
+}
+
 bool TitleBarCanBeReached(QPoint topLeft, QSize size, const QList<TScreenSpace>& screens)
 {
     std::vector<TScreenRect> workAreas;

@@ -35,6 +35,10 @@ const TScreenSpace& ScreenHoldingDevicePoint(QPoint point, const QList<TScreenSp
 // the window's own size and its frame around it, whole pixels, halves dropped toward zero.
 QPoint CentredFrameTopLeft(const QRect& area, QSize windowSize, const QMargins& frame);
 
+// The top left corner of a window's frame that puts the frame in the middle of its owner's
+// frame, `ownerFrame`, but never past the desktop's top left corner: the About window's place.
+QPoint CentredOverOwner(const QRect& ownerFrame, QSize windowSize, const QMargins& frame);
+
 // True when some part of the title bar, at `topLeft` and of `size`, lies on a screen's free
 // area, so that the user can take hold of the window and drag it.
 bool TitleBarCanBeReached(QPoint topLeft, QSize size, const QList<TScreenSpace>& screens);

@@ -9,6 +9,7 @@
 #include "app/win32/about_resource.h"
 #include "app/win32/banner.h"
 #include "app/win32/modal_display.h"
+#include "app/win32/resource_text.h"
 #include "app/win32/window_text.h"
 #include "app/common/version.h"
 
@@ -31,8 +32,6 @@ constexpr int kCloseLeft = 295;
 constexpr int kCloseTop = 36;
 constexpr int kCloseWidth = 75;
 constexpr int kCloseHeight = 25;
-
-constexpr wchar_t kCloseHint[] = L"Click to close this window";
 
 // The height that `label` needs for its text, wrapped at its width, in its font.
 int WrappedTextHeight(HWND label)
@@ -60,8 +59,8 @@ TWin_About::TWin_About(HINSTANCE instance, HWND owner)
     if (window_ == nullptr)
         throw std::system_error(
             static_cast<int>(GetLastError()), std::system_category(), "The About window could not be made");
-    SetWindowTextW(window_, L"About Tavorine");
-    SetWindowTextW(version, L"Version " TAVORINE_VERSION);
+    SetWindowTextW(window_, ResourceText(instance, IDS_ABOUT_TITLE).c_str());
+    SetWindowTextW(version, (ResourceText(instance, IDS_VERSION) + L"" TAVORINE_VERSION).c_str());
     FitToText(version);
 }
 
@@ -167,7 +166,9 @@ void TWin_About::AddHint()
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = window_;
     tool.uId = reinterpret_cast<UINT_PTR>(close);
-    tool.lpszText = const_cast<wchar_t*>(kCloseHint);
+    // The tip keeps a copy of the text.
+    std::wstring hint = ResourceText(instance_, IDS_ABOUT_CLOSE_HINT);
+    tool.lpszText = hint.data();
     SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 

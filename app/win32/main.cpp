@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <string>
 #include <exception>
 #include <initializer_list>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "app/common/message_text.h"
 #include "app/win32/about.h"
 #include "app/win32/main_resource.h"
+#include "app/win32/resource_text.h"
 #include "app/win32/message_pump.h"
 #include "app/win32/message_boxes.h"
 #include "app/win32/pixel_layout.h"
@@ -37,13 +39,13 @@ constexpr RECT kButtonBandUnits{0, 104, 303, 129};
 
 struct THint {
     int control;
-    const wchar_t* text;
+    UINT text;
 };
 constexpr THint kHints[] = {
-    {IDC_GPXPATH, L"Enter the path to a GPX file"},
-    {IDC_BROWSE, L"Click to select a GPX file"},
-    {IDC_ADD, L"Click to add ratings to the selected GPX file"},
-    {IDC_CANCEL, L"Click to Cancel fetching ratings from the internet"},
+    {IDC_GPXPATH, IDS_HINT_GPXPATH},
+    {IDC_BROWSE, IDS_HINT_BROWSE},
+    {IDC_ADD, IDS_HINT_ADD},
+    {IDC_CANCEL, IDS_HINT_CANCEL},
 };
 
 // Where a control stands and how large it is, in the window's client coordinates.
@@ -59,7 +61,9 @@ RECT PlaceOf(HWND control)
 
 TWin_Main::TWin_Main(HINSTANCE instance, TWaypoints& waypoints, TAddRatingsSettings settings, int timeoutMilliseconds,
     TErrorReport errorReport)
-    : timeoutMilliseconds_(static_cast<UINT>(timeoutMilliseconds)), errorReport_(std::move(errorReport))
+    : instance_(instance),
+      timeoutMilliseconds_(static_cast<UINT>(timeoutMilliseconds)),
+      errorReport_(std::move(errorReport))
 {
     CreateDialogParamW(
         instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, &DialogProcedure<TWin_Main>, reinterpret_cast<LPARAM>(this));
@@ -189,7 +193,9 @@ void TWin_Main::CreateHints(HINSTANCE instance)
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         tool.hwnd = window_;
         tool.uId = reinterpret_cast<UINT_PTR>(control);
-        tool.lpszText = const_cast<wchar_t*>(hint.text);
+        // The tip keeps a copy of the text.
+        std::wstring text = ResourceText(instance, hint.text);
+        tool.lpszText = text.data();
         SendMessageW(hints_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 
         tool.uFlags = TTF_SUBCLASS;
@@ -302,12 +308,14 @@ void TWin_Main::BrowseGpx()
     dialog.hwndOwner = window_;
     // A pocket query's zip and a Garmin GGZ are rated as they come, so they are offered beside
     // the GPX files.
-    dialog.lpstrFilter = L"GPX Files, Pocket Queries and GGZ Files (*.gpx;*.zip;*.ggz)\0*.gpx;*.zip;*.ggz\0"
-                         L"GPX Files (*.gpx)\0*.gpx\0All Files (*.*)\0*.*\0";
+    std::wstring filter = ResourceText(instance_, IDS_OPEN_FILTER);
+    std::replace(filter.begin(), filter.end(), L'|', L'\0');
+    const std::wstring title = ResourceText(instance_, IDS_OPEN_TITLE);
+    dialog.lpstrFilter = filter.c_str();
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = static_cast<DWORD>(file.size());
-    dialog.lpstrTitle = L"Select GPX File";
+    dialog.lpstrTitle = title.c_str();
     dialog.lpstrDefExt = L"gpx";
     // The program's current folder stays where it was: nothing of the run is kept there.
     dialog.Flags

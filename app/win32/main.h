@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/win32/dialog_procedure.h"
+#include "app/win32/message_boxes.h"
 #include "app/win32/taskbar_progress.h"
 #include "core/add_ratings.h"
 #include "core/messenger.h"
@@ -52,6 +53,8 @@ public:
 
     // Where the program's messages go: modal boxes unless a test puts a recorder here.
     void SetMessenger(TMessenger& messenger) { messenger_ = &messenger; }
+    // The language of the messages, the windows' own.
+    void SetDisplayLanguage(TDisplayLanguage language) { messageBoxes_->SetLanguage(language); }
     // Where the sending's progress goes: the taskbar button unless a test puts a recorder here.
     void SetTaskbarProgress(TTaskbarProgress& taskbarProgress) { taskbarProgress_ = &taskbarProgress; }
     // Runs once the window has closed and is gone: the program ends its message loop here.
@@ -113,6 +116,8 @@ private:
     void Report(const TMessage& message) override;
     void ShowSendingProgress(const TSendingProgress& progress) override;
 
+    // The module whose resources hold the window's texts.
+    HINSTANCE instance_ = nullptr;
     HWND window_ = nullptr;
     HWND hints_ = nullptr;
     HACCEL keys_ = nullptr;
@@ -120,7 +125,7 @@ private:
     TWinsockHttpCli http;
     std::unique_ptr<TRatingsJob> job_;
     TMessenger* messenger_ = nullptr;
-    std::unique_ptr<TMessenger> messageBoxes_;
+    std::unique_ptr<TMessageBoxMessenger> messageBoxes_;
     TShellTaskbarProgress shellTaskbarProgress_;
     TTaskbarProgress* taskbarProgress_ = &shellTaskbarProgress_;
     TErrorReport errorReport_;

@@ -30,3 +30,13 @@
 #define IDM_ADDRATINGS 142
 #define IDM_HOMEPAGE 143
 #define IDM_ABOUT 144
+
+// The texts that the code puts in place, in each language's string table.
+#define IDS_HINT_GPXPATH 160
+#define IDS_HINT_BROWSE 161
+#define IDS_HINT_ADD 162
+#define IDS_HINT_CANCEL 163
+#define IDS_OPEN_TITLE 164
+// The file dialog's filter, its parts ended by '|' in place of the zeros a string table
+// cannot hold.
+#define IDS_OPEN_FILTER 165

@@ -18,7 +18,7 @@ std::wstring WideProgramText(const std::string& text)
 
 void TMessageBoxMessenger::Report(const TMessage& message)
 {
-    ShowInWords(*this, message);
+    ShowInWords(*this, message, language_);
 }
 
 void TMessageBoxMessenger::ShowMessage(const std::string& text, TMessageIcon icon)

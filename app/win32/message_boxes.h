@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/common/display_language.h"
 #include "core/messenger.h"
 
 // The program's texts as the window shows them: UTF-8, as the ratings job keeps its paths, or
@@ -18,9 +19,12 @@ public:
     explicit TMessageBoxMessenger(HWND owner) : owner_(owner) { }
     void ShowMessage(const std::string& text, TMessageIcon icon) override;
     void Report(const TMessage& message) override;
+    // The language of the messages' words: the windows'.
+    void SetLanguage(TDisplayLanguage language) { language_ = language; }
 
 private:
     HWND owner_;
+    TDisplayLanguage language_ = TDisplayLanguage::English;
 };
 
 // The program's report of an error that no operation of its own handles: a modal box with the

@@ -4,7 +4,9 @@
 
 #include "app/win32/banner.h"
 #include "app/win32/modal_display.h"
+#include "app/win32/resource_text.h"
 #include "app/win32/splash_resource.h"
+#include "app/win32/about_resource.h"
 #include "app/common/version.h"
 
 namespace {
@@ -32,7 +34,7 @@ TWin_Splash::TWin_Splash(HINSTANCE instance, HWND owner, UINT showMilliseconds)
     if (window_ == nullptr)
         throw std::system_error(
             static_cast<int>(GetLastError()), std::system_category(), "The splash window could not be made");
-    SetWindowTextW(version, L"Version " TAVORINE_VERSION);
+    SetWindowTextW(version, (ResourceText(instance, IDS_VERSION) + L"" TAVORINE_VERSION).c_str());
     FitToText(version);
     CentreOnDesktop();
     RunModal(window_, owner, closed_);

@@ -52,6 +52,8 @@ void ShowTheWindows(HINSTANCE instance, TWaypoints& waypoints)
 
     const TForgetWindows forget;
     TWin_Main main(instance, waypoints, JobSettingsFromEnvironment());
+    // The resource loader chose the windows' language from the user's; the messages follow it.
+    main.SetDisplayLanguage(DisplayLanguageFromEnvironment());
     Win_Main = &main;
     // A file the program was started with ("Open with", a console) takes the stored path's place.
     if (const std::optional<std::wstring> file = FileArgument(GetCommandLineW()))

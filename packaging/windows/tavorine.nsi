@@ -37,8 +37,8 @@ ManifestDPIAware true
 !define APPLICATION_KEY "${CLASSES}\Applications\tavorine.exe"
 
 Name "Tavorine"
-Caption "Tavorine ${VERSION} Setup"
-UninstallCaption "Tavorine ${VERSION} Uninstall"
+Caption "$(CAPTION)"
+UninstallCaption "$(UNINSTALL_CAPTION)"
 BrandingText "Tavorine ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\Tavorine"
@@ -51,7 +51,7 @@ InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 !define MUI_UNWELCOMEFINISHPAGE_BITMAP "${BITMAP}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\tavorine.exe"
-!define MUI_FINISHPAGE_RUN_TEXT "Start Tavorine"
+!define MUI_FINISHPAGE_RUN_TEXT "$(START_TAVORINE)"
 
 ; The kit's own Welcome text asks to close other programs so that "system files" can be
 ; updated; Tavorine touches none, and says what it does instead.
@@ -63,13 +63,11 @@ InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_UNPAGE_FINISH
+; English first: the language of a system that has none of the others.
 !insertmacro MUI_LANGUAGE "English"
-
-LangString WELCOME_TEXT ${LANG_ENGLISH} "This will install Tavorine ${VERSION}, which puts geocache \
-ratings into your GPX files, for you alone: it asks for no administrator rights and changes \
-nothing for other users of this computer.$\r$\n$\r$\nTavorine is added to the Start menu and to \
-the $\"Open with$\" list of .gpx, .zip and .ggz files; the programs that open them now stay \
-their default.$\r$\n$\r$\n$_CLICK"
+!insertmacro MUI_LANGUAGE "German"
+!insertmacro MUI_LANGUAGE "Czech"
+!include /CHARSET=UTF8 "${__FILEDIR__}/translations.nsh"
 
 VIProductVersion "${NUMERIC_VERSION}"
 VIFileVersion "${NUMERIC_VERSION}"

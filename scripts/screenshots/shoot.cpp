@@ -7,6 +7,10 @@
 // never the user's.
 //
 //   tavorine-screenshots OUTPUT_FOLDER GPX_FILE [ZIP_FILE]
+//
+// With TAVORINE_SCREENSHOT_LANGUAGE set (de, cs), the windows speak that language and only the
+// main window and the About window are photographed, as main-window-LANGUAGE.png and
+// about-LANGUAGE.png, or with TAVORINE_SCREENSHOT_SUFFIX in place of -LANGUAGE.
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +19,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <string>
 
@@ -25,6 +30,7 @@
 #include "app/qt/main.h"
 #include "app/qt/program_windows.h"
 #include "app/qt/splash.h"
+#include "app/qt/translation.h"
 #include "core/messenger.h"
 #include "core/waypoints.h"
 
@@ -79,6 +85,23 @@ int main(int argc, char** argv)
     const QString gpx = QString::fromLocal8Bit(argv[2]);
     const QString zip = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString();
 
+    // A language's photographs: the windows in that language, under names of their own.
+    const QString language = qEnvironmentVariable("TAVORINE_SCREENSHOT_LANGUAGE");
+    QTranslator translator;
+    if (!language.isEmpty()) {
+        const TDisplayLanguage chosen = language == QStringLiteral("de") ? TDisplayLanguage::German
+            : language == QStringLiteral("cs")                           ? TDisplayLanguage::Czech
+                                                                         : TDisplayLanguage::English;
+        if (!LoadTranslation(translator, chosen, {QStringLiteral(TAVORINE_SCREENSHOT_TRANSLATIONS)})) {
+            std::fprintf(stderr, "tavorine-screenshots: no translation for %s\n", qPrintable(language));
+            return 1;
+        }
+        QCoreApplication::installTranslator(&translator);
+    }
+    const QString suffix = language.isEmpty()
+        ? QString()
+        : qEnvironmentVariable("TAVORINE_SCREENSHOT_SUFFIX", QStringLiteral("-") + language);
+
     QTemporaryDir settings;
     if (!settings.isValid())
         return 1;
@@ -92,7 +115,8 @@ int main(int argc, char** argv)
     // The splash is photographed while it shows, then let go without waiting out its time.
     QTimer::singleShot(200, [&] {
         if (auto* splash = qobject_cast<TWin_Splash*>(QApplication::activeModalWidget())) {
-            saved = Save(*splash, output, QStringLiteral("splash.png")) && saved;
+            if (suffix.isEmpty())
+                saved = Save(*splash, output, QStringLiteral("splash.png")) && saved;
             splash->closetimerTimer();
         }
     });
@@ -105,13 +129,13 @@ int main(int argc, char** argv)
     main.findChild<QLineEdit*>(QStringLiteral("gpxpath"))->setText(gpx);
     main.show();
     bool finished = RunFinished(main, messenger);
-    saved = Save(main, output, QStringLiteral("main-window.png")) && saved;
+    saved = Save(main, output, QStringLiteral("main-window%1.png").arg(suffix)) && saved;
 
     about.show();
-    saved = Save(about, output, QStringLiteral("about.png")) && saved;
+    saved = Save(about, output, QStringLiteral("about%1.png").arg(suffix)) && saved;
     about.close();
 
-    if (!zip.isEmpty()) {
+    if (!zip.isEmpty() && suffix.isEmpty()) {
         main.OpenGpx(QDir::toNativeSeparators(QFileInfo(zip).absoluteFilePath()));
         finished = RunFinished(main, messenger) && finished;
         saved = Save(main, output, QStringLiteral("main-window-zip.png")) && saved;

@@ -53,7 +53,7 @@ void THttpClient::StartRequest()
     connected_ = false;
     if (!url_)
         return Fail(THttpFailureKind::NotHttpAddress);
-    Connect(url_->host, url_->port);
+    Connect(url_->host, url_->port, url_->secure);
 }
 
 void THttpClient::Connected()
@@ -136,8 +136,12 @@ void THttpClient::ReplyDone()
         if (++relocations_ > kMaxRelocations)
             return Fail(THttpFailureKind::TooManyRelocations);
         const std::string location = *head.location;
+        const bool wasSecure = url_->secure;
         url_ = ResolveHttpUrl(*url_, location);
         NoteAddress(location);
+        // What came inside TLS is not handed to anyone on the way in the clear.
+        if (url_ && wasSecure && !url_->secure)
+            return Fail(THttpFailureKind::InsecureRelocation);
         method_ = "GET";
         body_.clear();
         docName_ = DocumentName(url_ ? HttpUrlText(*url_) : location, "");

@@ -30,8 +30,9 @@ public:
     THttpClient& operator=(const THttpClient&) = delete;
 
     // THttpTransport. Post fails (false) for a final status above 401 and for the client's own
-    // failures, which count as status 404: no such host, no connection, aborted, the
-    // application quitting, a broken reply header, more than kMaxRelocations new locations.
+    // failures, which count as status 404: no such host, no connection, a certificate that
+    // does not hold, aborted, the application quitting, a broken reply header, more than
+    // kMaxRelocations new locations, a new location that would leave https for http.
     bool Post(const std::string& url, const std::string& body) override;
     void Abort() override;
     std::string DocName() const override;
@@ -57,12 +58,13 @@ protected:
     ~THttpClient() override = default;
 
     // The transport's part. Connect starts reaching `host` (a name, or an IPv6 address without
-    // brackets) at `port` and reports Connected() once the connection stands, or Fail() with the reason
+    // brackets) at `port`, inside TLS when `secure` (the certificate checked against the
+    // system's trusted roots and `host`), and reports Connected() once the connection stands, or Fail() with the reason
     // when no address takes it; Send writes all of `bytes` as the connection takes them; Disconnect
     // drops the connection or its making, after which it reports nothing more; WaitForEnd
     // keeps the application's events running until Finished() (ending the request with
     // Fail(Aborted) when the application quits); RequestEnded tells a waiting WaitForEnd to return.
-    virtual void Connect(const std::string& host, std::uint16_t port) = 0;
+    virtual void Connect(const std::string& host, std::uint16_t port, bool secure) = 0;
     virtual void Send(std::string bytes) = 0;
     virtual void Disconnect() = 0;
     virtual void WaitForEnd() = 0;

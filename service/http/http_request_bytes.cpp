@@ -7,7 +7,7 @@ std::string HttpRequestBytes(
     if (url.query)
         target += '?' + *url.query;
     std::string host = url.host.find(':') != std::string::npos ? '[' + url.host + ']' : url.host;
-    if (url.port != 80)
+    if (url.port != DefaultPort(url.secure))
         host += ':' + std::to_string(url.port);
 
     const bool post = method == "POST";

@@ -68,7 +68,20 @@ bool IsIpv6Char(char c)
     return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
 }
 
-// The host and port of an authority; user information before an "@" is dropped.
+// Whether `scheme` is one the client speaks; notes which in `url`.
+bool KnownScheme(std::string_view scheme, THttpUrl& url)
+{
+    if (EqualsIgnoringCase(scheme, "http"))
+        url.secure = false;
+    else if (EqualsIgnoringCase(scheme, "https"))
+        url.secure = true;
+    else
+        return false;
+    return true;
+}
+
+// The host and port of an authority (its port the scheme's own when it names none); user information before an "@" is
+// dropped.
 bool ParseAuthority(std::string_view authority, THttpUrl& url)
 {
     const auto at = authority.find('@');
@@ -98,7 +111,7 @@ bool ParseAuthority(std::string_view authority, THttpUrl& url)
     if (host.empty())
         return false;
 
-    std::uint32_t port = 80;
+    std::uint32_t port = DefaultPort(url.secure);
     if (!rest.empty()) {
         if (rest[0] != ':')
             return false;
@@ -229,8 +242,7 @@ std::optional<THttpUrl> ParseHttpUrl(std::string_view text)
 {
     const TReferenceParts parts = Split(text);
     THttpUrl url;
-    if (!parts.scheme || !EqualsIgnoringCase(*parts.scheme, "http") || !parts.authority
-        || !ParseAuthority(*parts.authority, url))
+    if (!parts.scheme || !KnownScheme(*parts.scheme, url) || !parts.authority || !ParseAuthority(*parts.authority, url))
         return std::nullopt;
     url.path = Encode(parts.path);
     url.query = EncodedQuery(parts.query);
@@ -241,7 +253,8 @@ std::optional<THttpUrl> ResolveHttpUrl(const THttpUrl& base, std::string_view re
 {
     const TReferenceParts parts = Split(reference);
     THttpUrl url;
-    if (parts.scheme && !EqualsIgnoringCase(*parts.scheme, "http"))
+    url.secure = base.secure;
+    if (parts.scheme && !KnownScheme(*parts.scheme, url))
         return std::nullopt;
     if (parts.scheme || parts.authority) {
         if (!parts.authority || !ParseAuthority(*parts.authority, url))
@@ -270,15 +283,20 @@ std::optional<THttpUrl> ResolveHttpUrl(const THttpUrl& base, std::string_view re
 
 std::string HttpUrlText(const THttpUrl& url)
 {
-    std::string text = "http://";
+    std::string text = url.secure ? "https://" : "http://";
     if (url.host.find(':') != std::string::npos)
         text += '[' + url.host + ']';
     else
         text += url.host;
-    if (url.port != 80)
+    if (url.port != DefaultPort(url.secure))
         text += ':' + std::to_string(url.port);
     text += url.path;
     if (url.query)
         text += '?' + *url.query;
     return text;
+}
+
+std::uint16_t DefaultPort(bool secure)
+{
+    return secure ? 443 : 80;
 }

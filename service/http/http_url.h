@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-// An http address taken apart as a request needs it, in plain C++ so that every transport
+// An http or https address taken apart as a request needs it, in plain C++ so that every transport
 // reads addresses alike. The parts are kept the way they go on the wire, percent-encoded the
 // way Qt's QUrl encodes them (FullyEncoded, tolerant parsing), so that the Winsock client
 // sends the bytes the Qt client sends:
@@ -21,19 +21,24 @@ struct THttpUrl {
     std::uint16_t port = 80;
     std::string path;                 // empty or starting with "/"
     std::optional<std::string> query; // without its "?"; empty but present for a bare "?"
+    bool secure = false;              // https: the same request, inside TLS
 
     bool operator==(const THttpUrl&) const = default;
 };
 
-// An absolute address with the scheme "http" (in any case) and a host. Nothing for anything
-// else: another scheme, no host, a port that is not a number up to 65535, a host with
+// An absolute address with the scheme "http" or "https" (in any case) and a host; without a port,
+// 80 or 443. Nothing for anything else: another scheme, no host, a port that is not a number up to 65535, a host with
 // characters no host name or IPv6 address has. A fragment is dropped, user information too.
 std::optional<THttpUrl> ParseHttpUrl(std::string_view text);
 
 // `reference` (a Location header's value) resolved against `base` as RFC 3986 resolves
-// references, with "." and ".." segments removed. Nothing when the result is no http address.
+// references, with "." and ".." segments removed; a reference without a scheme keeps the base's.
+// Nothing when the result is no http or https address.
 std::optional<THttpUrl> ResolveHttpUrl(const THttpUrl& base, std::string_view reference);
 
-// The address written out: "http://", the host (in brackets when it holds ":"), ":" and the
-// port when it is not 80, the path, "?" and the query when there is one.
+// The address written out: "http://" or "https://", the host (in brackets when it holds ":"),
+// ":" and the port when it is not the scheme's own, the path, "?" and the query when there is one.
 std::string HttpUrlText(const THttpUrl& url);
+
+// The port an address of that scheme has when it names none: 80, or 443 for https.
+std::uint16_t DefaultPort(bool secure);

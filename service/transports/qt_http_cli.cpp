@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 namespace {
@@ -24,6 +25,42 @@ THttpFailureKind ConnectFailure(QAbstractSocket::SocketError error)
     }
 }
 
+// Why a certificate was refused. When it fails several checks, the one that says most about
+// whom the program would be talking to comes first.
+THttpFailureKind CertificateFailure(const QList<QSslError>& errors)
+{
+    bool untrusted = false;
+    bool expired = false;
+    bool wrongHost = false;
+    for (const QSslError& error : errors) {
+        switch (error.error()) {
+        case QSslError::CertificateExpired: expired = true; break;
+        case QSslError::HostNameMismatch: wrongHost = true; break;
+        case QSslError::SelfSignedCertificate:
+        case QSslError::SelfSignedCertificateInChain:
+        case QSslError::UnableToGetIssuerCertificate:
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::CertificateUntrusted:
+        case QSslError::CertificateRejected:
+        case QSslError::CertificateRevoked:
+        case QSslError::InvalidCaCertificate:
+        case QSslError::InvalidPurpose:
+        case QSslError::PathLengthExceeded:
+        // Not valid yet: not trusted now, and "expired" would not be true.
+        case QSslError::CertificateNotYetValid: untrusted = true; break;
+        default: break;
+        }
+    }
+    if (untrusted)
+        return THttpFailureKind::CertificateUntrusted;
+    if (expired)
+        return THttpFailureKind::CertificateExpired;
+    if (wrongHost)
+        return THttpFailureKind::CertificateWrongHost;
+    return THttpFailureKind::TlsFailed;
+}
+
 } // namespace
 
 void TQtHttpCli::TSocketDeleter::operator()(QTcpSocket* socket) const
@@ -41,16 +78,38 @@ TQtHttpCli::TQtHttpCli(QObject* parent) : QObject(parent)
 
 TQtHttpCli::~TQtHttpCli() = default;
 
-void TQtHttpCli::Connect(const std::string& host, std::uint16_t port)
+void TQtHttpCli::Connect(const std::string& host, std::uint16_t port, bool secure)
 {
     closePending_ = false;
-    socket_.reset(new QTcpSocket);
+    secure_ = secure;
+    tcpConnected_ = false;
+    if (!secure) {
+        socket_.reset(new QTcpSocket);
+        ConnectSignals();
+        connect(socket_.get(), &QTcpSocket::connected, this, [this] { Connected(); });
+        socket_->connectToHost(QString::fromStdString(host), port);
+        return;
+    }
+    // Without Qt's TLS plugin or the system's OpenSSL there is no secure connection to be had.
+    if (!QSslSocket::supportsSsl())
+        return Fail(THttpFailureKind::TlsFailed);
+    auto* secureSocket = new QSslSocket;
+    socket_.reset(secureSocket);
+    ConnectSignals();
+    connect(secureSocket, &QSslSocket::connected, this, [this] { tcpConnected_ = true; });
+    connect(secureSocket, &QSslSocket::encrypted, this, [this] { Connected(); });
+    connect(secureSocket, &QSslSocket::sslErrors, this, &TQtHttpCli::OnSslErrors);
+    // The certificate must hold for the address's host; the check is never skipped.
+    secureSocket->setPeerVerifyMode(QSslSocket::VerifyPeer);
+    secureSocket->connectToHostEncrypted(QString::fromStdString(host), port);
+}
+
+void TQtHttpCli::ConnectSignals()
+{
     socket_->setReadBufferSize(kReadBufferSize);
-    connect(socket_.get(), &QTcpSocket::connected, this, [this] { Connected(); });
     connect(socket_.get(), &QTcpSocket::readyRead, this, &TQtHttpCli::OnReadyRead);
     connect(socket_.get(), &QTcpSocket::disconnected, this, &TQtHttpCli::OnDisconnected);
     connect(socket_.get(), &QTcpSocket::errorOccurred, this, &TQtHttpCli::OnSocketError);
-    socket_->connectToHost(QString::fromStdString(host), port);
 }
 
 void TQtHttpCli::Send(std::string bytes)
@@ -130,6 +189,14 @@ void TQtHttpCli::OnSocketError()
     // Before the request went out the service cannot be reached; later an error is the end
     // of the connection and the reply is judged by what arrived.
     if (!RequestSent())
-        return Fail(ConnectFailure(socket_->error()));
+        return Fail(secure_ && tcpConnected_ ? THttpFailureKind::TlsFailed : ConnectFailure(socket_->error()));
     OnDisconnected();
+}
+
+void TQtHttpCli::OnSslErrors(const QList<QSslError>& errors)
+{
+    if (Finished())
+        return;
+    // Nothing goes over a connection whose certificate does not hold.
+    Fail(CertificateFailure(errors));
 }

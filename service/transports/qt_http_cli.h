@@ -2,16 +2,20 @@
 
 #include "service/http/http_client.h"
 
+#include <QList>
 #include <QObject>
 
 #include <memory>
 #include <string>
 
 class QEventLoop;
+class QSslError;
 class QTcpSocket;
 
 // The HTTP/1.0 client on Qt Network (service/http/http_client.h holds the protocol): the
-// connection is a QTcpSocket, and Post waits in a nested event loop so that the window, its
+// connection is a QTcpSocket, or for https a QSslSocket (the system's OpenSSL through Qt's TLS
+// plugin, the certificate checked against the default configuration's roots: the system's),
+// and Post waits in a nested event loop so that the window, its
 // timers and its Cancel button stay alive while the service answers. The application's quit
 // ends a request as the client's own failure.
 //
@@ -26,15 +30,17 @@ public:
     ~TQtHttpCli() override;
 
 private:
-    void Connect(const std::string& host, std::uint16_t port) override;
+    void Connect(const std::string& host, std::uint16_t port, bool secure) override;
     void Send(std::string bytes) override;
     void Disconnect() override;
     void WaitForEnd() override;
     void RequestEnded() override;
 
+    void ConnectSignals();
     void OnReadyRead();
     void OnDisconnected();
     void OnSocketError();
+    void OnSslErrors(const QList<QSslError>& errors);
 
     struct TSocketDeleter {
         void operator()(QTcpSocket* socket) const;
@@ -42,6 +48,10 @@ private:
 
     bool reading_ = false;
     bool closePending_ = false;
+    // Whether the connection is to be secure, and whether its TCP part stands yet: a failure
+    // between the two is the TLS handshake's.
+    bool secure_ = false;
+    bool tcpConnected_ = false;
     std::unique_ptr<QTcpSocket, TSocketDeleter> socket_;
     QEventLoop* waitLoop_ = nullptr;
 };

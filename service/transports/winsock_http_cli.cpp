@@ -1,5 +1,7 @@
 #include "service/transports/winsock_http_cli.h"
 
+#include "service/transports/schannel_session.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -141,8 +143,10 @@ TWinsockHttpCli::TWinsockHttpCli()
 
 TWinsockHttpCli::~TWinsockHttpCli() = default;
 
-void TWinsockHttpCli::Connect(const std::string& host, std::uint16_t port)
+void TWinsockHttpCli::Connect(const std::string& host, std::uint16_t port, bool secure)
 {
+    secure_ = secure;
+    host_ = host;
     if (!session_->started || notifier_->window == nullptr)
         return Fail(THttpFailureKind::ConnectionFailed);
     auto lookup = std::make_shared<TLookup>(session_);
@@ -266,7 +270,7 @@ void TWinsockHttpCli::OnSocketNotice(unsigned message, long event, int error)
         return;
     switch (event) {
     case FD_CONNECT:
-        if (RequestSent())
+        if (RequestSent() || tls_)
             return;
         // Before the request went out, a failure means this address cannot be reached.
         if (error != 0) {
@@ -275,17 +279,25 @@ void TWinsockHttpCli::OnSocketNotice(unsigned message, long event, int error)
         }
         addresses_.reset();
         nextAddress_ = nullptr;
+        if (secure_)
+            return StartTls();
         return Connected();
     case FD_WRITE:
-        if (RequestSent())
-            SendPending();
+        if ((RequestSent() || handshaking_) && !SendPending())
+            OnClosed();
         return;
     // Winsock tells again while unread bytes remain.
     case FD_READ:
+        if (handshaking_)
+            return ReadHandshake();
         if (RequestSent() && ReadOnce() == TRead::Closed)
             OnClosed();
         return;
+    // During the handshake the bytes that came with the close are read first; the close then
+    // fails it.
     case FD_CLOSE:
+        if (handshaking_)
+            return ReadHandshake();
         if (RequestSent())
             OnClosed();
         return;
@@ -295,11 +307,18 @@ void TWinsockHttpCli::OnSocketNotice(unsigned message, long event, int error)
 
 void TWinsockHttpCli::Send(std::string bytes)
 {
+    if (tls_) {
+        std::string sealed;
+        if (!tls_->Seal(bytes, sealed))
+            return Fail(THttpFailureKind::TlsFailed);
+        bytes = std::move(sealed);
+    }
     connection_->unsent = std::move(bytes);
-    SendPending();
+    if (!SendPending())
+        OnClosed();
 }
 
-void TWinsockHttpCli::SendPending()
+bool TWinsockHttpCli::SendPending()
 {
     std::string& unsent = connection_->unsent;
     while (!unsent.empty()) {
@@ -308,17 +327,61 @@ void TWinsockHttpCli::SendPending()
         if (sent == SOCKET_ERROR) {
             // FD_WRITE tells when there is room again; any other error ends the connection,
             // and the reply is judged by what arrived.
-            if (WSAGetLastError() != WSAEWOULDBLOCK)
-                OnClosed();
-            return;
+            return WSAGetLastError() == WSAEWOULDBLOCK;
         }
         unsent.erase(0, static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+void TWinsockHttpCli::StartTls()
+{
+    tls_ = std::make_unique<TSchannelSession>(host_);
+    handshaking_ = true;
+    std::string hello;
+    if (tls_->Start(hello) == TSchannelSession::TState::Failed)
+        return Fail(THttpFailureKind::TlsFailed);
+    connection_->unsent = std::move(hello);
+    if (!SendPending())
+        Fail(THttpFailureKind::TlsFailed);
+}
+
+void TWinsockHttpCli::ReadHandshake()
+{
+    const std::uint64_t request = RequestId();
+    while (connection_ && handshaking_ && !Finished() && request == RequestId()) {
+        const int got = recv(connection_->socket, readBuffer_.data(), static_cast<int>(readBuffer_.size()), 0);
+        if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
+            return;
+        // The server closed, or the connection broke, before the handshake was over.
+        if (got <= 0)
+            return Fail(THttpFailureKind::TlsFailed);
+        std::string reply;
+        std::string plain;
+        const TSchannelSession::TState state
+            = tls_->Take(std::string_view(readBuffer_.data(), static_cast<std::size_t>(got)), reply, plain);
+        connection_->unsent += reply;
+        if (!SendPending())
+            return Fail(THttpFailureKind::TlsFailed);
+        if (state == TSchannelSession::TState::Failed || state == TSchannelSession::TState::Closed)
+            return Fail(THttpFailureKind::TlsFailed);
+        if (state == TSchannelSession::TState::Established) {
+            handshaking_ = false;
+            // Nothing goes over a connection whose certificate does not hold.
+            const THttpFailureKind certificate = tls_->CheckCertificate();
+            if (certificate != THttpFailureKind::None)
+                return Fail(certificate);
+            // A server speaks only once asked; whatever it said before is not the reply.
+            return Connected();
+        }
     }
 }
 
 TWinsockHttpCli::TRead TWinsockHttpCli::ReadOnce()
 {
     const int got = recv(connection_->socket, readBuffer_.data(), static_cast<int>(readBuffer_.size()), 0);
+    if (got > 0 && tls_)
+        return ReadSealed(std::string_view(readBuffer_.data(), static_cast<std::size_t>(got)));
     if (got > 0)
         return Arrived(std::string_view(readBuffer_.data(), static_cast<std::size_t>(got))) ? TRead::More : TRead::Stop;
     if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
@@ -327,8 +390,30 @@ TWinsockHttpCli::TRead TWinsockHttpCli::ReadOnce()
     return TRead::Closed;
 }
 
+TWinsockHttpCli::TRead TWinsockHttpCli::ReadSealed(std::string_view sealed)
+{
+    std::string reply;
+    std::string plain;
+    const TSchannelSession::TState state = tls_->Take(sealed, reply, plain);
+    // What the session answers after the handshake (rare) goes out as the socket takes it; a
+    // broken connection shows at the next read.
+    if (!reply.empty()) {
+        connection_->unsent += reply;
+        SendPending();
+    }
+    if (!plain.empty() && !Arrived(plain))
+        return TRead::Stop;
+    // The server's end of the stream, or a record that does not open: the connection ends
+    // here, and the reply is judged by what arrived.
+    if (state == TSchannelSession::TState::Closed || state == TSchannelSession::TState::Failed)
+        return TRead::Closed;
+    return TRead::More;
+}
+
 void TWinsockHttpCli::OnClosed()
 {
+    if (handshaking_)
+        return Fail(THttpFailureKind::TlsFailed);
     if (!Reading())
         return;
     const std::uint64_t request = RequestId();
@@ -346,6 +431,8 @@ void TWinsockHttpCli::OnClosed()
 
 void TWinsockHttpCli::Disconnect()
 {
+    tls_.reset();
+    handshaking_ = false;
     connection_.reset();
     lookup_.reset();
     addresses_.reset();

@@ -7,13 +7,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+class TSchannelSession;
 struct addrinfo;
 struct tagMSG;
 using MSG = tagMSG;
 
-// The HTTP/1.0 client on Winsock (service/http/http_client.h holds the protocol). Post
+// The HTTP/1.0 client on Winsock (service/http/http_client.h holds the protocol), inside TLS
+// on the system's Schannel for https (service/transports/schannel_session.h). Post
 // dispatches the thread's window messages while the service answers, so a window's Cancel
 // button and timers stay alive and may call Abort. The socket's events come as messages of a
 // window of the client's own, so the request also goes on inside any other loop that a
@@ -37,7 +40,7 @@ private:
     // What one read from the connection came to.
     enum class TRead { More, Empty, Stop, Closed };
 
-    void Connect(const std::string& host, std::uint16_t port) override;
+    void Connect(const std::string& host, std::uint16_t port, bool secure) override;
     void Send(std::string bytes) override;
     void Disconnect() override;
     void WaitForEnd() override;
@@ -48,8 +51,11 @@ private:
     void OnLookedUp();
     void ConnectToNextAddress();
     void OnSocketNotice(unsigned message, long event, int error);
-    void SendPending();
+    bool SendPending();
+    void StartTls();
+    void ReadHandshake();
     TRead ReadOnce();
+    TRead ReadSealed(std::string_view sealed);
     void OnClosed();
 
     std::shared_ptr<TSession> session_;
@@ -65,5 +71,11 @@ private:
     // Whether an address of the host refused the connection.
     bool refused_ = false;
     std::unique_ptr<TConnection> connection_;
+    // For https: the host the certificate must hold, and the connection's TLS once its TCP
+    // part stands; handshaking until the certificate has been checked.
+    bool secure_ = false;
+    std::string host_;
+    std::unique_ptr<TSchannelSession> tls_;
+    bool handshaking_ = false;
     std::vector<char> readBuffer_;
 };

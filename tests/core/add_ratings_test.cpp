@@ -202,6 +202,10 @@ TEST_F(AddRatingsTest, CancelEndsTheWaitForAnotherRunsCopy)
     EXPECT_EQ(window.waits, 3);
     EXPECT_EQ(window.statuses,
         (std::vector<std::string>{"", "Sending data to site...", "Creating GPX File...", "Cancelled..."}));
+    // As after a Cancel while sending: nothing claims ratings that never reached the file.
+    EXPECT_EQ(window.waypoints, "2");
+    EXPECT_EQ(window.ratings, "0");
+    EXPECT_EQ(window.pcent, "0");
     EXPECT_EQ(window.messenger.messages, TMessages{});
     EXPECT_EQ(ReadBytes(path), original);
     held.Release();

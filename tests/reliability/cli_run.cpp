@@ -194,6 +194,10 @@ QProcessEnvironment CliEnvironment(const std::string& serviceUrl, const QString&
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("TAVORINE_SERVICE_URL"), QString::fromStdString(serviceUrl));
     environment.insert(QStringLiteral("TMPDIR"), temporaryFolder);
+    // The English texts that the checks read, whatever the machine's locale.
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        environment.insert(QLatin1String(name), QString());
     return environment;
 }
 

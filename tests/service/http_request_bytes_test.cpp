@@ -37,6 +37,8 @@ TEST(HttpRequestBytes, HostNamesThePortOnlyWhenItIsNot80)
 {
     EXPECT_NE(Request("GET", "http://h:80/x").find("\r\nHost: h\r\n"), std::string::npos);
     EXPECT_NE(Request("GET", "http://h:8080/x").find("\r\nHost: h:8080\r\n"), std::string::npos);
+    EXPECT_NE(Request("GET", "https://h:443/x").find("\r\nHost: h\r\n"), std::string::npos);
+    EXPECT_NE(Request("GET", "https://h:80/x").find("\r\nHost: h:80\r\n"), std::string::npos);
     EXPECT_NE(Request("GET", "http://[::1]:81/x").find("\r\nHost: [::1]:81\r\n"), std::string::npos);
 }
 

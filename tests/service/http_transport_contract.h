@@ -5,13 +5,15 @@
 //
 //   struct TKit {
 //       using TClient = ...;  // the transport, default-constructible
+//       using TService = ...; // TScriptedRatingService, or TScriptedTlsService for the
+//                             // contract inside TLS (the client then trusts the test authority)
 //       using TTicker = ...;  // TTicker(intervalMs, tick): calls tick while the client waits
 //                             // in its event loop, as a window's timer would; `ticks` counts
 //                             // the calls, Started() tells whether it runs
 //   };
 //
-// The service is the scripted one on 127.0.0.1; its onRequest runs on the test's thread, so
-// the client must keep that thread's events going while it waits.
+// The service is the scripted one on 127.0.0.1, at an http or https address; its onRequest runs on the test's thread,
+// so the client must keep that thread's events going while it waits.
 #include "service/http/document_name.h"
 #include "tests/support/scripted_rating_service.h"
 
@@ -46,6 +48,7 @@ public:
 template <class TKit> class HttpTransportContract : public testing::Test {
 protected:
     using TTicker = typename TKit::TTicker;
+    using TService = typename TKit::TService;
 
     HttpTransportContract()
     {
@@ -73,7 +76,7 @@ protected:
         return body == replies.bodies.end() ? "(none)" : body->second;
     }
 
-    TScriptedRatingService server;
+    TService server;
     typename TKit::TClient http;
     TMemoryReplies replies;
     // False: OnDocBegin fails, as when the reply file cannot be made.
@@ -127,7 +130,7 @@ TYPED_TEST_P(HttpTransportContract, HandsTheBodyArrivingByteByByteToTheDocumentE
     };
     for (const TBodyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TScriptedRatingService server;
+        typename TestFixture::TService server;
         server.Add(c.reply);
         this->events.clear();
         ASSERT_TRUE(this->http.Post(server.Url(), "waypoints=:GC1"));
@@ -179,7 +182,7 @@ TYPED_TEST_P(HttpTransportContract, FailsAboveStatus401)
         {404, false}, {500, false}, {503, false}};
     for (const TStatusCase& c : cases) {
         SCOPED_TRACE(c.status);
-        TScriptedRatingService server;
+        typename TestFixture::TService server;
         server.Add("HTTP/1.0 " + std::to_string(c.status) + " Reason\r\nContent-Length: 4\r\n\r\n:A=1");
         EXPECT_EQ(this->http.Post(server.Url(), "waypoints=:GC1"), c.succeeds);
         EXPECT_EQ(this->http.StatusCode(), c.status);
@@ -192,7 +195,7 @@ TYPED_TEST_P(HttpTransportContract, ErrorStatusEndsTheReplyWithTheBodyThatCameWi
     for (const int status : {400, 500}) {
         // The service promises 100 bytes and keeps the connection open: only what came with
         // the header is kept, and Post does not wait for the rest.
-        TScriptedRatingService server;
+        typename TestFixture::TService server;
         server.Add(
             TScript{"HTTP/1.0 " + std::to_string(status) + " Bad\r\nContent-Length: 100\r\n\r\n:A=1", 4096, false});
         this->events.clear();
@@ -213,7 +216,7 @@ TYPED_TEST_P(HttpTransportContract, AReplyWithoutBodyWritesNothing)
     };
     for (const char* reply : bodyless) {
         this->replies.bodies["api.php"] = "earlier";
-        TScriptedRatingService server;
+        typename TestFixture::TService server;
         server.Add(reply);
         this->events.clear();
         EXPECT_TRUE(this->http.Post(server.Url(), "waypoints=:A")) << reply;
@@ -239,7 +242,7 @@ TYPED_TEST_P(HttpTransportContract, FollowsANewLocationWithGetAndNamesTheReplyAf
 
 TYPED_TEST_P(HttpTransportContract, FollowsAnAbsoluteLocationToAnotherServer)
 {
-    TScriptedRatingService other;
+    typename TestFixture::TService other;
     other.Add("HTTP/1.0 200 OK\r\n\r\n:A=2");
     this->server.Add("HTTP/1.0 301 Moved\r\nLocation: " + other.Url("/v2/api.php") + "\r\n\r\n");
     ASSERT_TRUE(this->Post());
@@ -258,7 +261,7 @@ TYPED_TEST_P(HttpTransportContract, GivesUpAfterTenNewLocations)
 
 TYPED_TEST_P(HttpTransportContract, FailsOnANewLocationThatIsNoHttpAddress)
 {
-    this->server.Add("HTTP/1.0 302 Found\r\nLocation: https://127.0.0.1/api.php\r\nContent-Length: 0\r\n\r\n");
+    this->server.Add("HTTP/1.0 302 Found\r\nLocation: ftp://127.0.0.1/api.php\r\nContent-Length: 0\r\n\r\n");
     EXPECT_FALSE(this->Post());
     EXPECT_EQ(this->http.StatusCode(), 404);
     EXPECT_EQ(this->server.Requests().size(), 1u);
@@ -275,7 +278,7 @@ TYPED_TEST_P(HttpTransportContract, NamesTheReplyAfterAHostileLocationWithAPlain
             {"/etc/passwd", "passwd"}, {"/%2e%2e", "document.htm"}, {"/a%00b%0A", "a%00b%0A"}};
     for (const TLocationCase& c : cases) {
         SCOPED_TRACE(c.location);
-        TScriptedRatingService server;
+        typename TestFixture::TService server;
         server.Add(std::string("HTTP/1.0 302 Found\r\nLocation: ") + c.location + "\r\nContent-Length: 0\r\n\r\n");
         server.Add("HTTP/1.0 200 OK\r\n\r\n:A=1");
         this->replies.bodies.clear();
@@ -405,7 +408,7 @@ TYPED_TEST_P(HttpTransportContract, NamesTheCauseOfEachFailure)
     };
     for (const TCauseCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TScriptedRatingService server;
+        typename TestFixture::TService server;
         if (c.reply != nullptr)
             server.Add(TScript{c.reply, 4096});
         const std::string url = c.url.empty() ? server.Url() : c.url;
@@ -420,7 +423,7 @@ TYPED_TEST_P(HttpTransportContract, NamesTheCauseOfEachFailure)
 
 TYPED_TEST_P(HttpTransportContract, NamesTheAddressARelocatedRequestEndedAt)
 {
-    TScriptedRatingService other;
+    typename TestFixture::TService other;
     other.Add("HTTP/1.0 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
     this->server.Add("HTTP/1.0 301 Moved\r\nLocation: " + other.Url("/v2/api.php") + "\r\n\r\n");
     EXPECT_FALSE(this->Post());
@@ -434,8 +437,7 @@ TYPED_TEST_P(HttpTransportContract, ReachesTheServiceByItsName)
 {
     // A name, not an address: it is looked up while Post goes on keeping events going.
     this->server.Add("HTTP/1.0 200 OK\r\n\r\n:A=1");
-    ASSERT_TRUE(
-        this->http.Post("http://localhost:" + std::to_string(this->server.Port()) + "/api.php", "waypoints=:A"));
+    ASSERT_TRUE(this->http.Post(this->server.Url("/api.php", "localhost"), "waypoints=:A"));
     EXPECT_EQ(this->Reply(), ":A=1");
     EXPECT_NE(this->server.Requests().at(0).bytes.find("\r\nHost: localhost:"), std::string::npos);
 }
@@ -453,7 +455,7 @@ TYPED_TEST_P(HttpTransportContract, FailsAsStatus404OnAReplyItCannotRead)
         "HTTP/1.0 200 OK\r\n" + manyLines + "\r\n",
     };
     for (const std::string& reply : unreadable) {
-        TScriptedRatingService server;
+        typename TestFixture::TService server;
         server.Add(TScript{reply, 64 * 1024, false});
         EXPECT_FALSE(this->http.Post(server.Url(), "waypoints=:A")) << reply.substr(0, 40);
         EXPECT_EQ(this->http.StatusCode(), 404);

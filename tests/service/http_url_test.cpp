@@ -22,6 +22,13 @@ TEST(HttpUrl, TakesTheServiceAddressApart)
     EXPECT_EQ(*url, (THttpUrl{"ratings.tavorine.example", 80, "/api.php", std::nullopt}));
 }
 
+TEST(HttpUrl, TakesAnHttpsAddressApart)
+{
+    const std::optional<THttpUrl> url = ParseHttpUrl("https://ratings.tavorine.example/api.php?a");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(*url, (THttpUrl{"ratings.tavorine.example", 443, "/api.php", "a", true}));
+}
+
 struct TParseCase {
     const char* text;
     const char* expected; // HttpUrlText of the result, or "(none)"
@@ -56,10 +63,13 @@ INSTANTIATE_TEST_SUITE_P(Addresses, HttpUrlParse,
         TParseCase{"http://h/%41%zz?x=%41", "http://h/%2541%25zz?x=A"},
         TParseCase{"http://h/%41?%zz", "http://h/A?%25zz"}, TParseCase{"http://h/x%", "http://h/x%25"},
         TParseCase{"http://h/a%2", "http://h/a%252"},
+        // https: the same, with its own default port.
+        TParseCase{"https://h/x", "https://h/x"}, TParseCase{"HTTPS://H:443/x", "https://h/x"},
+        TParseCase{"https://h:80/x", "https://h:80/x"}, TParseCase{"https://[::1]/x", "https://[::1]/x"},
         // No http address.
-        TParseCase{"https://h/x", "(none)"}, TParseCase{"not an address", "(none)"}, TParseCase{"", "(none)"},
-        TParseCase{"http:/x", "(none)"}, TParseCase{"http:x", "(none)"}, TParseCase{"http://", "(none)"},
-        TParseCase{"http:///x", "(none)"}, TParseCase{"http://h:99999/x", "(none)"},
+        TParseCase{"ftp://h/x", "(none)"}, TParseCase{"httpss://h/x", "(none)"}, TParseCase{"not an address", "(none)"},
+        TParseCase{"", "(none)"}, TParseCase{"http:/x", "(none)"}, TParseCase{"http:x", "(none)"},
+        TParseCase{"http://", "(none)"}, TParseCase{"http:///x", "(none)"}, TParseCase{"http://h:99999/x", "(none)"},
         TParseCase{"http://127.0.0.1:65536/", "(none)"}, TParseCase{"http://h:+8/x", "(none)"},
         TParseCase{"http://exa mple/x", "(none)"}, TParseCase{"http://a@b@c/x", "(none)"},
         TParseCase{"http://[::1/", "(none)"}));
@@ -99,9 +109,20 @@ INSTANTIATE_TEST_SUITE_P(References, HttpUrlResolve,
         TResolveCase{"//other:9/y", "http://other:9/y"}, TResolveCase{"/%2e%2e", "http://a/"},
         TResolveCase{"a/%2E/b", "http://a/b/c/a/b"}, TResolveCase{"/..%2F..%2Fx", "http://a/..%2F..%2Fx"},
         TResolveCase{"..\\..\\x", "http://a/b/c/..%5C..%5Cx"}, TResolveCase{"/a%00b%0A", "http://a/a%00b%0A"},
-        TResolveCase{"x y?a b", "http://a/b/c/x%20y?a%20b"}, TResolveCase{"https://other/x", "(none)"},
+        TResolveCase{"x y?a b", "http://a/b/c/x%20y?a%20b"}, TResolveCase{"https://other/x", "https://other/x"},
         TResolveCase{"a:b", "(none)"}, TResolveCase{"http:g", "(none)"}, TResolveCase{"//h:99999/", "(none)"},
         TResolveCase{"mailto:x@y", "(none)"}));
+
+// A reference without a scheme stays on https; one with a scheme takes its own.
+TEST(HttpUrl, ResolvesAgainstAnHttpsAddress)
+{
+    const std::optional<THttpUrl> base = ParseHttpUrl("https://h:8443/a/b");
+    ASSERT_TRUE(base);
+    EXPECT_EQ(Text(ResolveHttpUrl(*base, "c")), "https://h:8443/a/c");
+    EXPECT_EQ(Text(ResolveHttpUrl(*base, "//other/x")), "https://other/x");
+    EXPECT_EQ(Text(ResolveHttpUrl(*base, "http://other/x")), "http://other/x");
+    EXPECT_EQ(Text(ResolveHttpUrl(*base, "ftp://other/x")), "(none)");
+}
 
 TEST(HttpUrl, ResolvesAgainstAnAddressWithoutPath)
 {

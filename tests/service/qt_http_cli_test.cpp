@@ -1,8 +1,9 @@
-// The Qt transport against the contract of every transport. What only Qt has, the application
+// The Qt transport against the contract of every transport, over http and inside TLS. What only Qt has, the application
 // quitting while Post waits, is in http_cli_quit_test.cpp, a program of its own.
 #include "service/transports/qt_http_cli.h"
 
 #include "tests/service/http_transport_contract.h"
+#include "tests/service/trusted_test_authority.h"
 
 #include <QTimer>
 
@@ -37,6 +38,21 @@ private:
 struct TQtKit {
     using TClient = TQtHttpCli;
     using TTicker = TQtTicker;
+    using TService = TScriptedRatingService;
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(QtSocket, HttpTransportContract, TQtKit);
+
+// The same client, in a test process that trusts the test authority.
+class TTrustingQtHttpCli : public TQtHttpCli {
+public:
+    TTrustingQtHttpCli() { TrustTestAuthority(); }
+};
+
+struct TQtTlsKit {
+    using TClient = TTrustingQtHttpCli;
+    using TTicker = TQtTicker;
+    using TService = TScriptedTlsService;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(QtSslSocket, HttpTransportContract, TQtTlsKit);

@@ -1,5 +1,7 @@
 #include "tests/support/scripted_rating_service.h"
 
+#include "tests/support/scripted_rating_service_tls.h"
+
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 // The few calls where Winsock and POSIX sockets differ, on sockets held as std::intptr_t.
@@ -136,6 +139,48 @@ std::size_t CompleteRequestSize(const std::string& received)
     return received.size() >= total ? total : 0;
 }
 
+// One read from the connection, inside its TLS when it has one: the bytes got (> 0), 0 at the
+// peer's end or a broken connection, -1 when none are there yet (after a look's wait).
+int Receive(std::intptr_t socket, TTlsStream* tls, char* buffer, int size)
+{
+    if (tls == nullptr) {
+        if (!Ready(socket, false))
+            return -1;
+        const int got = recv(Native(socket), buffer, size, 0);
+        if (got < 0 && WouldBlock())
+            return -1;
+        return std::max(got, 0);
+    }
+    int moved = 0;
+    switch (tls->Read(buffer, size, moved)) {
+    case TTlsStream::TStep::Done: return moved;
+    case TTlsStream::TStep::WantRead: Ready(socket, false); return -1;
+    case TTlsStream::TStep::WantWrite: Ready(socket, true); return -1;
+    default: return 0;
+    }
+}
+
+// One write, likewise: the bytes that went (> 0), 0 when the connection is broken, -1 when the
+// peer takes none yet (after a look's wait).
+int Transmit(std::intptr_t socket, TTlsStream* tls, const char* bytes, int size)
+{
+    if (tls == nullptr) {
+        const int sent = send(Native(socket), bytes, size, kSendFlags);
+        if (sent < 0 && WouldBlock()) {
+            Ready(socket, true);
+            return -1;
+        }
+        return std::max(sent, 0);
+    }
+    int moved = 0;
+    switch (tls->Write(bytes, size, moved)) {
+    case TTlsStream::TStep::Done: return moved;
+    case TTlsStream::TStep::WantRead: Ready(socket, false); return -1;
+    case TTlsStream::TStep::WantWrite: Ready(socket, true); return -1;
+    default: return 0;
+    }
+}
+
 TRatingRequest ParseRequest(const std::string& bytes, int index)
 {
     TRatingRequest request;
@@ -159,6 +204,17 @@ struct TScriptedRatingService::TAlive {
     bool alive = true;
 };
 
+TTlsIdentity TestTlsIdentity(std::string_view name)
+{
+    const std::string stem = std::string(TAVORINE_TEST_TLS_DIR) + "/" + std::string(name);
+    return {stem + ".pem", stem + "-key.pem"};
+}
+
+std::string TestCertificateAuthorityFile()
+{
+    return std::string(TAVORINE_TEST_TLS_DIR) + "/test-ca.pem";
+}
+
 std::vector<std::string> TRatingRequest::Codes() const
 {
     std::vector<std::string> codes;
@@ -176,14 +232,12 @@ bool TServiceConnection::Send(std::string_view bytes)
     while (!bytes.empty()) {
         if (closed_ || service_.Stopping())
             return false;
-        const int sent = send(
-            Native(socket_), bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 16)), kSendFlags);
+        const int sent
+            = Transmit(socket_, tls_, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 16)));
         // A full socket: wait for room, a look at a time.
-        if (sent < 0 && WouldBlock()) {
-            Ready(socket_, true);
+        if (sent < 0)
             continue;
-        }
-        if (sent <= 0)
+        if (sent == 0)
             return false;
         bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
@@ -195,6 +249,8 @@ void TServiceConnection::Close()
     if (closed_)
         return;
     closed_ = true;
+    if (tls_ != nullptr)
+        tls_->Shutdown();
     // The end goes after the bytes; the socket itself goes once the peer has closed its side
     // too, so that no reset throws away what the peer has not read yet.
     shutdown(Native(socket_), kShutWrite);
@@ -216,11 +272,72 @@ bool TServiceConnection::WaitUntil(const std::function<bool()>& condition)
 }
 
 TScriptedRatingService::TScriptedRatingService()
-    : listener_(kNoSocket), post_(TestThreadPoster()), alive_(std::make_shared<TAlive>())
+    : relay_(kNoSocket), listener_(kNoSocket), post_(TestThreadPoster()), alive_(std::make_shared<TAlive>())
+{
+    Start(nullptr);
+}
+
+#ifdef _WIN32
+TScriptedRatingService::TScriptedRatingService(const TTlsIdentity& identity)
+    : relay_(kNoSocket), listener_(kNoSocket), post_(TestThreadPoster()), alive_(std::make_shared<TAlive>())
+{
+    Start(&identity);
+}
+#else
+TScriptedRatingService::TScriptedRatingService(const TTlsIdentity& identity)
+    : tls_(std::make_shared<TTlsServerContext>(identity)),
+      relay_(kNoSocket),
+      listener_(kNoSocket),
+      post_(TestThreadPoster()),
+      alive_(std::make_shared<TAlive>())
+{
+    Start(nullptr);
+}
+#endif
+
+void TScriptedRatingService::OpenRelay(const TTlsIdentity& identity)
+{
+    const char* control = std::getenv("TAVORINE_TLS_RELAYS");
+    if (control == nullptr)
+        throw std::runtime_error("no TLS relays: TAVORINE_TLS_RELAYS names none");
+    const TNativeSocket made = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    relay_ = static_cast<std::intptr_t>(made);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(control)));
+    if (relay_ == kNoSocket || connect(made, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("the TLS relays do not answer");
+    const std::string ask = identity.certificateFile + " " + identity.keyFile + " " + std::to_string(port_) + "\n";
+    if (send(made, ask.data(), static_cast<int>(ask.size()), 0) != static_cast<int>(ask.size()))
+        throw std::runtime_error("the TLS relays do not answer");
+    std::string answer;
+    char piece[64];
+    while (answer.find('\n') == std::string::npos) {
+        const int got = recv(made, piece, sizeof piece, 0);
+        if (got <= 0)
+            throw std::runtime_error("the TLS relays gave no port");
+        answer.append(piece, static_cast<std::size_t>(got));
+    }
+    relayPort_ = static_cast<std::uint16_t>(std::stoi(answer));
+}
+
+void TScriptedRatingService::Start(const TTlsIdentity* relayed)
 {
     listener_ = BoundLoopback(port_, true);
     if (listener_ == kNoSocket)
         throw std::runtime_error("the scripted rating service cannot listen");
+    // Before any thread runs, so that a failure leaves nothing but these two sockets to close.
+    if (relayed != nullptr) {
+        try {
+            OpenRelay(*relayed);
+        } catch (...) {
+            CloseSocket(listener_);
+            if (relay_ != kNoSocket)
+                CloseSocket(relay_);
+            throw;
+        }
+    }
     answer = [this](const TRatingRequest& request, TServiceConnection& connection) {
         SendAndClose(connection, HttpReply("200 OK", KnownRatingsLine(request) + "\r\n"));
     };
@@ -244,11 +361,14 @@ TScriptedRatingService::~TScriptedRatingService()
     for (std::thread& connection : connections_)
         connection.join();
     CloseSocket(listener_);
+    // The relay goes with its control connection.
+    if (relay_ != kNoSocket)
+        CloseSocket(relay_);
 }
 
-std::string TScriptedRatingService::Url(std::string_view path) const
+std::string TScriptedRatingService::Url(std::string_view path, std::string_view host) const
 {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+    return (Secure() ? "https://" : "http://") + std::string(host) + ":" + std::to_string(Port()) + std::string(path);
 }
 
 void TScriptedRatingService::Add(TScript script)
@@ -325,8 +445,47 @@ void TScriptedRatingService::Accept()
 
 void TScriptedRatingService::Serve(std::intptr_t socket)
 {
+    if (rawAnswer) {
+        TServiceConnection connection(socket, nullptr, *this);
+        rawAnswer(connection);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ++answered_;
+        }
+        if (connection.Closed())
+            WaitForPeersEnd(socket);
+        else
+            connection.WaitUntil([] { return false; });
+    } else if (tls_) {
+        TTlsStream tls(*tls_, socket);
+        if (Handshake(socket, tls))
+            Exchange(socket, &tls);
+    } else {
+        Exchange(socket, nullptr);
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    open_.erase(socket);
+    CloseSocket(socket);
+}
+
+bool TScriptedRatingService::Handshake(std::intptr_t socket, TTlsStream& tls) const
+{
+    while (!Stopping()) {
+        switch (tls.Handshake()) {
+        case TTlsStream::TStep::Done: return true;
+        case TTlsStream::TStep::WantRead: Ready(socket, false); break;
+        case TTlsStream::TStep::WantWrite: Ready(socket, true); break;
+        // A client that refused the certificate, or went.
+        default: return false;
+        }
+    }
+    return false;
+}
+
+void TScriptedRatingService::Exchange(std::intptr_t socket, TTlsStream* tls)
+{
     std::string received;
-    if (ReadRequest(socket, received)) {
+    if (ReadRequest(socket, tls, received)) {
         TRatingRequest request;
         TScript script;
         bool scripted = false;
@@ -339,7 +498,7 @@ void TScriptedRatingService::Serve(std::intptr_t socket)
                 script = scripts_[std::min<std::size_t>(static_cast<std::size_t>(request.index), scripts_.size() - 1)];
         }
         RunOnRequest(request);
-        TServiceConnection connection(socket, *this);
+        TServiceConnection connection(socket, tls, *this);
         if (scripted) {
             const std::size_t piece = std::max<std::size_t>(script.piece, 1);
             for (std::size_t offset = 0; offset < script.reply.size(); offset += piece) {
@@ -362,9 +521,6 @@ void TScriptedRatingService::Serve(std::intptr_t socket)
         else
             connection.WaitUntil([] { return false; });
     }
-    const std::lock_guard<std::mutex> lock(mutex_);
-    open_.erase(socket);
-    CloseSocket(socket);
 }
 
 void TScriptedRatingService::WaitForPeersEnd(std::intptr_t socket) const
@@ -379,17 +535,15 @@ void TScriptedRatingService::WaitForPeersEnd(std::intptr_t socket) const
     }
 }
 
-bool TScriptedRatingService::ReadRequest(std::intptr_t socket, std::string& request) const
+bool TScriptedRatingService::ReadRequest(std::intptr_t socket, TTlsStream* tls, std::string& request) const
 {
     std::string received;
     char buffer[64 * 1024];
     while (!Stopping()) {
-        if (!Ready(socket, false))
+        const int got = Receive(socket, tls, buffer, sizeof buffer);
+        if (got < 0)
             continue;
-        const int got = recv(Native(socket), buffer, sizeof buffer, 0);
-        if (got < 0 && WouldBlock())
-            continue;
-        if (got <= 0)
+        if (got == 0)
             return false;
         received.append(buffer, static_cast<std::size_t>(got));
         if (const std::size_t size = CompleteRequestSize(received)) {

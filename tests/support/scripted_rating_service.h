@@ -25,6 +25,23 @@ struct TRatingRequest {
     std::vector<std::string> Codes() const;
 };
 
+// The TLS side's certificate chain and key, PEM files (tests/support/tls/).
+struct TTlsIdentity {
+    std::string certificateFile;
+    std::string keyFile;
+};
+
+// The committed test identities of tests/support/tls/: "service" (localhost and 127.0.0.1, by
+// the test authority), "expired", "other-host" (another host's), "untrusted" (by an authority
+// nobody trusts).
+TTlsIdentity TestTlsIdentity(std::string_view name);
+// The test authority's certificate, which the tests (never the program) add to the roots a
+// transport trusts.
+std::string TestCertificateAuthorityFile();
+
+class TTlsServerContext;
+class TTlsStream;
+
 // A reply scripted to the byte.
 struct TScript {
     std::string reply;      // sent in pieces of `piece` bytes, each by a send of its own
@@ -49,12 +66,14 @@ public:
 
 private:
     friend class TScriptedRatingService;
-    TServiceConnection(std::intptr_t socket, const class TScriptedRatingService& service)
-        : socket_(socket), service_(service)
+    TServiceConnection(std::intptr_t socket, TTlsStream* tls, const class TScriptedRatingService& service)
+        : socket_(socket), tls_(tls), service_(service)
     {
     }
 
     std::intptr_t socket_;
+    // The connection's TLS, on a service that speaks it; nullptr otherwise.
+    TTlsStream* tls_;
     const TScriptedRatingService& service_;
     bool closed_ = false;
 };
@@ -74,18 +93,30 @@ TTestThreadPoster TestThreadPoster();
 // with theirs, and every other cache code ("GC...") with `rating`, unless that is empty. A
 // connection that its answer leaves open stays open, silent, until the service goes.
 //
+// The TLS side does all of this inside TLS, with the identity it was made with: the same
+// requests, the same answers, at an https address.
+//
 // Set the public members before the first request comes.
 class TScriptedRatingService {
 public:
     using TAnswer = std::function<void(const TRatingRequest&, TServiceConnection&)>;
+    using TRawAnswer = std::function<void(TServiceConnection&)>;
 
     TScriptedRatingService();
+    // The TLS side. On Linux the service speaks TLS itself (OpenSSL); the Windows tests have
+    // no TLS of their own to serve with, and ask the relays of tests/windows/tls_relays.py
+    // (their control port in TAVORINE_TLS_RELAYS) for a TLS port in front of this service.
+    // Throws when the identity does not load or no relay can be had.
+    explicit TScriptedRatingService(const TTlsIdentity& identity);
     ~TScriptedRatingService();
     TScriptedRatingService(const TScriptedRatingService&) = delete;
     TScriptedRatingService& operator=(const TScriptedRatingService&) = delete;
 
-    std::uint16_t Port() const { return port_; }
-    std::string Url(std::string_view path = "/api.php") const;
+    // The port clients reach the service at: a relay's, when one stands in front of it.
+    std::uint16_t Port() const { return relayPort_ != 0 ? relayPort_ : port_; }
+    bool Secure() const { return tls_ != nullptr || relayPort_ != 0; }
+    // The service's address: http, or https on the TLS side, at `host` (a name of 127.0.0.1).
+    std::string Url(std::string_view path = "/api.php", std::string_view host = "127.0.0.1") const;
 
     void Add(TScript script);
     void Add(std::string reply) { Add(TScript{std::move(reply)}); }
@@ -105,20 +136,33 @@ public:
     // pull the rug out.
     std::function<void(const TRatingRequest&)> onRequest;
     TAnswer answer;
+    // When set, answers every connection alone, before any TLS and before a request is read,
+    // on the bare socket: a service that speaks neither TLS nor HTTP (garbage, a close in the
+    // middle of the handshake, silence). Requests() stays empty.
+    TRawAnswer rawAnswer;
 
 private:
     friend class TServiceConnection;
     struct TAlive;
 
     void Accept();
+    // Listens, behind a relay of `relayed` when given, and starts accepting.
+    void Start(const TTlsIdentity* relayed);
+    void OpenRelay(const TTlsIdentity& identity);
     void Serve(std::intptr_t socket);
-    bool ReadRequest(std::intptr_t socket, std::string& request) const;
+    void Exchange(std::intptr_t socket, TTlsStream* tls);
+    bool Handshake(std::intptr_t socket, TTlsStream& tls) const;
+    bool ReadRequest(std::intptr_t socket, TTlsStream* tls, std::string& request) const;
     void WaitForPeersEnd(std::intptr_t socket) const;
     void RunOnRequest(const TRatingRequest& request);
     std::string KnownRatingsLine(const TRatingRequest& request) const;
     bool Stopping() const;
 
     std::uint16_t port_ = 0;
+    std::shared_ptr<TTlsServerContext> tls_;
+    // The relay's control connection and its TLS port (Windows).
+    std::intptr_t relay_;
+    std::uint16_t relayPort_ = 0;
     std::intptr_t listener_;
     TTestThreadPoster post_;
     std::shared_ptr<TAlive> alive_;
@@ -131,6 +175,12 @@ private:
     std::set<std::intptr_t> open_;
     std::vector<std::thread> connections_;
     std::thread acceptor_;
+};
+
+// The TLS side with the test authority's certificate for localhost and 127.0.0.1.
+class TScriptedTlsService : public TScriptedRatingService {
+public:
+    TScriptedTlsService() : TScriptedRatingService(TestTlsIdentity("service")) { }
 };
 
 // Ways to answer, for TScriptedRatingService::answer.

@@ -3,6 +3,7 @@
 #include "service/transports/winsock_http_cli.h"
 
 #include "tests/service/http_transport_contract.h"
+#include "tests/windows/thread_timer.h"
 
 #include <windows.h>
 
@@ -11,43 +12,10 @@
 
 namespace {
 
-// A timer of the thread's message queue with a callback, as a window's time-out timer runs:
-// its ticks come only while someone dispatches the thread's messages.
-class TThreadTimer {
-public:
-    TThreadTimer(UINT interval, std::function<void()> tick) : tick_(std::move(tick))
-    {
-        current_ = this;
-        id_ = SetTimer(nullptr, 0, interval, &TThreadTimer::Tick);
-    }
-    ~TThreadTimer()
-    {
-        KillTimer(nullptr, id_);
-        current_ = nullptr;
-    }
-    TThreadTimer(const TThreadTimer&) = delete;
-    TThreadTimer& operator=(const TThreadTimer&) = delete;
-
-    bool Started() const { return id_ != 0; }
-    int ticks = 0;
-
-private:
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-    {
-        if (current_ != nullptr) {
-            ++current_->ticks;
-            current_->tick_();
-        }
-    }
-
-    static inline TThreadTimer* current_ = nullptr;
-    std::function<void()> tick_;
-    UINT_PTR id_ = 0;
-};
-
 struct TWinsockKit {
     using TClient = TWinsockHttpCli;
     using TTicker = TThreadTimer;
+    using TService = TScriptedRatingService;
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Winsock, HttpTransportContract, TWinsockKit);

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <memory>
 
+#include "app/cli/command_line.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
 #include "tests/support/scripted_rating_service.h"
@@ -41,6 +42,10 @@ private slots:
     void ratesTheSampleAndReportsAsItGoes();
     void wrongCommandLinesExitWithOne_data();
     void wrongCommandLinesExitWithOne();
+    void helpSpeaksTheLocalesLanguage_data();
+    void helpSpeaksTheLocalesLanguage();
+    void warningsSpeakTheLocalesLanguage_data();
+    void warningsSpeakTheLocalesLanguage();
     void fileThatDoesNotOpenExitsWithOne();
     void everyBatchFailingExitsWithOne_data();
     void everyBatchFailingExitsWithOne();
@@ -169,6 +174,72 @@ void CliTest::wrongCommandLinesExitWithOne()
     QCOMPARE(cli->exitCode(), 1);
     QVERIFY(cli->readAllStandardError().contains("Usage: tavorine-cli [--beginning | --end] FILE.gpx | FILE.zip"));
     QCOMPARE(ReadAll(sample), before);
+}
+
+void CliTest::helpSpeaksTheLocalesLanguage_data()
+{
+    QTest::addColumn<QStringList>("locale");
+    QTest::addColumn<QByteArray>("help");
+    const QByteArray english(kCliUsage);
+    QTest::newRow("C") << QStringList{"LANG=C"} << english;
+    QTest::newRow("no locale at all") << QStringList{} << english;
+    QTest::newRow("C over a German LANGUAGE") << QStringList{"LANG=C", "LANGUAGE=de"} << english;
+    QTest::newRow("French") << QStringList{"LANG=fr_FR.UTF-8"} << english;
+    QTest::newRow("German") << QStringList{"LANG=de_DE.UTF-8"} << QByteArray(CliUsage(TDisplayLanguage::German));
+    QTest::newRow("Czech") << QStringList{"LANG=cs_CZ.UTF-8"} << QByteArray(CliUsage(TDisplayLanguage::Czech));
+    QTest::newRow("Czech messages in a German locale")
+        << QStringList{"LANG=de_DE.UTF-8", "LC_MESSAGES=cs_CZ.UTF-8"} << QByteArray(CliUsage(TDisplayLanguage::Czech));
+}
+
+// --help in the language of the locale's messages; the C locale, and a language without
+// texts, give the English help byte for byte, as scripts read it.
+void CliTest::helpSpeaksTheLocalesLanguage()
+{
+    QFETCH(QStringList, locale);
+    QFETCH(QByteArray, help);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        environment.remove(QLatin1String(name));
+    for (const QString& variable : locale)
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    cli->setProcessEnvironment(environment);
+    cli->start(kCli, {QStringLiteral("--help")});
+    QVERIFY(cli->waitForFinished());
+
+    QCOMPARE(cli->exitCode(), 0);
+    QCOMPARE(cli->readAllStandardOutput(), help);
+    QCOMPARE(cli->readAllStandardError(), QByteArray());
+}
+
+void CliTest::warningsSpeakTheLocalesLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("warning");
+    QTest::newRow("German") << QStringLiteral("de_DE.UTF-8")
+                            << QByteArray("Tavorine: Die Bewertungen konnten nicht von der Website geholt werden. "
+                                          "Bitte versuche es noch einmal.\n"
+                                          "http://127.0.0.1:9/api.php: Verbindung abgelehnt\n");
+    QTest::newRow("Czech") << QStringLiteral("cs_CZ.UTF-8")
+                           << QByteArray("Tavorine: Hodnocení se nepodařilo získat z webu. Zkuste to prosím znovu.\n"
+                                         "http://127.0.0.1:9/api.php: Spojení odmítnuto\n");
+}
+
+// The messages of the table come in the locale's language, the address as it is.
+void CliTest::warningsSpeakTheLocalesLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, warning);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAVORINE_SERVICE_URL"), QStringLiteral("http://127.0.0.1:9/api.php"));
+    environment.insert(QStringLiteral("TMPDIR"), scratch->filePath(QStringLiteral("tmp")));
+    environment.insert(QStringLiteral("LANG"), locale);
+    cli->setProcessEnvironment(environment);
+    cli->start(kCli, {QStringLiteral("--end"), sample});
+    QVERIFY(cli->waitForFinished(20000));
+
+    QCOMPARE(cli->exitCode(), 1);
+    const QByteArray errors = cli->readAllStandardError();
+    QVERIFY2(errors.startsWith(warning), errors.constData());
 }
 
 // The usual text comes first, for scripts that look for it; the file and why follow.

@@ -107,3 +107,25 @@ TEST(CentredPositionTest, CountsFromTheAreasOwnCorner)
 }
 
 } // namespace
+
+// Once the frame is known the centre moves up by half the title bar: only the halves that were
+// the centre's follow it.
+struct TRecentreCase {
+    const char* label;
+    TCentredHalves centred;
+    TScreenPoint expected;
+};
+
+class RecentredHalvesTest : public testing::TestWithParam<TRecentreCase> { };
+
+TEST_P(RecentredHalvesTest, MovesOnlyTheHalvesThatFollowTheCentre)
+{
+    const TScreenPoint start{37, 401};
+    const TScreenPoint centreByFrame{758, 390};
+    EXPECT_EQ(RecentredHalves(start, GetParam().centred, centreByFrame), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Halves, RecentredHalvesTest,
+    testing::Values(TRecentreCase{"NothingStored", {true, true}, {758, 390}},
+        TRecentreCase{"LeftStored", {false, true}, {37, 390}}, TRecentreCase{"TopStored", {true, false}, {758, 401}},
+        TRecentreCase{"BothStored", {false, false}, {37, 401}}));

@@ -72,6 +72,8 @@ private slots:
     void refusedWriteIsReportedAndTheWindowStillCloses_data();
     void refusedWriteIsReportedAndTheWindowStillCloses();
     void positionOffEveryScreenOpensCentredUntilTheNextClose();
+    void storedHalfLeavesTheOtherWhereTheFirstStartCentresIt_data();
+    void storedHalfLeavesTheOtherWhereTheFirstStartCentresIt();
     void positionIsKeptInDevicePixels();
     void fileDialogKeepsItsStateOutOfTheSettings();
 
@@ -81,6 +83,7 @@ private:
     QVariant Stored(const QString& name, QSettings::Format format = QSettings::NativeFormat) const;
     TWindowState Start();
     TWindowState StartAndClose(const std::function<void(TWin_Main&)>& change);
+    QPoint ShownPosition();
     static QPoint CentredPosition(const TWin_Main& window);
 
     std::unique_ptr<QTemporaryDir> storeFolder_;
@@ -474,6 +477,42 @@ void SettingsTest::positionOffEveryScreenOpensCentredUntilTheNextClose()
     const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
     QCOMPARE(Stored("left").toInt(), qRound(centred_->x() * ratio));
     QCOMPARE(Stored("top").toInt(), qRound(centred_->y() * ratio));
+}
+
+// Builds the main window, shows it as the start-up does and reads where it stands once the
+// window system has put its frame around it.
+QPoint SettingsTest::ShownPosition()
+{
+    TWin_Main window(waypoints_, {});
+    window.show();
+    [&] { QVERIFY(QTest::qWaitForWindowExposed(&window)); }();
+    QCoreApplication::processEvents();
+    return window.pos();
+}
+
+void SettingsTest::storedHalfLeavesTheOtherWhereTheFirstStartCentresIt_data()
+{
+    QTest::addColumn<QByteArray>("store");
+    QTest::addColumn<bool>("leftStored");
+    QTest::newRow("left only") << QByteArray("left=37") << true;
+    QTest::newRow("top only") << QByteArray("top=41") << false;
+}
+
+// The half that is not stored is the first start's centre, by the window's frame as the
+// window system draws it, not by the window alone.
+void SettingsTest::storedHalfLeavesTheOtherWhereTheFirstStartCentresIt()
+{
+    QFETCH(QByteArray, store);
+    QFETCH(bool, leftStored);
+    const QPoint firstStart = ShownPosition();
+
+    WriteNativeStore(store);
+    const QPoint place = ShownPosition();
+    if (leftStored)
+        QCOMPARE(place, QPoint(37, firstStart.y()));
+    else
+        QCOMPARE(place, QPoint(firstStart.x(), 41));
+    QCOMPARE(reports_, QStringList());
 }
 
 // The place is stored in device pixels, so that a run at another scale factor finds the

@@ -32,6 +32,8 @@ class WindowPlacementTest : public QObject {
 private slots:
     void centresTheFrameNotTheWindow_data();
     void centresTheFrameNotTheWindow();
+    void aboutCentresItsFrameOverItsOwnersFrame_data();
+    void aboutCentresItsFrameOverItsOwnersFrame();
     void devicePixelsNameTheSamePlaceAtEveryScale_data();
     void devicePixelsNameTheSamePlaceAtEveryScale();
     void storedPlaceIsTakenWhileTheTitleBarCanBeReached_data();
@@ -64,6 +66,31 @@ void WindowPlacementTest::centresTheFrameNotTheWindow()
     QFETCH(QMargins, frame);
     QFETCH(QPoint, topLeft);
     QCOMPARE(CentredFrameTopLeft(area, window, frame), topLeft);
+}
+
+void WindowPlacementTest::aboutCentresItsFrameOverItsOwnersFrame_data()
+{
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QPoint>("topLeft");
+
+    // The About window's own size is 386 x 231; its owner's frame is 462 x 263 at (40, 60).
+    QTest::newRow("no frame yet") << QRect(40, 60, 462, 263) << QMargins() << QPoint(78, 76);
+    // A title bar of 19 and borders of 1: centring the window alone, and framing it there,
+    // would put the frame's top at 57, 9 pixels above the middle.
+    QTest::newRow("title bar and borders") << QRect(40, 60, 462, 263) << QMargins(1, 19, 1, 1) << QPoint(77, 66);
+    QTest::newRow("144 DPI frame") << QRect(40, 60, 462, 263) << QMargins(2, 29, 2, 2) << QPoint(76, 60);
+    // Never past the desktop's top left corner, however small the owner.
+    QTest::newRow("owner too small") << QRect(0, 0, 100, 50) << QMargins(1, 19, 1, 1) << QPoint(0, 0);
+    QTest::newRow("owner above the desktop") << QRect(300, -200, 462, 263) << QMargins(1, 19, 1, 1) << QPoint(337, 0);
+}
+
+void WindowPlacementTest::aboutCentresItsFrameOverItsOwnersFrame()
+{
+    QFETCH(QRect, owner);
+    QFETCH(QMargins, frame);
+    QFETCH(QPoint, topLeft);
+    QCOMPARE(CentredOverOwner(owner, QSize(386, 231), frame), topLeft);
 }
 
 void WindowPlacementTest::devicePixelsNameTheSamePlaceAtEveryScale_data()
