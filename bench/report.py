@@ -347,7 +347,8 @@ def write(results, core, repeats, markdown, png):
                   "of one waypoint per cache (about 2 KB each), so that the cost per waypoint shows. CPU time per "
                   "iteration; linear growth from 10,000 to 100,000 waypoints is 10 ×.", ""]
         lines += _core_section(core)
-    lines += ["", "Where the time goes and why, written by hand: [performance-notes.md](performance-notes.md)."]
+    lines += ["", "Where the time goes and why, written by hand: [performance-notes.md](performance-notes.md); the",
+              "pocket-query zips' goals, measured by hand with `bench/zip_goals.py`, are there too."]
     # The runs over a delayed link are measured by bench/network_bench.py, which writes its own
     # section; it stays as it was.
     lines += _network_section(markdown)

@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/messenger.h"
 #include "core/percentage.h"
+#include "core/rated/several_files.h"
 #include "core/rated_file.h"
 #include "core/waypoints.h"
 
@@ -108,18 +109,23 @@ TAddRatings::TAddRatings(TWaypoints& waypoints, TAddRatingsWindow& window, THttp
 
 TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
 {
-    TMessenger& messenger = window_;
-    // Opened once for the whole run: the file read is the file rewritten.
-    const std::unique_ptr<TRatedFile> file = OpenRatedFile(path, {settings_.temporaryFolder, {}}, messenger);
+    // Opened once for the whole run: the file read is the file rewritten. A folder is the
+    // files it holds.
+    const std::unique_ptr<TRatedFile> file = OpenRatedFiles({path}, {settings_.temporaryFolder, {}}, window_);
     if (file == nullptr)
         return TAddRatingsOutcome::NotStarted;
+    return AddRatings(*file);
+}
 
+TAddRatingsOutcome TAddRatings::AddRatings(TRatedFile& file)
+{
+    TMessenger& messenger = window_;
     window_.ResetInfo();
     cancel_ = 0;
     bool loaded = false;
     {
         TRewriteWait turns(window_, cancel_, sending_);
-        loaded = file->LoadNames(
+        loaded = file.LoadNames(
             waypoints_, messenger, [&turns](std::chrono::milliseconds pause) { return turns.Turn(pause); });
     }
     if (cancel_ != 0) {
@@ -155,7 +161,7 @@ TAddRatingsOutcome TAddRatings::AddRatings(std::string path)
         window_.SetStatusText(TStatusId::Cancelled);
         return TAddRatingsOutcome::Cancelled;
     }
-    return FinishRun(*file, total);
+    return FinishRun(file, total);
 }
 
 TAddRatingsOutcome TAddRatings::FinishRun(TRatedFile& file, int total)

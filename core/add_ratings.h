@@ -81,6 +81,9 @@ public:
     // scan and the rewrite work on the file the run was started for, of whichever kind it is
     // (rated_file.h).
     TAddRatingsOutcome AddRatings(std::string path);
+    // The same run on a rated file that the front end opened and keeps, to ask it afterwards
+    // what became of each of its files (rated/several_files.h).
+    TAddRatingsOutcome AddRatings(TRatedFile& file);
 
     // The Cancel button: the request in flight ends at once, and no further batch is sent.
     void Cancel();

@@ -6,7 +6,7 @@
 # SECONDS_EACH defaults to 10; 0 only replays the committed corpus and the working corpus, with
 # no new inputs, so that its outcome does not depend on luck (the test command does this). The
 # targets default to all of them (gpx_scanner gpx_rewriter
-# reply_line http_response_parser document_name waypoint_lookup zip_reader). Each run starts from the committed corpus in
+# reply_line http_response_parser document_name waypoint_lookup zip_reader ggz_index). Each run starts from the committed corpus in
 # fuzz/corpus/TARGET, which holds every earlier finding as a regression case, and grows a working
 # corpus in build-fuzz/corpus/TARGET that later runs go on from. A finding stops with its input
 # in build-fuzz/findings/TARGET/ and a non-zero exit; copy that input into fuzz/corpus/TARGET/
@@ -18,7 +18,7 @@ seconds=${1:-10}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(gpx_scanner gpx_rewriter reply_line http_response_parser document_name waypoint_lookup zip_reader)
+  targets=(gpx_scanner gpx_rewriter reply_line http_response_parser document_name waypoint_lookup zip_reader ggz_index)
 fi
 
 build=build-fuzz
@@ -35,6 +35,7 @@ max_len_of() {
     gpx_scanner | gpx_rewriter) echo 24000 ;;
     reply_line) echo 16384 ;;
     zip_reader) echo 16384 ;;
+    ggz_index) echo 16384 ;;
     *) echo 4096 ;;
   esac
 }

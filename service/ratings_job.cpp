@@ -27,3 +27,9 @@ TAddRatingsOutcome TRatingsJob::AddRatings(const std::string& path)
     const TReplyRun run(replyFile_);
     return run_.AddRatings(path);
 }
+
+TAddRatingsOutcome TRatingsJob::AddRatings(TRatedFile& file)
+{
+    const TReplyRun run(replyFile_);
+    return run_.AddRatings(file);
+}

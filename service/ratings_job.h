@@ -29,6 +29,8 @@ public:
 
     // One run on the GPX file at `path`. Its replies are kept until it ends.
     TAddRatingsOutcome AddRatings(const std::string& path);
+    // One run on a rated file that the front end opened and keeps (rated/several_files.h).
+    TAddRatingsOutcome AddRatings(TRatedFile& file);
     void Cancel() { run_.Cancel(); }
     void TimeOut() { run_.TimeOut(); }
     bool IsSending() const { return run_.IsSending(); }

@@ -1,5 +1,6 @@
 #include "app/cli/cli_session.h"
 
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -37,6 +38,8 @@ TCliSession::TCliSession(const TCliRun& command, THttpTransport& transport, TTim
     TAddRatingsSettings settings, std::ostream& out, std::ostream& err, TEventLoopTurn eventLoopTurn,
     TOutputKind outputKind)
     : command_(command),
+      out_(out),
+      temporaryFolder_(settings.temporaryFolder),
       window_(out, err, timer, command.placement, std::move(eventLoopTurn), outputKind),
       job_(waypoints_, window_, transport, std::move(settings))
 {
@@ -44,8 +47,21 @@ TCliSession::TCliSession(const TCliRun& command, THttpTransport& transport, TTim
 
 int TCliSession::Run()
 {
-    const TAddRatingsOutcome outcome = job_.AddRatings(command_.path);
-    // A script reads the outcome off the last lines, also when a counter never changed.
+    const std::vector<std::string>& paths = command_.paths;
+    if (paths.size() == 1 && !IsFolderPath(paths.front())) {
+        const TAddRatingsOutcome outcome = job_.AddRatings(paths.front());
+        // A script reads the outcome off the last lines, also when a counter never changed.
+        window_.PrintCounters();
+        return ExitStatus(outcome, window_.WarningCount());
+    }
+    // One run over all the files, which this session keeps so as to tell what became of each.
+    TSeveralFiles files(paths, {temporaryFolder_, {}});
+    const TAddRatingsOutcome outcome
+        = files.HasFiles(window_) ? job_.AddRatings(files) : TAddRatingsOutcome::NotStarted;
     window_.PrintCounters();
-    return ExitStatus(outcome, window_.WarningCount());
+    const std::vector<TFileReport> reports = files.Reports(outcome);
+    for (const TFileReport& report : reports)
+        out_ << ReportLine(report) << "\n";
+    out_.flush();
+    return ExitStatusOfFiles(reports, window_.WarningCount() > 0);
 }

@@ -2,10 +2,14 @@
 
 #include <optional>
 #include <ostream>
+#include <vector>
 
 #include "app/cli/command_line.h"
+#include "app/cli/file_reports.h"
 #include "app/cli/terminal_window.h"
 #include "core/add_ratings.h"
+#include "core/rated/device_files.h"
+#include "core/rated/several_files.h"
 #include "core/waypoints.h"
 #include "service/ratings_job.h"
 
@@ -38,7 +42,9 @@ public:
         std::ostream& out, std::ostream& err, TEventLoopTurn eventLoopTurn = {},
         TOutputKind outputKind = TOutputKind::Stream);
 
-    // Runs the job on the command's file and gives the exit status.
+    // Runs the job on the command's files and gives the exit status. One file named as itself
+    // is the run it always was; folders and several files are one run that ends with a line
+    // for each file.
     int Run();
     void Cancel() { job_.Cancel(); }
     void TimeOut() { job_.TimeOut(); }
@@ -47,6 +53,8 @@ public:
 
 private:
     const TCliRun command_;
+    std::ostream& out_;
+    const std::string temporaryFolder_;
     TWaypoints waypoints_;
     TTerminalWindow window_;
     TRatingsJob job_;

@@ -5,10 +5,13 @@
 #include <string>
 #include <string_view>
 
-const char* const kCliUsage = "Usage: tavorine-cli [--beginning | --end] FILE.gpx | FILE.zip\n"
+const char* const kCliUsage = "Usage: tavorine-cli [--beginning | --end] PATH...\n"
                               "       tavorine-cli --help | --version\n"
-                              "Adds the rating of every cache in FILE.gpx, or in the GPX files of a pocket query's\n"
-                              "FILE.zip, to its description and name, at the end of them unless --beginning is given.\n"
+                              "Adds the rating of every cache in each PATH to its description and name, at the end\n"
+                              "of them unless --beginning is given. A PATH is a GPX file, a pocket query's zip, a\n"
+                              "Garmin GGZ file or a folder: a folder gives its GPX, zip and GGZ files, and a GPS\n"
+                              "device's folder (one that holds Garmin/GPX or Garmin/GGZ) gives the files of those.\n"
+                              "All caches go to the service together; each file is then rewritten on its own.\n"
                               "The rating service is TAVORINE_SERVICE_URL when set.\n"
                               "\n"
                               "  --beginning  put the rating in front of the texts: \"(4.5) Old Mill\"\n"
@@ -16,9 +19,10 @@ const char* const kCliUsage = "Usage: tavorine-cli [--beginning | --end] FILE.gp
                               "  -h, --help   show this help and exit\n"
                               "  --version    show the version and exit\n"
                               "\n"
-                              "Exit status: 0 the file was rewritten, or no cache was rated, without a warning;\n"
+                              "Exit status: 0 every file was rewritten, or had nothing to rate, without a warning;\n"
                               "1 nothing was written (a warning said why, or the command line was wrong);\n"
-                              "2 the file was rewritten, but some batches failed: do not run it again on the file.\n";
+                              "2 some file was rewritten, but another failed or some batches did: do not run it\n"
+                              "again on the rewritten files.\n";
 
 const char* const kCliVersion = "tavorine-cli " TAVORINE_VERSION "\n";
 
@@ -47,7 +51,6 @@ TCliCommand ParseCommandLine(int argc, const char* const* argv)
 {
     TCliRun run;
     bool placementGiven = false;
-    bool pathGiven = false;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
@@ -66,14 +69,11 @@ TCliCommand ParseCommandLine(int argc, const char* const* argv)
             } else {
                 return TCliMistake{"unknown option " + std::string(argument)};
             }
-        } else if (pathGiven) {
-            return TCliMistake{"give one GPX file only"};
         } else {
-            pathGiven = true;
-            run.path = argument;
+            run.paths.emplace_back(argument);
         }
     }
-    if (!pathGiven)
-        return TCliMistake{"no GPX file given"};
+    if (run.paths.empty())
+        return TCliMistake{"no GPX file or folder given"};
     return run;
 }

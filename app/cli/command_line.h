@@ -2,14 +2,16 @@
 
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "app/common/display_language.h"
 #include "core/placement.h"
 
-// tavorine-cli [--beginning | --end] FILE.gpx | FILE.zip
+// tavorine-cli [--beginning | --end] PATH...
 // tavorine-cli --help | --version
+// Each PATH is a GPX file, a pocket query's zip, a GGZ or a folder of them (core/run_files.h).
 struct TCliRun {
-    std::string path;
+    std::vector<std::string> paths;
     TPlacement placement = kDefaultPlacement;
 };
 struct TCliHelp { };
@@ -20,7 +22,8 @@ struct TCliMistake {
 
 using TCliCommand = std::variant<TCliRun, TCliHelp, TCliVersion, TCliMistake>;
 
-// Reads the arguments after the program's name. The path is kept as the bytes it was given.
+// Reads the arguments after the program's name. The paths are kept as the bytes they were
+// given, in their order, which is the order in which the run reads them.
 TCliCommand ParseCommandLine(int argc, const char* const* argv);
 
 extern const char* const kCliUsage;

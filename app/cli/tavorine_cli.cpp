@@ -1,4 +1,4 @@
-// tavorine-cli [--beginning | --end] FILE.gpx | FILE.zip
+// tavorine-cli [--beginning | --end] PATH...
 //
 // The Add Ratings run without a window, on Qt's event loop: the counters and status texts go
 // to standard output as they change, the messages to standard error, and Ctrl-C acts as the

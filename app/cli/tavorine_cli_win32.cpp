@@ -1,4 +1,4 @@
-// tavorine-cli [--beginning | --end] FILE.gpx | FILE.zip, for Windows
+// tavorine-cli [--beginning | --end] PATH..., for Windows
 //
 // The Add Ratings run without a window, on the Windows message loop: the counters and status
 // texts go to standard output as they change, the messages to standard error, and Ctrl+C or

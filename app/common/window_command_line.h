@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-// What the windows take from their command line, `tavorine [--help | --version] [FILE]`: the
-// file that the window opens with in its path box, as a file manager's "Open with" hands it
-// over, and the two questions that a terminal asks.
+// What the windows take from their command line, `tavorine [--help | --version] [PATH]`: the
+// file or folder (a device's, say) that the window opens with in its path box, as a file
+// manager's "Open with" hands it over, and the two questions that a terminal asks.
 struct TWindowCommandLine {
     bool help = false;
     bool version = false;

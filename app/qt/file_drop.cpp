@@ -13,7 +13,8 @@
 
 #include "app/common/dropped_file.h"
 
-TFileDrop::TFileDrop(QWidget* window, QLineEdit* pathBox, TOnFile onFile) : QObject(window), onFile_(std::move(onFile))
+TFileDrop::TFileDrop(QWidget* window, QLineEdit* pathBox, TOnPath onPath, TOnRefused onRefused)
+    : QObject(window), onPath_(std::move(onPath)), onRefused_(std::move(onRefused))
 {
     setObjectName(QStringLiteral("fileDrop"));
     window->setAcceptDrops(true);
@@ -21,7 +22,7 @@ TFileDrop::TFileDrop(QWidget* window, QLineEdit* pathBox, TOnFile onFile) : QObj
     pathBox->installEventFilter(this);
 }
 
-QString TFileDrop::FileOf(const QMimeData* data)
+TDroppedPath<QString> TFileDrop::PathOf(const QMimeData* data)
 {
     if (data == nullptr || !data->hasUrls())
         return {};
@@ -33,7 +34,10 @@ QString TFileDrop::FileOf(const QMimeData* data)
         dropped.push_back(url.toLocalFile());
     }
     const auto isFolder = [](const QString& path) { return QFileInfo(path).isDir(); };
-    return QDir::toNativeSeparators(DroppedFile(dropped, isFolder).value_or(QString()));
+    const auto folderOf = [](const QString& path) { return QFileInfo(path).absolutePath(); };
+    TDroppedPath<QString> drop = DroppedPath(dropped, isFolder, folderOf);
+    drop.path = QDir::toNativeSeparators(drop.path);
+    return drop;
 }
 
 // The file stays where it is: the window only reads its name. A drag that offers a move (Shift
@@ -62,12 +66,19 @@ bool TFileDrop::eventFilter(QObject* watched, QEvent* event)
     auto* drag = static_cast<QDropEvent*>(event);
     if (drag->mimeData() == nullptr || !drag->mimeData()->hasUrls())
         return QObject::eventFilter(watched, event);
-    const QString file = FileOf(drag->mimeData());
-    if (file.isEmpty()) {
+    const TDroppedPath<QString> drop = PathOf(drag->mimeData());
+    if (drop.answer == TDropAnswer::Ignored) {
         drag->ignore();
         return true;
     }
-    if (AcceptWithoutMove(drag) && type == QEvent::Drop)
-        onFile_(file);
+    if (AcceptWithoutMove(drag) && type == QEvent::Drop) {
+        if (drop.answer == TDropAnswer::Taken)
+            onPath_(drop.path);
+        else
+            // After the drop has returned: a file manager waits for its drop to end, and the
+            // message box would hold it until the user closes it.
+            QMetaObject::invokeMethod(
+                this, [this] { onRefused_(kDropOfSeveralFolders); }, Qt::QueuedConnection);
+    }
     return true;
 }

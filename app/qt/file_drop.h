@@ -5,25 +5,31 @@
 
 #include <functional>
 
+#include "app/common/dropped_file.h"
+
 class QDropEvent;
 class QLineEdit;
 class QMimeData;
 class QWidget;
 
-// A file dropped on the window goes into its path box, as one chosen in the dialog does. It
-// watches the window, where drops on the labels, buttons and frames arrive, and the path box,
-// which would otherwise take the file's address as text typed at the cursor; a drag of plain
-// text is still the path box's own. Only one local file is taken (app/common/dropped_file.h).
+// A file or folder dropped on the window goes into its path box, as one chosen in the dialog
+// does, and several files go in as their folder (app/common/dropped_file.h). It watches the
+// window, where drops on the labels, buttons and frames arrive, and the path box, which would
+// otherwise take the file's address as text typed at the cursor; a drag of plain text is still
+// the path box's own. A drop of files from several folders is taken only to be refused with a
+// message, so that the user learns why nothing happened.
 class TFileDrop final : public QObject {
     Q_OBJECT
 
 public:
-    using TOnFile = std::function<void(const QString& path)>;
+    using TOnPath = std::function<void(const QString& path)>;
+    using TOnRefused = std::function<void(const char* text)>;
 
-    TFileDrop(QWidget* window, QLineEdit* pathBox, TOnFile onFile);
+    TFileDrop(QWidget* window, QLineEdit* pathBox, TOnPath onPath, TOnRefused onRefused);
 
-    // The file a drag carries, or an empty text when it carries none that the window takes.
-    static QString FileOf(const QMimeData* data);
+    // What the window makes of a drag's local files and folders; addresses on the web are
+    // ignored, as is a drag that carries any.
+    static TDroppedPath<QString> PathOf(const QMimeData* data);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -31,5 +37,6 @@ protected:
 private:
     static bool AcceptWithoutMove(QDropEvent* event);
 
-    TOnFile onFile_;
+    TOnPath onPath_;
+    TOnRefused onRefused_;
 };

@@ -4,8 +4,9 @@
 #include "app/qt/main.h"
 #include "ui_main.h"
 
-// A file handed to the window from outside, on its command line or dropped on it, goes into
-// the path box as one chosen in the dialog does; the run still starts with Add Ratings.
+// A file or folder handed to the window from outside, on its command line or dropped on it,
+// goes into the path box as a file chosen in the dialog does; the run still starts with Add
+// Ratings.
 
 void TWin_Main::OpenGpx(const QString& path)
 {
@@ -18,5 +19,7 @@ void TWin_Main::OpenGpx(const QString& path)
 
 void TWin_Main::SetUpFileDrop()
 {
-    new TFileDrop(this, ui->gpxpath, [this](const QString& path) { OpenGpx(path); });
+    new TFileDrop(
+        this, ui->gpxpath, [this](const QString& path) { OpenGpx(path); },
+        [this](const char* text) { ShowMessage(text, TMessageIcon::Warning); });
 }

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "app/common/dropped_file.h"
@@ -26,9 +27,14 @@ bool IsFolder(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+std::wstring FolderOf(const std::wstring& path)
+{
+    return std::filesystem::path(path).parent_path().wstring();
+}
+
 } // namespace
 
-std::optional<std::wstring> DroppedGpx(HDROP drop)
+TDroppedPath<std::wstring> DroppedGpx(HDROP drop)
 {
     const TFinishedDrop finished(drop);
     const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
@@ -38,5 +44,5 @@ std::optional<std::wstring> DroppedGpx(HDROP drop)
         path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
         dropped.push_back(std::move(path));
     }
-    return DroppedFile(dropped, IsFolder);
+    return DroppedPath(dropped, IsFolder, FolderOf);
 }

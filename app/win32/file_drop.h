@@ -4,10 +4,11 @@
 
 #include <shellapi.h>
 
-#include <optional>
 #include <string>
 
-// The file of a drop on the window (WM_DROPFILES), which goes into its path box, or none when
-// the drop held no single file (app/common/dropped_file.h). Takes the drop over: it is
+#include "app/common/dropped_file.h"
+
+// What a drop on the window (WM_DROPFILES) puts into its path box: one file or folder, several
+// files by their folder, or a refusal (app/common/dropped_file.h). Takes the drop over: it is
 // finished here on every way out, and its handle is gone afterwards.
-std::optional<std::wstring> DroppedGpx(HDROP drop);
+TDroppedPath<std::wstring> DroppedGpx(HDROP drop);

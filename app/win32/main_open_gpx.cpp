@@ -2,8 +2,9 @@
 #include "app/win32/main.h"
 #include "app/win32/main_resource.h"
 
-// A file handed to the window from outside, on its command line or dropped on it, goes into
-// the path box as one chosen in the dialog does; the run still starts with Add Ratings.
+// A file or folder handed to the window from outside, on its command line or dropped on it,
+// goes into the path box as a file chosen in the dialog does; the run still starts with Add
+// Ratings.
 
 void TWin_Main::OpenGpx(const std::wstring& path)
 {
@@ -25,6 +26,9 @@ void TWin_Main::AcceptDroppedFiles()
 
 void TWin_Main::OnDropFiles(HDROP drop)
 {
-    if (const std::optional<std::wstring> file = DroppedGpx(drop))
-        OpenGpx(*file);
+    const TDroppedPath<std::wstring> dropped = DroppedGpx(drop);
+    if (dropped.answer == TDropAnswer::Taken)
+        OpenGpx(dropped.path);
+    else if (dropped.answer == TDropAnswer::Refused)
+        ShowMessage(kDropOfSeveralFolders, TMessageIcon::Warning);
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/rated/ggz_file.h"
 #include "core/rated/gpx_file.h"
 #include "core/rated/pocket_query_zip.h"
 
@@ -10,6 +11,7 @@ namespace {
 // Tried in order: a kind that refines another (a zip of a particular shape) comes before it,
 // and the GPX file, which takes anything, comes last.
 constexpr std::array kKinds{
+    TRatedKind{"GGZ", &IsGgzFile, &MakeGgzFile},
     TRatedKind{"pocket query zip", &IsPocketQueryZip, &MakePocketQueryZip},
     TRatedKind{"GPX file", &IsGpxFile, &MakeGpxFile},
 };

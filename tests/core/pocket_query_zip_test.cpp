@@ -602,7 +602,9 @@ TEST(PocketQueryZipTest, ZipThatIsAPipeOrAFolderSaysWhatItIs)
     EXPECT_EQ(run.window.messenger.messages,
         (TMessages{
             {"Unable to open GPX file\n" + pipe.string() + ": It is a pipe (FIFO), not a file", TMessageIcon::Warning},
-            {"Unable to open GPX file\n" + folder.string() + ": It is a folder, not a file", TMessageIcon::Warning}}));
+            // A folder is read for the files it holds, and this one holds none.
+            {"Unable to open GPX file\n" + folder.string() + ": The folder holds no GPX, zip or GGZ file",
+                TMessageIcon::Warning}}));
     EXPECT_EQ(run.http.posts, 0);
 }
 #endif

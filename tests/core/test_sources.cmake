@@ -13,6 +13,11 @@ set(core_test_sources
   gpx_rewriter_test.cpp
   gpx_scanner_test.cpp
   pocket_query_zip_test.cpp
+  rated/device_files_test.cpp
+  rated/ggz_file_test.cpp
+  rated/ggz_index_test.cpp
+  rated/ggz_writer_test.cpp
+  rated/several_files_test.cpp
   reply_line_test.cpp
   text_file_reader_test.cpp
   waypoint_index_test.cpp

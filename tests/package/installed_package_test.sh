@@ -123,7 +123,7 @@ entry_types=$(sed -n 's/^MimeType=//p' "$desktop_entry" | tr ';' '\n' | sed '/^$
 # A software centre shows the types the metainfo names: the entry's, without the old GPX alias.
 metainfo_types=$(sed -n 's|^ *<mediatype>\(.*\)</mediatype>$|\1|p' \
   "$root/usr/share/metainfo/example.tavorine.Tavorine.metainfo.xml" | sort -u)
-[[ $metainfo_types == "$(grep -vxF application/x-gpx+xml <<<"$entry_types")" ]] ||
+[[ $metainfo_types == "$(grep -vxF -e application/x-gpx+xml <<<"$entry_types")" ]] ||
   fail "the metainfo names the types"$'\n'"$metainfo_types"$'\n'"but the menu entry opens"$'\n'"$entry_types"
 appstreamcli validate --no-net "$root/usr/share/metainfo/example.tavorine.Tavorine.metainfo.xml" >/dev/null ||
   fail "appstreamcli validate rejects the metainfo file"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/reliability/cli_run.h"
+#include "tests/support/device_tree.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
 #include "tests/support/scratch_folder.h"
@@ -199,6 +200,77 @@ TEST_F(CrashSafetyTest, TwoRunsAtOnceKeepTheirFilesApart)
         EXPECT_EQ(FolderEntries(gpx_folder()), std::vector<std::string>{"caches.gpx"});
         EXPECT_EQ(FolderEntries(other_folder), std::vector<std::string>{"caches.gpx"});
     }
+}
+
+// A run over two files killed at each of its steps: as each line of its output comes, and a
+// while after it, where the rewrites of the files lie. Each file must be its original or its
+// complete rewrite, whatever became of the other, with nothing left beside them, and the next
+// run must finish both.
+TEST_F(CrashSafetyTest, TwoFileRunKilledAtEveryStepLeavesEachFileOldOrNew)
+{
+    const std::vector<fs::path> files{gpx_folder() / "first.gpx", gpx_folder() / "second.gpx"};
+    const std::vector<std::string> originals{PocketQuery(400, kBytesPerCache), WithLineFeeds(PocketQuery(300, 3000))};
+    const auto putOriginals = [&] {
+        for (std::size_t i = 0; i < files.size(); ++i)
+            WriteBytes(files[i], originals[i]);
+    };
+    TCliRun run = Run();
+    run.arguments = {
+        QStringLiteral("--end"), QString::fromStdString(files[0].string()), QString::fromStdString(files[1].string())};
+    const auto readAll = [&] {
+        std::vector<std::string> contents;
+        for (const fs::path& file : files)
+            contents.push_back(ReadBytes(file));
+        return contents;
+    };
+
+    putOriginals();
+    QElapsedTimer clock;
+    clock.start();
+    int steps = 0;
+    TCliRun counted = run;
+    counted.onOutputLine = [&steps](QProcess&, const QByteArray&) { ++steps; };
+    const TCliOutcome whole = RunCli(counted);
+    ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+    const qint64 wholeMs = std::max<qint64>(clock.elapsed(), 2);
+    const std::vector<std::string> complete = readAll();
+    ASSERT_EQ(RunCli(run).exitCode, 0);
+    const std::vector<std::string> completeTwice = readAll();
+    ASSERT_GT(steps, 4);
+
+    int killed = 0;
+    for (int step = 0; step < steps; ++step) {
+        for (const qint64 delay : {qint64{0}, wholeMs / 8}) {
+            SCOPED_TRACE("killed " + std::to_string(delay) + " ms after output line " + std::to_string(step + 1));
+            putOriginals();
+            int line = 0;
+            TCliRun doomed = run;
+            doomed.onOutputLine = [&line, step, delay](QProcess& process, const QByteArray&) {
+                if (line++ == step)
+                    QTimer::singleShot(static_cast<int>(delay), &process, [&process] { process.kill(); });
+            };
+            const TCliOutcome outcome = RunCli(doomed);
+            ASSERT_FALSE(outcome.hung);
+            killed += outcome.killedBySignal ? 1 : 0;
+
+            const std::vector<std::string> left = readAll();
+            std::vector<bool> wasOriginal;
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                ASSERT_TRUE(left[i] == originals[i] || left[i] == complete[i])
+                    << files[i] << " holds " << left[i].size() << " bytes (original " << originals[i].size()
+                    << ", rewritten " << complete[i].size() << ")";
+                wasOriginal.push_back(left[i] == originals[i]);
+            }
+            EXPECT_EQ(FolderEntries(gpx_folder()), (std::vector<std::string>{"first.gpx", "second.gpx"}));
+
+            ASSERT_EQ(RunCli(run).exitCode, 0);
+            for (std::size_t i = 0; i < files.size(); ++i)
+                EXPECT_TRUE(SameBytes(ReadBytes(files[i]), wasOriginal[i] ? complete[i] : completeTwice[i]));
+            EXPECT_TRUE(FolderEntries(private_folder()).empty());
+        }
+    }
+    std::cout << "crash safety: a two-file run of " << steps << " steps, killed " << killed << " times" << std::endl;
+    EXPECT_GT(killed, 0);
 }
 
 } // namespace

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "tests/reliability/cli_run.h"
+#include "tests/support/device_tree.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/ggz_check.h"
 #include "tests/support/gpx_builder.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/scripted_rating_service.h"
@@ -124,6 +126,36 @@ protected:
     TScratchFolder scratch_;
     TScriptedRatingService service_;
 };
+
+// The device as it is plugged in: its root on the FAT32 drive, with the files of Garmin/GPX and
+// Garmin/GGZ in one run. Each file must become what the same run makes of it on the ordinary disk, and the
+// folder must hold nothing new.
+TEST_F(FatDriveTest, DevicesRootOnAFat32DriveIsRatedInOneRun)
+{
+    if (!FuseAvailable())
+        GTEST_SKIP() << "FUSE is not available here (/dev/fuse cannot be opened), so no FAT32 drive can be mounted";
+    fs::create_directories(scratch_.path() / "tmp");
+    const TDeviceTree reference = MakeDeviceTree(scratch_.path() / "reference");
+    const TCliOutcome referenceRun = RunOn(reference.root);
+    ASSERT_EQ(referenceRun.exitCode, 0) << referenceRun.err.toStdString();
+
+    const TFatDrive drive(scratch_.path());
+    ASSERT_TRUE(drive.mounted()) << drive.problem();
+    const TDeviceTree device = MakeDeviceTree(drive.path());
+    const std::vector<std::string> before = FolderEntries(device.root / "Garmin" / "GPX");
+    const std::string track = ReadBytes(device.track);
+
+    const TCliOutcome outcome = RunOn(device.root);
+
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    for (std::size_t i = 0; i < device.rated.size(); ++i)
+        EXPECT_TRUE(SameBytes(ReadBytes(device.rated[i]), ReadBytes(reference.rated[i]))) << device.rated[i];
+    EXPECT_TRUE(SameBytes(ReadBytes(device.ggz), ReadBytes(reference.ggz)));
+    EXPECT_EQ(GgzProblem(ReadBytes(device.ggz)), "");
+    EXPECT_EQ(ReadBytes(device.track), track);
+    EXPECT_EQ(FolderEntries(device.root / "Garmin" / "GPX"), before);
+    EXPECT_EQ(FolderEntries(device.root / "Garmin" / "GGZ"), std::vector<std::string>{"geocaches.ggz"});
+}
 
 TEST_F(FatDriveTest, GpxFileOnAFat32DriveIsRated)
 {

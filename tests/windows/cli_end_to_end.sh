@@ -138,6 +138,31 @@ prepare sample sample.gpx "$data/sample.gpx"
 run_both sample 0 --beginning sample.gpx
 grep -q '<groundspeak:name>(4.5) Old Mill Race</groundspeak:name>' "$scratch/sample/windows/sample.gpx" ||
   fail "sample: GCTAV01 did not get its rating"
+# A device's root: the files of its Garmin/GPX in one run, one with LF line ends, one with CR LF,
+# a track file without waypoints and a subfolder that no run reads. Windows names the files
+# with backslashes, Linux with slashes; the lines are otherwise the same.
+for side in linux windows; do
+  gpx_folder="$scratch/device/$side/GARMIN/Garmin/GPX"
+  mkdir -p "$gpx_folder/Current" "$scratch/device/$side/GARMIN/Garmin/GGZ"
+  tr -d '\r' <"$data/sample.gpx" >"$gpx_folder/a-lf.gpx"
+  cp "$data/sample.gpx" "$gpx_folder/b-crlf.gpx"
+  printf '<?xml version="1.0"?>\n<gpx version="1.1">\n  <trk><name>Walk</name></trk>\n</gpx>\n' >"$gpx_folder/c-track.gpx"
+  cp "$data/sample.gpx" "$gpx_folder/Current/Current.gpx"
+done
+run linux device --beginning GARMIN
+run windows device --beginning GARMIN
+sed -i 's#\\#/#g' "$scratch/device/windows.out" "$scratch/device/windows.err"
+compare device
+expect_status device 0
+grep -q '^GARMIN/Garmin/GPX/c-track.gpx: nothing to rate\r\?$' "$scratch/device/linux.out" ||
+  fail "device: the track file was not passed over"
+for file in a-lf.gpx b-crlf.gpx; do
+  grep -q '<groundspeak:name>(4.5) Old Mill Race</groundspeak:name>' "$scratch/device/windows/GARMIN/Garmin/GPX/$file" ||
+    fail "device: $file was not rated"
+done
+cmp -s "$data/sample.gpx" "$scratch/device/windows/GARMIN/Garmin/GPX/Current/Current.gpx" ||
+  fail "device: a subfolder's file changed"
+echo "ok: device (exit status 0)"
 prepare scripts "Grüße z Plzně/キャッシュ.gpx" "$data/sample.gpx"
 run_both scripts 0 --end "Grüße z Plzně/キャッシュ.gpx"
 grep -q '<groundspeak:name>Old Mill Race (4.5)</groundspeak:name>' "$scratch/scripts/windows/Grüße z Plzně/キャッシュ.gpx" ||
@@ -274,7 +299,7 @@ stop_service
 
 unset TAVORINE_SERVICE_URL
 # The expected exit status, then the arguments.
-for line in "0 --help" "0 --version" "1 --bogus x.gpx" "1 --beginning --end x.gpx" "1 a.gpx b.gpx" "1"; do
+for line in "0 --help" "0 --version" "1 --bogus x.gpx" "1 --beginning --end x.gpx" "1 --end" "1"; do
   status=${line%% *} arguments=${line#"$status"}
   case=arguments-$(echo "$arguments" | tr -c 'a-z' '_')
   mkdir -p "$scratch/$case/linux" "$scratch/$case/windows"

@@ -158,7 +158,7 @@ void CliTest::wrongCommandLinesExitWithOne_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("no file") << QStringList{};
-    QTest::newRow("two files") << QStringList{"a.gpx", "b.gpx"};
+    QTest::newRow("only a placement") << QStringList{"--end"};
     QTest::newRow("both placements") << QStringList{"--beginning", "--end", "a.gpx"};
     QTest::newRow("unknown option") << QStringList{"--middle", "a.gpx"};
 }
@@ -172,7 +172,7 @@ void CliTest::wrongCommandLinesExitWithOne()
     QVERIFY(cli->waitForFinished());
 
     QCOMPARE(cli->exitCode(), 1);
-    QVERIFY(cli->readAllStandardError().contains("Usage: tavorine-cli [--beginning | --end] FILE.gpx | FILE.zip"));
+    QVERIFY(cli->readAllStandardError().contains("Usage: tavorine-cli [--beginning | --end] PATH..."));
     QCOMPARE(ReadAll(sample), before);
 }
 

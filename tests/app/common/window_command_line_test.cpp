@@ -1,5 +1,5 @@
-// What the windows take from their command line and from a drop: the file that goes into the
-// path box, and what is no file.
+// What the windows take from their command line and from a drop: the file or folder that goes
+// into the path box, and what is none.
 #include "app/common/dropped_file.h"
 #include "app/common/window_command_line.h"
 
@@ -40,6 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, WindowCommandLineTest,
     testing::Values(TLineCase{"nothing", {}, std::nullopt, false, false},
         TLineCase{"a file manager's file", {"/home/me/GC 1234567.zip"}, "/home/me/GC 1234567.zip", false, false},
         TLineCase{"a relative name, kept as given", {"caches.gpx"}, "caches.gpx", false, false},
+        TLineCase{"a device's folder", {"/media/GARMIN"}, "/media/GARMIN", false, false},
         TLineCase{"the first of two files", {"a.gpx", "b.gpx"}, "a.gpx", false, false},
         TLineCase{"an option of someone else's first", {"-reverse", "a.gpx"}, "a.gpx", false, false},
         TLineCase{"only options", {"--sync", "-x"}, std::nullopt, false, false},
@@ -56,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, WindowCommandLineTest,
 struct TDropCase {
     const char* label;
     std::vector<std::string> dropped;
-    std::optional<std::string> taken;
+    TDropAnswer answer;
+    std::string taken;
 };
 
 std::ostream& operator<<(std::ostream& out, const TDropCase& c)
@@ -64,19 +66,29 @@ std::ostream& operator<<(std::ostream& out, const TDropCase& c)
     return out << c.label;
 }
 
-class DroppedFileTest : public testing::TestWithParam<TDropCase> { };
+class DroppedPathTest : public testing::TestWithParam<TDropCase> { };
 
-TEST_P(DroppedFileTest, TakesOneFileAndNothingElse)
+TEST_P(DroppedPathTest, TakesOnePathThatMeansAllOfTheDrop)
 {
     const TDropCase& c = GetParam();
     const auto isFolder = [](const std::string& path) { return path.back() == '/'; };
-    EXPECT_EQ(DroppedFile(c.dropped, isFolder), c.taken);
+    const auto folderOf = [](const std::string& path) { return path.substr(0, path.find_last_of('/')); };
+    const TDroppedPath<std::string> drop = DroppedPath(c.dropped, isFolder, folderOf);
+    EXPECT_EQ(drop.answer, c.answer);
+    EXPECT_EQ(drop.path, c.taken);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drops, DroppedFileTest,
-    testing::Values(TDropCase{"one file", {"/tmp/1234567.zip"}, "/tmp/1234567.zip"},
-        TDropCase{"nothing", {}, std::nullopt}, TDropCase{"two files", {"/tmp/a.gpx", "/tmp/b.gpx"}, std::nullopt},
-        TDropCase{"a folder", {"/tmp/caches/"}, std::nullopt}, TDropCase{"an empty name", {""}, std::nullopt}),
+INSTANTIATE_TEST_SUITE_P(Drops, DroppedPathTest,
+    testing::Values(TDropCase{"one file", {"/tmp/1234567.zip"}, TDropAnswer::Taken, "/tmp/1234567.zip"},
+        TDropCase{"nothing", {}, TDropAnswer::Ignored, ""},
+        TDropCase{"two files of one folder", {"/tmp/pq/a.gpx", "/tmp/pq/b.zip"}, TDropAnswer::Taken, "/tmp/pq"},
+        TDropCase{
+            "files of two folders", {"/tmp/pq/a.gpx", "/tmp/old/b.gpx", "/tmp/pq/c.gpx"}, TDropAnswer::Refused, ""},
+        TDropCase{"a folder", {"/media/GARMIN/"}, TDropAnswer::Taken, "/media/GARMIN/"},
+        TDropCase{"a folder beside a file", {"/tmp/pq/a.gpx", "/tmp/pq/older/"}, TDropAnswer::Refused, ""},
+        TDropCase{"two folders", {"/tmp/pq/", "/tmp/old/"}, TDropAnswer::Refused, ""},
+        TDropCase{"an empty name", {""}, TDropAnswer::Ignored, ""},
+        TDropCase{"an empty name among files", {"/tmp/pq/a.gpx", ""}, TDropAnswer::Ignored, ""}),
     [](const testing::TestParamInfo<TDropCase>& info) { return "case" + std::to_string(info.index); });
 
 } // namespace

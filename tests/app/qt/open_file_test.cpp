@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "app/qt/file_argument.h"
 #include "app/qt/main.h"
 #include "core/waypoints.h"
+#include "tests/support/device_tree.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
 #include "tests/support/recording_messenger.h"
@@ -50,9 +52,10 @@ private slots:
     void fileArgumentTakesThePlaceOfTheStoredPath();
     void withoutAFileArgumentTheStoredPathStays();
     void theRunStillStartsWithAddRatings();
+    void aDevicesFolderIsOneRunOverItsFiles();
     void dropsLandOnTheWindowOrThePathBox();
-    void dropTakesOneFileAndNothingElse_data();
-    void dropTakesOneFileAndNothingElse();
+    void dropTakesOnePathThatMeansAllOfTheDrop_data();
+    void dropTakesOnePathThatMeansAllOfTheDrop();
     void textDraggedOntoThePathBoxStaysText();
 
 private:
@@ -159,6 +162,7 @@ void OpenFileTest::fileArgumentTakesThePlaceOfTheStoredPath_data()
     QTest::newRow("a file manager's full path") << QStringList{"%1/1234567.zip"} << "1234567.zip";
     QTest::newRow("a name in the current folder") << QStringList{"pq.gpx"} << "pq.gpx";
     QTest::newRow("a relative path") << QStringList{"caches/pq.gpx"} << "caches/pq.gpx";
+    QTest::newRow("a folder, as a device's") << QStringList{"%1/caches"} << "caches";
     QTest::newRow("an option that is not the window's") << QStringList{"-reverse", "pq.gpx"} << "pq.gpx";
     QTest::newRow("the first of two") << QStringList{"a.gpx", "b.gpx"} << "a.gpx";
     QTest::newRow("a name with a dash after --") << QStringList{"--", "-pq.gpx"} << "-pq.gpx";
@@ -210,6 +214,30 @@ void OpenFileTest::theRunStillStartsWithAddRatings()
     QVERIFY(ReadBytes(QFile::encodeName(path).toStdString()).find("Cache GCTAV02 (4.5)") != std::string::npos);
 }
 
+// "tavorine /media/GARMIN": the device's files in one run, one request for all their caches,
+// each file rewritten, and the counters the run's.
+void OpenFileTest::aDevicesFolderIsOneRunOverItsFiles()
+{
+    const TDeviceTree device = MakeDeviceTree(QFile::encodeName(Scratch("GARMIN")).toStdString());
+    service->rating = "4.5";
+    int requests = 0;
+    service->onRequest = [&](const TRatingRequest&) { ++requests; };
+    const std::string track = ReadBytes(device.track);
+
+    Start({Scratch("GARMIN")});
+    QCOMPARE(PathBox()->text(), Scratch("GARMIN"));
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("add")), Qt::LeftButton);
+
+    QCOMPARE(requests, 1);
+    QCOMPARE(messages.messages, (TMessages{{"GPX File updated with ratings", TMessageIcon::Information}}));
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("waypoints"))->text(), QStringLiteral("7"));
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("ratings"))->text(), QStringLiteral("7"));
+    for (const std::filesystem::path& file : device.rated)
+        QVERIFY(ReadBytes(file).find("(4.5)</groundspeak:name>") != std::string::npos);
+    QVERIFY(ReadBytes(device.ggz) != device.ggzBefore.archive);
+    QCOMPARE(ReadBytes(device.track), track);
+}
+
 // A drop on any part of the window reaches one of the two places that take files: the window
 // itself, where the labels, buttons and frames hand their drops on, or the path box.
 void OpenFileTest::dropsLandOnTheWindowOrThePathBox()
@@ -227,35 +255,45 @@ void OpenFileTest::dropsLandOnTheWindowOrThePathBox()
     QVERIFY(window->acceptDrops());
 }
 
-void OpenFileTest::dropTakesOneFileAndNothingElse_data()
+void OpenFileTest::dropTakesOnePathThatMeansAllOfTheDrop_data()
 {
     // Names in the test's scratch folder, dragged as local files; a name with a scheme is
-    // dragged as it stands. `shown` is empty when the drop must be refused.
+    // dragged as it stands; "." is the scratch folder itself. `shown` is empty when the drop
+    // must be left alone or refused, and `refused` tells the user why.
     QTest::addColumn<QString>("on");
     QTest::addColumn<QStringList>("dragged");
     QTest::addColumn<int>("offered");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("refused");
 
     const int all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    QTest::newRow("a zip on the window") << "window" << QStringList{"1234567.zip"} << all << "1234567.zip";
-    QTest::newRow("a GPX file on the path box") << "gpxpath" << QStringList{"pq.gpx"} << all << "pq.gpx";
+    QTest::newRow("a zip on the window") << "window" << QStringList{"1234567.zip"} << all << "1234567.zip" << false;
+    QTest::newRow("a GPX file on the path box") << "gpxpath" << QStringList{"pq.gpx"} << all << "pq.gpx" << false;
     QTest::newRow("a copy or a move offered")
-        << "window" << QStringList{"pq.gpx"} << int(Qt::CopyAction | Qt::MoveAction) << "pq.gpx";
-    QTest::newRow("two files") << "window" << QStringList{"1234567.zip", "pq.gpx"} << all << "";
-    QTest::newRow("two files on the path box") << "gpxpath" << QStringList{"1234567.zip", "pq.gpx"} << all << "";
-    QTest::newRow("a folder") << "window" << QStringList{"caches"} << all << "";
-    QTest::newRow("a web address") << "window" << QStringList{"http://www.tavorine.example/pq.zip"} << all << "";
-    QTest::newRow("only a move offered") << "window" << QStringList{"1234567.zip"} << int(Qt::MoveAction) << "";
+        << "window" << QStringList{"pq.gpx"} << int(Qt::CopyAction | Qt::MoveAction) << "pq.gpx" << false;
+    QTest::newRow("two files give their folder")
+        << "window" << QStringList{"1234567.zip", "pq.gpx"} << all << "." << false;
+    QTest::newRow("two files on the path box")
+        << "gpxpath" << QStringList{"1234567.zip", "pq.gpx"} << all << "." << false;
+    QTest::newRow("a folder") << "window" << QStringList{"caches"} << all << "caches" << false;
+    QTest::newRow("files of two folders") << "window" << QStringList{"pq.gpx", "caches/more.gpx"} << all << "" << true;
+    QTest::newRow("a folder beside a file") << "gpxpath" << QStringList{"pq.gpx", "caches"} << all << "" << true;
+    QTest::newRow("a web address") << "window" << QStringList{"http://www.tavorine.example/pq.zip"} << all << ""
+                                   << false;
+    QTest::newRow("only a move offered") << "window" << QStringList{"1234567.zip"} << int(Qt::MoveAction) << ""
+                                         << false;
 }
 
-void OpenFileTest::dropTakesOneFileAndNothingElse()
+void OpenFileTest::dropTakesOnePathThatMeansAllOfTheDrop()
 {
     QFETCH(QString, on);
     QFETCH(QStringList, dragged);
     QFETCH(int, offered);
     QFETCH(QString, shown);
+    QFETCH(bool, refused);
     WriteBytes(QFile::encodeName(Scratch("1234567.zip")).toStdString(), "PK\5\6" + std::string(18, '\0'));
     WriteBytes(QFile::encodeName(Scratch("pq.gpx")).toStdString(), PocketQueryWith({"GCTAV01"}));
+    WriteBytes(QFile::encodeName(Scratch("caches/more.gpx")).toStdString(), PocketQueryWith({"GCTAV02"}));
     TDragged drag;
     for (const QString& name : dragged) {
         drag.urls << (name.contains(QStringLiteral("://")) ? QUrl(name)
@@ -271,16 +309,23 @@ void OpenFileTest::dropTakesOneFileAndNothingElse()
     const TDropResult result = DragAndDrop(target, drag, Qt::DropActions(offered));
 
     const bool taken = !shown.isEmpty();
-    QCOMPARE(PathBox()->text(), taken ? Scratch(qPrintable(shown)) : QStringLiteral("typed.gpx"));
-    QCOMPARE(result.dropped, taken);
+    const QString expected
+        = shown == QLatin1String(".") ? QDir::toNativeSeparators(scratch->path()) : Scratch(qPrintable(shown));
+    QCOMPARE(PathBox()->text(), taken ? expected : QStringLiteral("typed.gpx"));
+    QCOMPARE(result.dropped, taken || refused);
     // The file stays where it is: a move would have its source delete it.
-    if (taken) {
+    if (taken || refused) {
         QVERIFY(result.entered);
         QVERIFY(result.action == Qt::LinkAction || result.action == Qt::CopyAction);
-        QCOMPARE(Status(), QString());
-    } else {
-        QCOMPARE(Status(), QStringLiteral("Finished..."));
     }
+    QCOMPARE(Status(), taken ? QString() : QStringLiteral("Finished..."));
+    // The refusal comes once the drop has ended, and is the only message.
+    const TMessages said = refused
+        ? TMessages{{"Drop one file, one folder, or files of one folder", TMessageIcon::Warning}}
+        : TMessages{};
+    QTRY_COMPARE(messages.messages, said);
+    QTest::qWait(20);
+    QCOMPARE(messages.messages, said);
 }
 
 void OpenFileTest::textDraggedOntoThePathBoxStaysText()

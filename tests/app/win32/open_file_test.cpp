@@ -5,6 +5,7 @@
 #include "app/win32/main.h"
 #include "app/win32/main_resource.h"
 #include "core/waypoints.h"
+#include "tests/support/device_tree.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
 #include "tests/support/recording_messenger.h"
@@ -74,6 +75,7 @@ protected:
         WriteBytes(folder_ / "1234567.zip", std::string("PK\5\6") + std::string(18, '\0'));
         WriteBytes(folder_ / "pq.gpx", PocketQueryWith({"GCA1", "GCA2"}));
         std::filesystem::create_directory(folder_ / "caches");
+        WriteBytes(folder_ / "caches\\more.gpx", PocketQueryWith({"GCA3"}));
     }
     void TearDown() override
     {
@@ -162,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, FileArgumentTest,
             L"%1\\1234567.zip"},
         TArgumentCase{"a name in the current folder", L"tavorine.exe pq.gpx", L"%1\\pq.gpx"},
         TArgumentCase{"a relative path with forward slashes", L"tavorine.exe caches/pq.gpx", L"%1\\caches\\pq.gpx"},
+        TArgumentCase{"a folder, as a device's", L"tavorine.exe caches", L"%1\\caches"},
         TArgumentCase{
             "a name beyond ASCII", L"tavorine.exe \"B\u00e4ume \u65e5\u672c.gpx\"", L"%1\\B\u00e4ume \u65e5\u672c.gpx"},
         TArgumentCase{"an option that is not the window's", L"tavorine.exe -y pq.gpx", L"%1\\pq.gpx"},
@@ -185,6 +188,28 @@ TEST_F(OpenFileTest, TheRunStillStartsWithAddRatings)
     EXPECT_NE(ReadBytes(folder_ / "pq.gpx").find("Cache GCA2 (4.5)"), std::string::npos);
 }
 
+// "tavorine.exe E:\": the device's files in one run, one request for all their caches, each
+// file rewritten, the counters the run's.
+TEST_F(OpenFileTest, ADevicesFolderIsOneRunOverItsFiles)
+{
+    const TDeviceTree device = MakeDeviceTree(folder_.path() / "GARMIN");
+    server_.rating = "4.5";
+    const std::string track = ReadBytes(device.track);
+    Start(L"tavorine.exe \"" + Wide(std::filesystem::absolute(device.root)) + L"\"");
+
+    SendMessageW(Window(), WM_COMMAND, MAKEWPARAM(IDC_ADD, BN_CLICKED), 0);
+
+    EXPECT_EQ(server_.Requests().size(), 1u);
+    EXPECT_EQ(messages_.messages,
+        (std::vector<TRecordingMessenger::TMessage>{{"GPX File updated with ratings", TMessageIcon::Information}}));
+    EXPECT_EQ(Text(IDC_WAYPOINTS), L"7");
+    EXPECT_EQ(Text(IDC_RATINGS), L"7");
+    for (const std::filesystem::path& file : device.rated)
+        EXPECT_NE(ReadBytes(file).find("(4.5)</groundspeak:name>"), std::string::npos) << file;
+    EXPECT_NE(ReadBytes(device.ggz), device.ggzBefore.archive);
+    EXPECT_EQ(ReadBytes(device.track), track);
+}
+
 // The window takes drops for all of itself: none of its controls takes them, so the shell
 // hands a drop on the path box or a button to the window.
 TEST_F(OpenFileTest, TheWindowTakesTheDropsOfItsControls)
@@ -195,11 +220,15 @@ TEST_F(OpenFileTest, TheWindowTakesTheDropsOfItsControls)
         EXPECT_EQ(GetWindowLongPtrW(control, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0) << GetDlgCtrlID(control);
 }
 
+using TMessages = std::vector<TRecordingMessenger::TMessage>;
+
 struct TDropCase {
     const char* label;
     std::vector<std::wstring> names;
-    // Empty when the drop is not taken.
+    // Empty when the drop is not taken; "." for the scratch folder itself.
     std::wstring shown;
+    // Refused with a message, rather than left alone.
+    bool refused = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const TDropCase& c)
@@ -209,7 +238,7 @@ std::ostream& operator<<(std::ostream& out, const TDropCase& c)
 
 class DropTest : public OpenFileTest, public testing::WithParamInterface<TDropCase> { };
 
-TEST_P(DropTest, TakesOneFileAndNothingElse)
+TEST_P(DropTest, TakesOnePathThatMeansAllOfTheDrop)
 {
     const TDropCase& c = GetParam();
     const std::wstring folder = Wide(std::filesystem::absolute(folder_.path()).make_preferred());
@@ -226,15 +255,22 @@ TEST_P(DropTest, TakesOneFileAndNothingElse)
         EXPECT_EQ(Text(IDC_GPXPATH), L"typed.gpx");
         EXPECT_EQ(Text(IDC_STATUS), L"Finished...");
     } else {
-        EXPECT_EQ(Text(IDC_GPXPATH), folder + L"\\" + c.shown);
+        EXPECT_EQ(Text(IDC_GPXPATH), c.shown == L"." ? folder : folder + L"\\" + c.shown);
         EXPECT_EQ(Text(IDC_STATUS), L"");
     }
+    const TMessages said = c.refused
+        ? TMessages{{"Drop one file, one folder, or files of one folder", TMessageIcon::Warning}}
+        : TMessages{};
+    EXPECT_EQ(messages_.messages, said);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drops, DropTest,
     testing::Values(TDropCase{"a zip", {L"1234567.zip"}, L"1234567.zip"},
-        TDropCase{"a GPX file", {L"pq.gpx"}, L"pq.gpx"}, TDropCase{"two files", {L"1234567.zip", L"pq.gpx"}, L""},
-        TDropCase{"a folder", {L"caches"}, L""}),
+        TDropCase{"a GPX file", {L"pq.gpx"}, L"pq.gpx"},
+        TDropCase{"two files give their folder", {L"1234567.zip", L"pq.gpx"}, L"."},
+        TDropCase{"a folder", {L"caches"}, L"caches"},
+        TDropCase{"files of two folders", {L"pq.gpx", L"caches\\more.gpx"}, L"", true},
+        TDropCase{"a folder beside a file", {L"pq.gpx", L"caches"}, L"", true}),
     [](const testing::TestParamInfo<TDropCase>& info) { return "case" + std::to_string(info.index); });
 
 // The file dialog, as the user meets it: its title, its list of file types with the GPX files

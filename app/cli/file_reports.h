@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/rated/several_files.h"
+
+// What tavorine-cli's last lines say of each file of a run over several, and the exit status
+// that follows from them. The words live here, beside the terminal that prints them.
+
+// "/media/GARMIN/Garmin/GPX/pq.gpx: rewritten", "...: failed: Unable to open GPX file: ...".
+std::string ReportLine(const TFileReport& report);
+
+// 0 when every file is fine and no warning was given; 2 when a file was written but another
+// file or a batch failed (running it again would rate the written files twice); 1 when nothing
+// was written and something failed or warned.
+int ExitStatusOfFiles(const std::vector<TFileReport>& reports, bool warned);
