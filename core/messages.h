@@ -55,6 +55,26 @@ enum class TMessageId {
     ZipMemberDataDamaged,
     ZipDataOutsideMembers,
     ZipGpxTooLarge,
+
+    // A GGZ file that is not rated, and what about its index stopped the run: `member` is the
+    // data file it is about, `about` the cache code or file name the index gives, `at` the
+    // byte of the index the fault lies at.
+    GgzNoIndex,
+    GgzIndexTooLarge,
+    GgzIndexNotXml,
+    GgzNotAGgzIndex,
+    GgzFileUnnamed,
+    GgzFileCrcMissing,
+    GgzEntryOutside,
+    GgzEntryCodeMissing,
+    GgzEntrySpanMissing,
+    GgzEntryMarkup,
+    GgzFileMissing,
+    GgzFileCrcWrong,
+    GgzEntryMisplaced,
+
+    // A folder of several files to rate that could not be listed, with the folder and why.
+    FolderNotRead,
 };
 
 // What the window's status field says, by name: the front ends hold the words.
@@ -78,4 +98,8 @@ struct TMessage {
     // A zip message's member, its name as the archive holds it, and the bound it went past.
     std::string member;
     std::uint64_t size = 0;
+    // A GGZ index's fault: the code or file name it lies in (empty when the index gives none),
+    // and the byte it lies at.
+    std::string about;
+    std::uint64_t at = 0;
 };

@@ -94,7 +94,38 @@ constexpr std::array kMessages{
         {"Unable to open zip file: it holds data outside its members"}},
     TMessageRow{TMessageId::ZipGpxTooLarge, TMessageIcon::Warning,
         {"Unable to open zip file: its GPX files inflate to more than %size together"}},
+    TMessageRow{TMessageId::GgzNoIndex, TMessageIcon::Warning, {"Unable to open GGZ file: it holds no index"}},
+    TMessageRow{TMessageId::GgzIndexTooLarge, TMessageIcon::Warning,
+        {"Unable to open GGZ file: its index is larger than %size"}},
+    TMessageRow{TMessageId::GgzIndexNotXml, TMessageIcon::Warning,
+        {"Unable to open GGZ file: its index is not XML that can be read, %where"}},
+    TMessageRow{
+        TMessageId::GgzNotAGgzIndex, TMessageIcon::Warning, {"Unable to open GGZ file: its index is not a GGZ index"}},
+    TMessageRow{TMessageId::GgzFileUnnamed, TMessageIcon::Warning,
+        {"Unable to open GGZ file: a file of its index has no name, %where"}},
+    TMessageRow{TMessageId::GgzFileCrcMissing, TMessageIcon::Warning,
+        {"Unable to open GGZ file: a file of its index has no CRC of 8 hex digits, %where"}},
+    TMessageRow{TMessageId::GgzEntryOutside, TMessageIcon::Warning,
+        {"Unable to open GGZ file: its index lists a cache outside every file, %where"}},
+    TMessageRow{TMessageId::GgzEntryCodeMissing, TMessageIcon::Warning,
+        {"Unable to open GGZ file: a cache of its index has no code, %where"}},
+    TMessageRow{TMessageId::GgzEntrySpanMissing, TMessageIcon::Warning,
+        {"Unable to open GGZ file: a cache of its index has no place in its file, %where"}},
+    TMessageRow{TMessageId::GgzEntryMarkup, TMessageIcon::Warning,
+        {"Unable to open GGZ file: a value of its index holds markup, %where"}},
+    TMessageRow{TMessageId::GgzFileMissing, TMessageIcon::Warning,
+        {"Unable to open GGZ file: its index names the file %member, which it does not hold"}},
+    TMessageRow{TMessageId::GgzFileCrcWrong, TMessageIcon::Warning,
+        {"Unable to open GGZ file: its index states a CRC for %member that is not the file's"}},
+    TMessageRow{TMessageId::GgzEntryMisplaced, TMessageIcon::Warning,
+        {"Unable to open GGZ file: its index entry %about does not point at that cache in %member"}},
+    TMessageRow{TMessageId::FolderNotRead, TMessageIcon::Warning, {"Unable to read folder"}},
 };
+
+// Where in a GGZ index a fault lies, for "%where": in the entry or file the index names, or
+// only at its byte. "%about" stands for the entry's code or the file's name, "%at" for the byte.
+constexpr TWords kWhereAt{"at byte %at"};
+constexpr TWords kWhereIn{"in %about, at byte %at"};
 
 // One row per status.
 struct TStatusRow {
@@ -126,6 +157,8 @@ constexpr std::array kRefusals{
     TRefusalRow{TFileRefusal::IsPipe, {"It is a pipe (FIFO), not a file"}},
     TRefusalRow{TFileRefusal::IsSocket, {"It is a socket, not a file"}},
     TRefusalRow{TFileRefusal::IsDevice, {"It is a device, not a file"}},
+    TRefusalRow{TFileRefusal::NoFileInFolder, {"The folder holds no GPX, zip or GGZ file"}},
+    TRefusalRow{TFileRefusal::NoFileInFolders, {"The folders hold no GPX, zip or GGZ file"}},
 };
 
 // One row per cause. "%host" stands for the host the failure is about, "%seconds" for the
@@ -182,7 +215,7 @@ const auto& RowIn(const TTable& table, TKey key, TKeyOf key_of)
     return table.front();
 }
 
-using TPlaceholders = std::array<std::pair<std::string_view, std::string>, 3>;
+using TPlaceholders = std::array<std::pair<std::string_view, std::string>, 5>;
 
 // `words` with each placeholder put in.
 std::string Filled(std::string_view words, const TPlaceholders& values)
@@ -275,6 +308,8 @@ std::string FailureText(const THttpFailure& failure, TDisplayLanguage language)
             {"%host", failure.host},
             {"%seconds", std::to_string(kRequestTimeoutMilliseconds / 1000)},
             {"%status", status},
+            {{}, {}},
+            {{}, {}},
         }});
 }
 
@@ -312,10 +347,16 @@ std::string SizeText(std::uint64_t bytes)
 
 std::string MessageText(const TMessage& message, TDisplayLanguage language)
 {
+    const std::string about = NameForMessage(message.about);
+    const std::string at = std::to_string(message.at);
+    const std::string where = Filled((about.empty() ? kWhereAt : kWhereIn).In(language),
+        {{{"%about", about}, {"%at", at}, {{}, {}}, {{}, {}}, {{}, {}}}});
     const std::string first_line = Filled(RowIn(kMessages, message.id, &TMessageRow::id).words.In(language),
         {{
             {"%member", NameForMessage(message.member)},
             {"%size", SizeText(message.size)},
+            {"%about", about},
+            {"%where", where},
             {{}, {}},
         }});
     // A file message names its file and the reason, a service message its address and the

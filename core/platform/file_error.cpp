@@ -4,31 +4,23 @@
 
 namespace {
 
-// One form per refusal, in the order of TFileRefusal.
-constexpr std::array<std::string_view, 10> kRefusalForms{
-    "\x1b"
-    "refused:not-a-plain-file",
-    "\x1b"
-    "refused:file-being-read",
-    "\x1b"
-    "refused:in-use",
-    "\x1b"
-    "refused:changed-since-read",
-    "\x1b"
-    "refused:read-only",
-    "\x1b"
-    "refused:not-yours",
-    "\x1b"
-    "refused:is-folder",
-    "\x1b"
-    "refused:is-pipe",
-    "\x1b"
-    "refused:is-socket",
-    "\x1b"
-    "refused:is-device",
+// One form per refusal, in the order of TFileRefusal; "\033" is the control character (ESC).
+constexpr std::array<std::string_view, 12> kRefusalForms{
+    "\033refused:not-a-plain-file",
+    "\033refused:file-being-read",
+    "\033refused:in-use",
+    "\033refused:changed-since-read",
+    "\033refused:read-only",
+    "\033refused:not-yours",
+    "\033refused:is-folder",
+    "\033refused:is-pipe",
+    "\033refused:is-socket",
+    "\033refused:is-device",
+    "\033refused:no-file-in-folder",
+    "\033refused:no-file-in-folders",
 };
 
-static_assert(kRefusalForms.size() == static_cast<std::size_t>(TFileRefusal::IsDevice) + 1);
+static_assert(kRefusalForms.size() == static_cast<std::size_t>(TFileRefusal::NoFileInFolders) + 1);
 
 } // namespace
 
@@ -39,7 +31,7 @@ std::string_view ReasonFor(TFileRefusal refusal)
 
 std::optional<TFileRefusal> RefusalIn(std::string_view reason)
 {
-    if (reason.empty() || reason.front() != '\x1b')
+    if (reason.empty() || reason.front() != '\033')
         return std::nullopt;
     for (std::size_t i = 0; i < kRefusalForms.size(); ++i) {
         if (kRefusalForms[i] == reason)

@@ -29,6 +29,8 @@ enum class TFileRefusal {
     IsPipe,           // ... a pipe
     IsSocket,         // ... a socket
     IsDevice,         // ... a device
+    NoFileInFolder,   // a folder to rate holds no file of a kind that is rated
+    NoFileInFolders,  // ... nor do any of several folders
 };
 
 // A refusal as a reason: the file layer carries every reason as a string, the system's words

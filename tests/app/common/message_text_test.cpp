@@ -106,7 +106,7 @@ TEST(MessageTextTest, WithoutAddressOrCauseTheFirstLineStandsAlone)
 TEST(MessageTextTest, EveryMessageStatusAndRefusalHasWordsOfItsOwn)
 {
     std::set<std::string> messages;
-    for (int id = 0; id <= static_cast<int>(TMessageId::ZipGpxTooLarge); ++id) {
+    for (int id = 0; id <= static_cast<int>(TMessageId::FolderNotRead); ++id) {
         const std::string text = MessageText(TMessage(static_cast<TMessageId>(id)));
         EXPECT_NE(text, "") << "message " << id;
         EXPECT_TRUE(messages.insert(text).second) << "message " << id << " says " << text;
@@ -115,7 +115,7 @@ TEST(MessageTextTest, EveryMessageStatusAndRefusalHasWordsOfItsOwn)
     for (int id = 0; id <= static_cast<int>(TStatusId::Finished); ++id)
         EXPECT_TRUE(statuses.insert(StatusText(static_cast<TStatusId>(id))).second) << "status " << id;
     std::set<std::string> refusals;
-    for (int id = 0; id <= static_cast<int>(TFileRefusal::IsDevice); ++id)
+    for (int id = 0; id <= static_cast<int>(TFileRefusal::NoFileInFolders); ++id)
         EXPECT_TRUE(refusals.insert(RefusalText(static_cast<TFileRefusal>(id))).second) << "refusal " << id;
 }
 
@@ -145,7 +145,7 @@ TEST(MessageTextTest, TheProgramsOwnReasonIsPutIntoWordsTheSystemsStaysAsItIs)
         "Failed to write temporary file\n" + path + ": No space left on device");
     EXPECT_EQ(RefusalIn("Permission denied"), std::nullopt);
     EXPECT_EQ(RefusalIn(""), std::nullopt);
-    for (int id = 0; id <= static_cast<int>(TFileRefusal::IsDevice); ++id)
+    for (int id = 0; id <= static_cast<int>(TFileRefusal::NoFileInFolders); ++id)
         EXPECT_EQ(RefusalIn(ReasonFor(static_cast<TFileRefusal>(id))), static_cast<TFileRefusal>(id));
 }
 
@@ -209,6 +209,38 @@ INSTANTIATE_TEST_SUITE_P(Refusals, ZipRefusalWordsTest,
         TRefusalCase{"LongName", TZipError::CrcMismatch, std::string(200, 'x'),
             "Unable to open zip file: member \"" + std::string(120, 'x') + "...\" does not match its CRC"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A GGZ index's fault says where it lies: in the entry or file the index names, or only at its
+// byte; the names come from the file and show only what is safe to show.
+TEST(MessageTextTest, AGgzFaultSaysWhereItLies)
+{
+    TMessage unnamed(TMessageId::GgzEntryCodeMissing);
+    unnamed.at = 412;
+    EXPECT_EQ(MessageText(unnamed), "Unable to open GGZ file: a cache of its index has no code, at byte 412");
+    TMessage named(TMessageId::GgzEntrySpanMissing);
+    named.about = "GC1\x01X";
+    named.at = 77;
+    EXPECT_EQ(MessageText(named),
+        "Unable to open GGZ file: a cache of its index has no place in its file, in GC1?X, at byte 77");
+    TMessage misplaced(TMessageId::GgzEntryMisplaced);
+    misplaced.about = "GC12345";
+    misplaced.member = "data/caches.gpx";
+    EXPECT_EQ(MessageText(misplaced),
+        "Unable to open GGZ file: its index entry GC12345 does not point at that cache in data/caches.gpx");
+    TMessage too_large(TMessageId::GgzIndexTooLarge);
+    too_large.size = std::uint64_t{256} << 20;
+    EXPECT_EQ(MessageText(too_large), "Unable to open GGZ file: its index is larger than 256 MB");
+}
+
+TEST(MessageTextTest, AFolderThatHoldsNothingToRate)
+{
+    EXPECT_EQ(MessageText(TMessage(TMessageId::GpxNotOpened,
+                  TFileError{"/media/gps", std::string(ReasonFor(TFileRefusal::NoFileInFolder))})),
+        "Unable to open GPX file\n/media/gps: The folder holds no GPX, zip or GGZ file");
+    EXPECT_EQ(
+        MessageText(TMessage(TMessageId::FolderNotRead, TFileError{"/media/gps/Garmin/GPX", "Permission denied"})),
+        "Unable to read folder\n/media/gps/Garmin/GPX: Permission denied");
+}
 
 TEST(MessageTextTest, SizesInTheLargestWholeUnit)
 {
