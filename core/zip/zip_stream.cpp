@@ -66,7 +66,10 @@ bool TZipFileSource::ReadAt(std::uint64_t offset, char* data, std::size_t size)
     }
     if (std::fread(data, 1, size, file_) == size)
         return true;
-    if (std::ferror(file_))
+    // Short of the end, the read failed; at it, the file is shorter than it was and the system
+    // has nothing to say. The Windows C library fails a read of a write-only stream without
+    // marking the stream's error, so the end is what tells the two apart.
+    if (!std::feof(file_))
         failureReason_ = std::strerror(errno);
     return false;
 }
