@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/message_text.h"
 #include "core/add_ratings.h"
 #include "core/http_cli.h"
 #include "core/waypoints.h"
@@ -163,11 +164,13 @@ TEST_F(SeveralFilesTest, EachFileFailsOnItsOwnAndTheOthersAreWritten)
     ASSERT_EQ(reports.size(), 5u);
     for (const std::size_t failed : {0u, 1u}) {
         SCOPED_TRACE(reports[failed].path);
-        EXPECT_NE(reports[failed].why.text.find("\n" + reports[failed].path + ": "), std::string::npos)
-            << reports[failed].why.text;
+        // The why in the words the front ends give it.
+        const TFileWhy& why = reports[failed].why;
+        const std::string said = why.message ? MessageText(*why.message) : why.text;
+        EXPECT_NE(said.find("\n" + reports[failed].path + ": "), std::string::npos) << said;
         EXPECT_NE(window.messenger.messages.end(),
             std::find(window.messenger.messages.begin(), window.messenger.messages.end(),
-                TRecordingMessenger::TMessage{reports[failed].why.text, TMessageIcon::Warning}));
+                TRecordingMessenger::TMessage{said, TMessageIcon::Warning}));
     }
     EXPECT_EQ(ReadBytes(locked), lockedBefore);
     EXPECT_NE(ReadBytes(device.rated[1]).find("Cache GCDEV03 (4.5)"), std::string::npos);
