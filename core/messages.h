@@ -85,6 +85,14 @@ enum class TStatusId {
     Finished,
 };
 
+// What part of a GGZ index a fault lies in: none in particular, one of its caches' entries, or
+// one of its files' blocks.
+enum class TIndexPart {
+    None,
+    Entry,
+    File,
+};
+
 struct TMessage {
     explicit TMessage(TMessageId id) : id(id) { }
     TMessage(TMessageId id, THttpFailure failure) : id(id), failure(std::move(failure)) { }
@@ -98,8 +106,11 @@ struct TMessage {
     // A zip message's member, its name as the archive holds it, and the bound it went past.
     std::string member;
     std::uint64_t size = 0;
-    // A GGZ index's fault: the code or file name it lies in (empty when the index gives none),
-    // and the byte it lies at.
+    // A GGZ index's fault: the entry or file it lies in, by the code or file name the index
+    // gives (`about`) or, where it gives none, by the byte its block begins at (`aboutAt`); and
+    // the byte the fault itself lies at.
     std::string about;
+    TIndexPart aboutPart = TIndexPart::None;
+    std::uint64_t aboutAt = 0;
     std::uint64_t at = 0;
 };

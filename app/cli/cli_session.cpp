@@ -61,7 +61,7 @@ int TCliSession::Run()
     window_.PrintCounters();
     const std::vector<TFileReport> reports = files.Reports(outcome);
     for (const TFileReport& report : reports)
-        out_ << ReportLine(report) << "\n";
+        out_ << ReportLine(report, window_.Language()) << "\n";
     out_.flush();
     return ExitStatusOfFiles(reports, window_.WarningCount() > 0);
 }

@@ -15,11 +15,15 @@ TTerminalWindow::TTerminalWindow(std::ostream& out, std::ostream& err, TTimeoutT
 {
 }
 
-std::string ProgressLine(const TSendingProgress& progress)
+std::string ProgressLine(const TSendingProgress& progress, TDisplayLanguage language)
 {
     const int batch = progress.sent < progress.batches ? progress.sent + 1 : progress.batches;
-    return "Sending batch " + std::to_string(batch) + " of " + std::to_string(progress.batches) + ", "
-        + std::to_string(progress.rated) + " caches rated so far";
+    return OwnText(TOwnText::SendingProgress, language,
+        {
+            {"%batches", std::to_string(progress.batches)},
+            {"%batch", std::to_string(batch)},
+            {"%rated", std::to_string(progress.rated)},
+        });
 }
 
 void TTerminalWindow::ShowSendingProgress(const TSendingProgress& progress)
@@ -36,7 +40,7 @@ void TTerminalWindow::ShowSendingProgress(const TSendingProgress& progress)
         return;
     // Written over in place: a carriage return, the new words, and blanks over what is left
     // of longer old ones; no control sequence, so that every console shows it alike.
-    const std::string line = ProgressLine(progress);
+    const std::string line = ProgressLine(progress, language_);
     out_ << '\r' << line;
     if (line.size() < progressShown_)
         out_ << std::string(progressShown_ - line.size(), ' ') << '\r' << line;
@@ -62,22 +66,22 @@ void TTerminalWindow::WaitAWhile(std::chrono::milliseconds pause)
 
 void TTerminalWindow::SetWaypointsText(const std::string& text)
 {
-    Show("Total waypoints: ", waypoints_, text);
+    Show(TOwnText::WaypointsCaption, waypoints_, text);
 }
 
 void TTerminalWindow::SetRatingsText(const std::string& text)
 {
-    Show("Ratings found: ", ratings_, text);
+    Show(TOwnText::RatingsCaption, ratings_, text);
 }
 
 void TTerminalWindow::SetPcentText(const std::string& text)
 {
-    Show("Percentage of caches with ratings: ", pcent_, text);
+    Show(TOwnText::PercentageCaption, pcent_, text);
 }
 
 void TTerminalWindow::SetStatusText(TStatusId status)
 {
-    Show("Status: ", status_, StatusText(status, language_));
+    Show(TOwnText::StatusCaption, status_, StatusText(status, language_));
 }
 
 void TTerminalWindow::ResetInfo()
@@ -85,7 +89,7 @@ void TTerminalWindow::ResetInfo()
     SetWaypointsText("0");
     SetRatingsText("0");
     SetPcentText("0");
-    Show("Status: ", status_, "");
+    Show(TOwnText::StatusCaption, status_, "");
 }
 
 void TTerminalWindow::StartTimeoutTimer()
@@ -112,21 +116,23 @@ void TTerminalWindow::ShowMessage(const std::string& text, TMessageIcon icon)
 }
 
 // Flushed at once, so that whoever watches the output sees the run as it goes.
-void TTerminalWindow::Show(const char* caption, std::string& shown, const std::string& text)
+void TTerminalWindow::Show(TOwnText caption, std::string& shown, const std::string& text)
 {
     if (text == shown)
         return;
     shown = text;
     ClearProgressLine();
-    out_ << caption << text << std::endl;
+    out_ << OwnText(caption, language_) << text << std::endl;
 }
 
 void TTerminalWindow::PrintCounters()
 {
     ClearProgressLine();
-    out_ << "Total waypoints: " << waypoints_ << "\n"
-         << "Ratings found: " << ratings_ << "\n"
-         << "Percentage of caches with ratings: " << pcent_ << std::endl;
+    out_ << OwnText(TOwnText::WaypointsCaption, language_) << waypoints_ << "\n"
+         << OwnText(TOwnText::RatingsCaption, language_) << ratings_ << "\n"
+         << OwnText(TOwnText::PercentageCaption, language_) << pcent_ << std::endl;
     if (progress_.failed > 0)
-        out_ << "Failed batches: " << progress_.failed << " of " << progress_.batches << std::endl;
+        out_ << OwnText(TOwnText::FailedBatches, language_,
+            {{"%failed", std::to_string(progress_.failed)}, {"%batches", std::to_string(progress_.batches)}})
+             << std::endl;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/common/display_language.h"
+#include "app/common/message_text.h"
 #include "core/add_ratings.h"
 #include "core/messenger.h"
 
@@ -36,8 +37,9 @@ public:
     TTerminalWindow(std::ostream& out, std::ostream& err, TTimeoutTimer& timeouttimer, TPlacement placement,
         TEventLoopTurn eventLoopTurn = {}, TOutputKind outputKind = TOutputKind::Stream);
 
-    // The language of the messages' words.
+    // The language of the messages' and the lines' words.
     void SetLanguage(TDisplayLanguage language) { language_ = language; }
+    TDisplayLanguage Language() const { return language_; }
 
     void SetWaypointsText(const std::string& text) override;
     void SetRatingsText(const std::string& text) override;
@@ -65,7 +67,7 @@ public:
     int WarningCount() const { return warnings_; }
 
 private:
-    void Show(const char* caption, std::string& shown, const std::string& text);
+    void Show(TOwnText caption, std::string& shown, const std::string& text);
     // Blanks the progress line, if one is on the screen, and goes back to its start.
     void ClearProgressLine();
 
@@ -88,4 +90,4 @@ private:
 };
 
 // The progress line's words: "Sending batch 3 of 40, 500 caches rated so far".
-std::string ProgressLine(const TSendingProgress& progress);
+std::string ProgressLine(const TSendingProgress& progress, TDisplayLanguage language = TDisplayLanguage::English);

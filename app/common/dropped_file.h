@@ -6,21 +6,19 @@
 // as it stands, and several files by the folder that holds them all, since the box holds one
 // path and a folder is rated with every GPX, zip and GGZ file in it. Several that lie in
 // different folders, or a folder among them, have no one path that means them: the drop is
-// refused with kDropOfSeveralFolders rather than a guess among them. Nothing at all, or an
+// refused, in the words of TOwnText::DropOfSeveralFolders, rather than a guess among them. Nothing at all, or an
 // empty name, is no drop to answer. `isFolder` asks the platform about one path, `folderOf`
 // gives the folder that holds one.
 enum class TDropAnswer {
     Ignored, // nothing for the window: the path box stays as it is, and nothing is said
     Taken,   // `path` goes into the path box
-    Refused, // the path box stays as it is, and the user is told kDropOfSeveralFolders
+    Refused, // the path box stays as it is, and the user is told why
 };
 
 template <typename TPath> struct TDroppedPath {
     TDropAnswer answer = TDropAnswer::Ignored;
     TPath path{};
 };
-
-inline constexpr const char* kDropOfSeveralFolders = "Drop one file, one folder, or files of one folder";
 
 template <typename TPath, typename TIsFolder, typename TFolderOf>
 TDroppedPath<TPath> DroppedPath(const std::vector<TPath>& dropped, TIsFolder isFolder, TFolderOf folderOf)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/common/display_language.h"
 #include "core/http_failure.h"
@@ -26,6 +29,40 @@ std::string FailureText(const THttpFailure& failure, TDisplayLanguage language =
 
 // Why the program refused a file itself, in the user's words: "Not a plain file".
 std::string RefusalText(TFileRefusal refusal, TDisplayLanguage language = TDisplayLanguage::English);
+
+// The front ends' own texts, beside the messages: tavorine-cli's lines and the windows' answer
+// to a drop they cannot take.
+enum class TOwnText {
+    DropOfSeveralFolders, // "Drop one file, one folder, or files of one folder"
+    FileRewritten,        // the last word of a file's line: "/media/GARMIN/.../pq.gpx: rewritten"
+    FileWithoutRatings,
+    FileWithNothingToRate,
+    FileCancelled,
+    FileFailed,       // "failed: %why"
+    SendingProgress,  // "Sending batch %batch of %batches, %rated caches rated so far"
+    FailedBatches,    // "Failed batches: %failed of %batches"
+    WaypointsCaption, // "Total waypoints: ", and the other counters' captions
+    RatingsCaption,
+    PercentageCaption,
+    StatusCaption,
+};
+
+// A value for a placeholder of a text: {"%batch", "3"}.
+using TTextValues = std::initializer_list<std::pair<std::string_view, std::string>>;
+
+// `text` in `language`, each placeholder in `values` put in.
+std::string OwnText(TOwnText text, TDisplayLanguage language = TDisplayLanguage::English, TTextValues values = {});
+
+// One row of the table, as it stands in each language.
+struct TTableRow {
+    std::string_view english;
+    std::string_view german;
+    std::string_view czech;
+};
+
+// Every row of the table, messages, statuses, refusals, causes and the front ends' own texts:
+// for the check that none of them lacks a language.
+std::vector<TTableRow> EveryTableRow();
 
 // A zip member's name as a message can show it: the name comes from the archive, in UTF-8 or in
 // some code page, and may hold anything. Well-formed UTF-8 stays; every other byte, and every

@@ -78,7 +78,7 @@ bool TFileDrop::eventFilter(QObject* watched, QEvent* event)
             // After the drop has returned: a file manager waits for its drop to end, and the
             // message box would hold it until the user closes it.
             QMetaObject::invokeMethod(
-                this, [this] { onRefused_(kDropOfSeveralFolders); }, Qt::QueuedConnection);
+                this, [this] { onRefused_(); }, Qt::QueuedConnection);
     }
     return true;
 }

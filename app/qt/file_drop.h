@@ -23,7 +23,7 @@ class TFileDrop final : public QObject {
 
 public:
     using TOnPath = std::function<void(const QString& path)>;
-    using TOnRefused = std::function<void(const char* text)>;
+    using TOnRefused = std::function<void()>;
 
     TFileDrop(QWidget* window, QLineEdit* pathBox, TOnPath onPath, TOnRefused onRefused);
 

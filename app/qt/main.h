@@ -56,7 +56,11 @@ public:
     // Where the program's messages go: modal boxes unless a test puts a recorder here.
     void SetMessenger(TMessenger& messenger) { messenger_ = &messenger; }
     // The language of the messages, the windows' own.
-    void SetDisplayLanguage(TDisplayLanguage language) { messageBoxes_.SetLanguage(language); }
+    void SetDisplayLanguage(TDisplayLanguage language)
+    {
+        displayLanguage_ = language;
+        messageBoxes_.SetLanguage(language);
+    }
     // Where the sending's progress goes: the session bus's launcher signal, unless a test puts
     // another bus here.
     void SetLauncherBus(const QDBusConnection& bus) { launcher_ = TLauncherProgress(bus); }
@@ -127,6 +131,8 @@ private:
     std::optional<QPoint> centredAt_;
     TCentredHalves centredHalves_;
     TMessageBoxMessenger messageBoxes_;
+    // The language of the window's own words that its messages share, as the drop refusal.
+    TDisplayLanguage displayLanguage_ = TDisplayLanguage::English;
     TMessenger* messenger_ = &messageBoxes_;
     TLauncherProgress launcher_;
     // The file last chosen in the dialog, where the dialog opens next time.

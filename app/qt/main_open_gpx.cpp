@@ -1,5 +1,6 @@
 #include <QLineEdit>
 
+#include "app/common/message_text.h"
 #include "app/qt/file_drop.h"
 #include "app/qt/main.h"
 #include "ui_main.h"
@@ -21,5 +22,5 @@ void TWin_Main::SetUpFileDrop()
 {
     new TFileDrop(
         this, ui->gpxpath, [this](const QString& path) { OpenGpx(path); },
-        [this](const char* text) { ShowMessage(text, TMessageIcon::Warning); });
+        [this] { ShowMessage(OwnText(TOwnText::DropOfSeveralFolders, displayLanguage_), TMessageIcon::Warning); });
 }

@@ -54,7 +54,11 @@ public:
     // Where the program's messages go: modal boxes unless a test puts a recorder here.
     void SetMessenger(TMessenger& messenger) { messenger_ = &messenger; }
     // The language of the messages, the windows' own.
-    void SetDisplayLanguage(TDisplayLanguage language) { messageBoxes_->SetLanguage(language); }
+    void SetDisplayLanguage(TDisplayLanguage language)
+    {
+        displayLanguage_ = language;
+        messageBoxes_->SetLanguage(language);
+    }
     // Where the sending's progress goes: the taskbar button unless a test puts a recorder here.
     void SetTaskbarProgress(TTaskbarProgress& taskbarProgress) { taskbarProgress_ = &taskbarProgress; }
     // Runs once the window has closed and is gone: the program ends its message loop here.
@@ -126,6 +130,8 @@ private:
     std::unique_ptr<TRatingsJob> job_;
     TMessenger* messenger_ = nullptr;
     std::unique_ptr<TMessageBoxMessenger> messageBoxes_;
+    // The language of the window's own words that its messages share, as the drop refusal.
+    TDisplayLanguage displayLanguage_ = TDisplayLanguage::English;
     TShellTaskbarProgress shellTaskbarProgress_;
     TTaskbarProgress* taskbarProgress_ = &shellTaskbarProgress_;
     TErrorReport errorReport_;

@@ -1,3 +1,4 @@
+#include "app/common/message_text.h"
 #include "app/win32/file_drop.h"
 #include "app/win32/main.h"
 #include "app/win32/main_resource.h"
@@ -30,5 +31,5 @@ void TWin_Main::OnDropFiles(HDROP drop)
     if (dropped.answer == TDropAnswer::Taken)
         OpenGpx(dropped.path);
     else if (dropped.answer == TDropAnswer::Refused)
-        ShowMessage(kDropOfSeveralFolders, TMessageIcon::Warning);
+        ShowMessage(OwnText(TOwnText::DropOfSeveralFolders, displayLanguage_), TMessageIcon::Warning);
 }

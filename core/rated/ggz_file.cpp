@@ -57,6 +57,8 @@ TMessage IndexFault(const TGgzIndexReading& reading)
     const auto at = [&reading](TMessageId id) {
         TMessage fault(id);
         fault.about = reading.refused;
+        fault.aboutPart = reading.refusedPart;
+        fault.aboutAt = reading.refusedAt;
         fault.at = reading.at;
         return fault;
     };

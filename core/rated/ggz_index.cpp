@@ -141,10 +141,15 @@ bool TIndexReader::Fail(TGgzIndexError error, std::size_t at)
     if (reading_.error == TGgzIndexError::None) {
         reading_.error = error;
         reading_.at = at;
-        if (inEntry_)
-            reading_.refused = entryCode_ ? *entryCode_ : "the entry at byte " + std::to_string(entryAt_);
-        else if (inFile_)
-            reading_.refused = fileName_ ? *fileName_ : "the file at byte " + std::to_string(fileAt_);
+        if (inEntry_) {
+            reading_.refusedPart = TIndexPart::Entry;
+            reading_.refused = entryCode_.value_or(std::string());
+            reading_.refusedAt = entryAt_;
+        } else if (inFile_) {
+            reading_.refusedPart = TIndexPart::File;
+            reading_.refused = fileName_.value_or(std::string());
+            reading_.refusedAt = fileAt_;
+        }
     }
     return false;
 }

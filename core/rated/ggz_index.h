@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/messages.h"
+
 // The index of a Garmin GGZ, "index/com/garmin/geocaches/v0/index.xml": a <file> block per
 // data file (its <name> and the <crc> of its bytes) holding a <gch> entry per cache (<code>,
 // <name>, <file_pos>, <file_len> and more). The device lists caches from the index and reads a
@@ -63,8 +65,12 @@ inline constexpr std::size_t kMaxGgzIndexSize = std::size_t{256} << 20;
 
 struct TGgzIndexReading {
     TGgzIndexError error = TGgzIndexError::None;
-    std::size_t at = 0;  // where in the index the fault lies, for the message
-    std::string refused; // the entry or file it lies in: a code or a file name; may be empty
+    std::size_t at = 0; // where in the index the fault lies, for the message
+    // The entry or file it lies in, if any: its code or file name where it has one so far, and
+    // the byte its block begins at, for one that has none.
+    TIndexPart refusedPart = TIndexPart::None;
+    std::string refused;
+    std::size_t refusedAt = 0;
     TGgzIndex index;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -233,51 +234,73 @@ std::string IndexWith(const std::string& entry, const std::string& file_head = "
 
 constexpr const char* kEntry = "<code>GC1</code><name>Old Mill</name><file_pos>10</file_pos><file_len>20</file_len>";
 
+// Where the fault lies: the entry or file by its code or name, or by the byte its block begins
+// at while it has none.
+struct TRefusedPlace {
+    TIndexPart part = TIndexPart::None;
+    std::string name;
+    std::size_t at = 0;
+};
+
 struct TRefusal {
     const char* name;
     std::string index;
     TGgzIndexError error;
-    std::string refused;
+    TRefusedPlace refused;
 };
+
+// An entry's block begins at 89 and a file's at 45 in IndexWith's layout.
+TRefusedPlace Entry(std::string code = {})
+{
+    return {TIndexPart::Entry, std::move(code), 89};
+}
+
+TRefusedPlace File(std::string name = {})
+{
+    return {TIndexPart::File, std::move(name), 45};
+}
 
 TEST(GgzIndexRead, RefusesWhatItCannotKeepTrueNamingTheEntry)
 {
     const TRefusal cases[] = {
         {"no_code", IndexWith("<name>x</name><file_pos>1</file_pos><file_len>2</file_len>"), TGgzIndexError::EntryCode,
-            "the entry at byte 89"},
-        {"two_codes", IndexWith(std::string(kEntry) + "<code>GC2</code>"), TGgzIndexError::EntryCode, "GC1"},
-        {"no_length", IndexWith("<code>GC1</code><file_pos>1</file_pos>"), TGgzIndexError::EntrySpan, "GC1"},
+            Entry()},
+        {"two_codes", IndexWith(std::string(kEntry) + "<code>GC2</code>"), TGgzIndexError::EntryCode, Entry("GC1")},
+        {"no_length", IndexWith("<code>GC1</code><file_pos>1</file_pos>"), TGgzIndexError::EntrySpan, Entry("GC1")},
         {"position_not_decimal", IndexWith("<code>GC1</code><file_pos>0x10</file_pos><file_len>2</file_len>"),
-            TGgzIndexError::EntrySpan, "GC1"},
+            TGgzIndexError::EntrySpan, Entry("GC1")},
         {"negative_length", IndexWith("<code>GC1</code><file_pos>1</file_pos><file_len>-2</file_len>"),
-            TGgzIndexError::EntrySpan, "GC1"},
+            TGgzIndexError::EntrySpan, Entry("GC1")},
         {"span_past_every_offset",
             IndexWith("<code>GC1</code><file_pos>18446744073709551615</file_pos><file_len>2</file_len>"),
-            TGgzIndexError::EntrySpan, "GC1"},
+            TGgzIndexError::EntrySpan, Entry("GC1")},
         {"markup_in_a_name", IndexWith("<code>GC1</code><name>Old <b>Mill</b></name>"), TGgzIndexError::EntryMarkup,
-            "GC1"},
+            Entry("GC1")},
         {"comment_in_a_position", IndexWith("<code>GC1</code><file_pos>1<!-- x --></file_pos>"),
-            TGgzIndexError::EntryMarkup, "GC1"},
-        {"file_without_crc", IndexWith(kEntry, "<name>1.gpx</name>"), TGgzIndexError::FileCrc, "1.gpx"},
-        {"crc_not_hex", IndexWith(kEntry, "<name>1.gpx</name><crc>0A1B2C3G</crc>"), TGgzIndexError::FileCrc, "1.gpx"},
+            TGgzIndexError::EntryMarkup, Entry("GC1")},
+        {"file_without_crc", IndexWith(kEntry, "<name>1.gpx</name>"), TGgzIndexError::FileCrc, File("1.gpx")},
+        {"crc_not_hex", IndexWith(kEntry, "<name>1.gpx</name><crc>0A1B2C3G</crc>"), TGgzIndexError::FileCrc,
+            File("1.gpx")},
         {"crc_past_32_bits", IndexWith(kEntry, "<name>1.gpx</name><crc>10A1B2C3D</crc>"), TGgzIndexError::FileCrc,
-            "1.gpx"},
-        {"file_without_name", IndexWith(kEntry, "<crc>0A1B2C3D</crc>"), TGgzIndexError::FileUnnamed,
-            "the file at byte 45"},
-        {"entry_outside_a_file", "<ggz><gch>" + std::string(kEntry) + "</gch></ggz>", TGgzIndexError::EntryOutside, ""},
-        {"another_root", "<gpx><file></file></gpx>", TGgzIndexError::NotGgz, ""},
-        {"tags_that_do_not_pair", IndexWith("<code>GC1</code></file>"), TGgzIndexError::NotXml, "GC1"},
-        {"unclosed_root", "<ggz><file>", TGgzIndexError::NotXml, "the file at byte 5"},
-        {"unclosed_comment", "<ggz><!-- </ggz>", TGgzIndexError::NotXml, ""},
-        {"document_type", "<!DOCTYPE ggz [<!ENTITY x \"GC1\">]><ggz></ggz>", TGgzIndexError::NotXml, ""},
-        {"text_outside_the_root", "<ggz></ggz>junk", TGgzIndexError::NotXml, ""},
-        {"two_roots", "<ggz></ggz><ggz></ggz>", TGgzIndexError::NotXml, ""},
-        {"empty", "", TGgzIndexError::NotXml, ""},
+            File("1.gpx")},
+        {"file_without_name", IndexWith(kEntry, "<crc>0A1B2C3D</crc>"), TGgzIndexError::FileUnnamed, File()},
+        {"entry_outside_a_file", "<ggz><gch>" + std::string(kEntry) + "</gch></ggz>", TGgzIndexError::EntryOutside, {}},
+        {"another_root", "<gpx><file></file></gpx>", TGgzIndexError::NotGgz, {}},
+        {"tags_that_do_not_pair", IndexWith("<code>GC1</code></file>"), TGgzIndexError::NotXml, Entry("GC1")},
+        {"unclosed_root", "<ggz><file>", TGgzIndexError::NotXml, {TIndexPart::File, "", 5}},
+        {"unclosed_comment", "<ggz><!-- </ggz>", TGgzIndexError::NotXml, {}},
+        {"document_type", "<!DOCTYPE ggz [<!ENTITY x \"GC1\">]><ggz></ggz>", TGgzIndexError::NotXml, {}},
+        {"text_outside_the_root", "<ggz></ggz>junk", TGgzIndexError::NotXml, {}},
+        {"two_roots", "<ggz></ggz><ggz></ggz>", TGgzIndexError::NotXml, {}},
+        {"empty", "", TGgzIndexError::NotXml, {}},
     };
     for (const TRefusal& refusal : cases) {
         const TGgzIndexReading reading = ReadGgzIndex(refusal.index);
         EXPECT_EQ(reading.error, refusal.error) << refusal.name;
-        EXPECT_EQ(reading.refused, refusal.refused) << refusal.name;
+        EXPECT_EQ(reading.refusedPart, refusal.refused.part) << refusal.name;
+        EXPECT_EQ(reading.refused, refusal.refused.name) << refusal.name;
+        if (refusal.refused.part != TIndexPart::None)
+            EXPECT_EQ(reading.refusedAt, refusal.refused.at) << refusal.name;
         EXPECT_TRUE(reading.index.entries.empty() && reading.index.files.empty()) << refusal.name;
     }
 }
