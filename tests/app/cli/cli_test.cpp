@@ -46,6 +46,8 @@ private slots:
     void helpSpeaksTheLocalesLanguage();
     void warningsSpeakTheLocalesLanguage_data();
     void warningsSpeakTheLocalesLanguage();
+    void aRunSpeaksTheLocalesLanguage_data();
+    void aRunSpeaksTheLocalesLanguage();
     void fileThatDoesNotOpenExitsWithOne();
     void everyBatchFailingExitsWithOne_data();
     void everyBatchFailingExitsWithOne();
@@ -240,6 +242,83 @@ void CliTest::warningsSpeakTheLocalesLanguage()
     QCOMPARE(cli->exitCode(), 1);
     const QByteArray errors = cli->readAllStandardError();
     QVERIFY2(errors.startsWith(warning), errors.constData());
+}
+
+void CliTest::aRunSpeaksTheLocalesLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    // Under C the English of every script that reads tavorine-cli, byte for byte.
+    QTest::newRow("C") << QStringLiteral("C")
+                       << QByteArray("Total waypoints: 12\n"
+                                     "Status: Sending data to site...\n"
+                                     "Status: Creating GPX File...\n"
+                                     "Ratings found: 10\n"
+                                     "Percentage of caches with ratings: 83.33%\n"
+                                     "Status: Finished...\n"
+                                     "Total waypoints: 12\n"
+                                     "Ratings found: 10\n"
+                                     "Percentage of caches with ratings: 83.33%\n"
+                                     "@/empty.gpx: nothing to rate\n"
+                                     "@/sample.gpx: rewritten\n")
+                       << QByteArray("Tavorine: GPX File updated with ratings\n");
+    QTest::newRow("German") << QStringLiteral("de_DE.UTF-8")
+                            << QByteArray("Wegpunkte: 12\n"
+                                          "Status: Daten werden an die Website gesendet...\n"
+                                          "Status: GPX-Datei wird erstellt...\n"
+                                          "Bewertungen: 10\n"
+                                          "Anteil Caches mit Bewertung: 83.33%\n"
+                                          "Status: Fertig...\n"
+                                          "Wegpunkte: 12\n"
+                                          "Bewertungen: 10\n"
+                                          "Anteil Caches mit Bewertung: 83.33%\n"
+                                          "@/empty.gpx: nichts zu bewerten\n"
+                                          "@/sample.gpx: neu geschrieben\n")
+                            << QByteArray("Tavorine: Die Bewertungen stehen jetzt in der GPX-Datei\n");
+    QTest::newRow("Czech") << QStringLiteral("cs_CZ.UTF-8")
+                           << QByteArray("Waypointy: 12\n"
+                                         "Stav: Odesílání dat na web...\n"
+                                         "Stav: Vytváření souboru GPX...\n"
+                                         "Hodnocení: 10\n"
+                                         "Podíl keší s hodnocením: 83.33%\n"
+                                         "Stav: Hotovo...\n"
+                                         "Waypointy: 12\n"
+                                         "Hodnocení: 10\n"
+                                         "Podíl keší s hodnocením: 83.33%\n"
+                                         "@/empty.gpx: není co hodnotit\n"
+                                         "@/sample.gpx: přepsán\n")
+                           << QByteArray("Tavorine: Hodnocení byla zapsána do souboru GPX\n");
+}
+
+// A run over two files, one without caches and one rated: the counters' captions, the
+// statuses, the messages and each file's last line in the locale's language ("@" is the
+// scratch folder).
+void CliTest::aRunSpeaksTheLocalesLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QVERIFY(StartRatingService());
+    const QString empty = scratch->filePath(QStringLiteral("empty.gpx"));
+    QFile emptyFile(empty);
+    QVERIFY(emptyFile.open(QIODevice::WriteOnly));
+    emptyFile.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<gpx version=\"1.0\"></gpx>\n");
+    emptyFile.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("TAVORINE_SERVICE_URL"), QString::fromLatin1(serviceUrl));
+    environment.insert(QStringLiteral("TMPDIR"), scratch->filePath(QStringLiteral("tmp")));
+    environment.insert(QStringLiteral("LANG"), locale);
+    cli->setProcessEnvironment(environment);
+    cli->start(kCli, {QStringLiteral("--end"), empty, sample});
+    QVERIFY(cli->waitForFinished(20000));
+
+    const QByteArray folder = scratch->path().toUtf8();
+    QCOMPARE(cli->readAllStandardOutput(), QByteArray(out).replace('@', folder));
+    QCOMPARE(cli->readAllStandardError(), QByteArray(err).replace('@', folder));
+    QCOMPARE(cli->exitCode(), 0);
 }
 
 // The usual text comes first, for scripts that look for it; the file and why follow.

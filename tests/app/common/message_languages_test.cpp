@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -81,6 +84,84 @@ TEST(MessageLanguagesTest, EnglishIsTheTablesEnglish)
         "Die Bewertungen konnten nicht von der Website geholt werden. Bitte versuche es noch einmal.");
     EXPECT_EQ(MessageText(message, TDisplayLanguage::Czech),
         "Hodnocení se nepodařilo získat z webu. Zkuste to prosím znovu.");
+}
+
+// The placeholders of `words`, "%member", "%size", ..., in the order they stand.
+std::vector<std::string> PlaceholdersIn(std::string_view words)
+{
+    std::vector<std::string> placeholders;
+    for (std::size_t at = words.find('%'); at != std::string_view::npos; at = words.find('%', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < words.size() && std::islower(static_cast<unsigned char>(words[end])) != 0)
+            ++end;
+        placeholders.emplace_back(words.substr(at, end - at));
+    }
+    std::sort(placeholders.begin(), placeholders.end());
+    return placeholders;
+}
+
+// A row without its German or Czech would show English to a German or Czech user; a row that
+// lost a placeholder would drop the member, the host or the count it names.
+TEST(MessageTableTest, EveryRowHasItsGermanAndCzechWithTheSamePlaceholders)
+{
+    const std::vector<TTableRow> rows = EveryTableRow();
+    ASSERT_FALSE(rows.empty());
+    for (const TTableRow& row : rows) {
+        // The cause of a request that did not fail has no words in any language.
+        if (row.english.empty()) {
+            EXPECT_TRUE(row.german.empty() && row.czech.empty());
+            continue;
+        }
+        SCOPED_TRACE(std::string(row.english));
+        EXPECT_FALSE(row.german.empty());
+        EXPECT_FALSE(row.czech.empty());
+        EXPECT_EQ(PlaceholdersIn(row.german), PlaceholdersIn(row.english)) << row.german;
+        EXPECT_EQ(PlaceholdersIn(row.czech), PlaceholdersIn(row.english)) << row.czech;
+    }
+}
+
+// tavorine-cli's own lines and the drop refusal: the counts go into every language's words,
+// and English is what scripts have always read.
+TEST(MessageTableTest, TheFrontEndsOwnTextsFillTheirCounts)
+{
+    const TTextValues progress = {{"%batches", "40"}, {"%batch", "3"}, {"%rated", "500"}};
+    EXPECT_EQ(OwnText(TOwnText::SendingProgress, TDisplayLanguage::English, progress),
+        "Sending batch 3 of 40, 500 caches rated so far");
+    EXPECT_EQ(OwnText(TOwnText::SendingProgress, TDisplayLanguage::German, progress),
+        "Sende Gruppe 3 von 40, bisher 500 Caches bewertet");
+    EXPECT_EQ(OwnText(TOwnText::SendingProgress, TDisplayLanguage::Czech, progress),
+        "Odesílání dávky 3 z 40, zatím keší s hodnocením: 500");
+    EXPECT_EQ(OwnText(TOwnText::FileFailed, TDisplayLanguage::German, {{"%why", "Grund"}}), "fehlgeschlagen: Grund");
+    EXPECT_EQ(OwnText(TOwnText::DropOfSeveralFolders), "Drop one file, one folder, or files of one folder");
+    EXPECT_EQ(OwnText(TOwnText::DropOfSeveralFolders, TDisplayLanguage::Czech),
+        "Přetáhněte jeden soubor, jednu složku nebo soubory z jedné složky");
+    EXPECT_EQ(OwnText(TOwnText::WaypointsCaption, TDisplayLanguage::German), "Wegpunkte: ");
+}
+
+// An index entry or file without a code or name is named by the byte its block begins at, in
+// the language's words; the program's own reason for refusing a file comes in them too.
+TEST(MessageTableTest, WhereAGgzFaultLiesAndWhyAFileIsRefusedInEachLanguage)
+{
+    TMessage unnamed(TMessageId::GgzEntryCodeMissing);
+    unnamed.aboutPart = TIndexPart::Entry;
+    unnamed.aboutAt = 89;
+    unnamed.at = 120;
+    EXPECT_EQ(MessageText(unnamed, TDisplayLanguage::German),
+        "Die GGZ-Datei lässt sich nicht öffnen: ein Cache ihres Index hat keinen Code, in dem Eintrag bei Byte 89, "
+        "bei Byte 120");
+    EXPECT_EQ(MessageText(unnamed, TDisplayLanguage::Czech),
+        "Soubor GGZ nelze otevřít: keš v jeho indexu nemá kód, v položce na bajtu 89, na bajtu 120");
+    TMessage file(TMessageId::GgzFileUnnamed);
+    file.aboutPart = TIndexPart::File;
+    file.aboutAt = 45;
+    file.at = 70;
+    EXPECT_EQ(MessageText(file, TDisplayLanguage::Czech),
+        "Soubor GGZ nelze otevřít: soubor v jeho indexu nemá název, v souboru na bajtu 45, na bajtu 70");
+    EXPECT_EQ(MessageText(TMessage(TMessageId::GpxNotOpened,
+                              TFileError{"/media/gps", std::string(ReasonFor(TFileRefusal::IsFolder))}),
+                  TDisplayLanguage::German),
+        "Die GPX-Datei lässt sich nicht öffnen\n/media/gps: Das ist ein Ordner, keine Datei");
+    EXPECT_EQ(StatusText(TStatusId::SendingData, TDisplayLanguage::Czech), "Odesílání dat na web...");
 }
 
 } // namespace

@@ -222,6 +222,19 @@ TEST(MessageTextTest, AGgzFaultSaysWhereItLies)
     named.at = 77;
     EXPECT_EQ(MessageText(named),
         "Unable to open GGZ file: a cache of its index has no place in its file, in GC1?X, at byte 77");
+    // An entry or file the index gives no code or name for goes by the byte its block begins at.
+    TMessage unnamed_entry(TMessageId::GgzEntryCodeMissing);
+    unnamed_entry.aboutPart = TIndexPart::Entry;
+    unnamed_entry.aboutAt = 89;
+    unnamed_entry.at = 120;
+    EXPECT_EQ(MessageText(unnamed_entry),
+        "Unable to open GGZ file: a cache of its index has no code, in the entry at byte 89, at byte 120");
+    TMessage unnamed_file(TMessageId::GgzFileUnnamed);
+    unnamed_file.aboutPart = TIndexPart::File;
+    unnamed_file.aboutAt = 45;
+    unnamed_file.at = 70;
+    EXPECT_EQ(MessageText(unnamed_file),
+        "Unable to open GGZ file: a file of its index has no name, in the file at byte 45, at byte 70");
     TMessage misplaced(TMessageId::GgzEntryMisplaced);
     misplaced.about = "GC12345";
     misplaced.member = "data/caches.gpx";

@@ -56,6 +56,7 @@ private slots:
     void dropsLandOnTheWindowOrThePathBox();
     void dropTakesOnePathThatMeansAllOfTheDrop_data();
     void dropTakesOnePathThatMeansAllOfTheDrop();
+    void aRefusedDropIsSaidInTheWindowsLanguage();
     void textDraggedOntoThePathBoxStaysText();
 
 private:
@@ -326,6 +327,23 @@ void OpenFileTest::dropTakesOnePathThatMeansAllOfTheDrop()
     QTRY_COMPARE(messages.messages, said);
     QTest::qWait(20);
     QCOMPARE(messages.messages, said);
+}
+
+// The refusal is said in the window's language, as its other messages are.
+void OpenFileTest::aRefusedDropIsSaidInTheWindowsLanguage()
+{
+    WriteBytes(QFile::encodeName(Scratch("pq.gpx")).toStdString(), PocketQueryWith({"GCTAV01"}));
+    WriteBytes(QFile::encodeName(Scratch("caches/more.gpx")).toStdString(), PocketQueryWith({"GCTAV02"}));
+    TDragged drag;
+    drag.urls << QUrl::fromLocalFile(Scratch("pq.gpx")) << QUrl::fromLocalFile(Scratch("caches/more.gpx"));
+    Open();
+    window->SetDisplayLanguage(TDisplayLanguage::Czech);
+
+    const TDropResult result = DragAndDrop(window.get(), drag, Qt::CopyAction);
+
+    QVERIFY(result.dropped);
+    QTRY_COMPARE(messages.messages,
+        (TMessages{{"Přetáhněte jeden soubor, jednu složku nebo soubory z jedné složky", TMessageIcon::Warning}}));
 }
 
 void OpenFileTest::textDraggedOntoThePathBoxStaysText()

@@ -264,6 +264,20 @@ TEST_P(DropTest, TakesOnePathThatMeansAllOfTheDrop)
     EXPECT_EQ(messages_.messages, said);
 }
 
+// The refusal is said in the window's language, as its other messages are.
+TEST_F(OpenFileTest, ARefusedDropIsSaidInTheWindowsLanguage)
+{
+    const std::wstring folder = Wide(std::filesystem::absolute(folder_.path()).make_preferred());
+    Open();
+    window_->SetDisplayLanguage(TDisplayLanguage::German);
+
+    SendMessageW(Window(), WM_DROPFILES,
+        reinterpret_cast<WPARAM>(DropOf({folder + L"\\pq.gpx", folder + L"\\caches\\more.gpx"})), 0);
+
+    EXPECT_EQ(messages_.messages,
+        (TMessages{{"Lege eine Datei, einen Ordner oder Dateien aus einem Ordner ab", TMessageIcon::Warning}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Drops, DropTest,
     testing::Values(TDropCase{"a zip", {L"1234567.zip"}, L"1234567.zip"},
         TDropCase{"a GPX file", {L"pq.gpx"}, L"pq.gpx"},
