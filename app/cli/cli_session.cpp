@@ -20,7 +20,7 @@ std::optional<int> AnswerWithoutRun(
     const TCliCommand& command, std::ostream& out, std::ostream& err, TDisplayLanguage language)
 {
     if (const auto* mistake = std::get_if<TCliMistake>(&command)) {
-        err << "tavorine-cli: " << mistake->text << "\n" << CliUsage(language);
+        err << "tavorine-cli: " << MistakeText(*mistake, language) << "\n" << CliUsage(language);
         return kExitNothingWritten;
     }
     if (std::holds_alternative<TCliHelp>(command)) {

@@ -1,6 +1,8 @@
 #include "app/cli/command_line.h"
+#include "app/common/message_text.h"
 #include "app/common/version.h"
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,13 +38,10 @@ std::optional<TPlacement> PlacementOption(std::string_view argument)
     return PlacementNamed(argument.substr(2));
 }
 
-// "--beginning or --end"
-std::string PlacementOptions()
+// "--beginning", "--end"
+std::string PlacementOption(const TPlacementName& row)
 {
-    std::string options;
-    for (const TPlacementName& row : kPlacements)
-        options.append(options.empty() ? "--" : " or --").append(row.name);
-    return options;
+    return "--" + std::string(row.name);
 }
 
 } // namespace
@@ -63,17 +62,31 @@ TCliCommand ParseCommandLine(int argc, const char* const* argv)
                 return TCliVersion{};
             } else if (const std::optional<TPlacement> placement = PlacementOption(argument)) {
                 if (placementGiven)
-                    return TCliMistake{"give " + PlacementOptions() + ", not both"};
+                    return TCliMistake{TCliMistake::TKind::BothPlacements, std::string(argument)};
                 placementGiven = true;
                 run.placement = *placement;
             } else {
-                return TCliMistake{"unknown option " + std::string(argument)};
+                return TCliMistake{TCliMistake::TKind::UnknownOption, std::string(argument)};
             }
         } else {
             run.paths.emplace_back(argument);
         }
     }
     if (run.paths.empty())
-        return TCliMistake{"no GPX file or folder given"};
+        return TCliMistake{TCliMistake::TKind::NoPath, {}};
     return run;
+}
+
+std::string MistakeText(const TCliMistake& mistake, TDisplayLanguage language)
+{
+    static_assert(std::size(kPlacements) == 2, "the words name the two placements");
+    switch (mistake.kind) {
+    case TCliMistake::TKind::BothPlacements:
+        return OwnText(TOwnText::BothPlacements, language,
+            {{"%first", PlacementOption(kPlacements[0])}, {"%second", PlacementOption(kPlacements[1])}});
+    case TCliMistake::TKind::UnknownOption:
+        return OwnText(TOwnText::UnknownOption, language, {{"%option", mistake.option}});
+    case TCliMistake::TKind::NoPath: break;
+    }
+    return OwnText(TOwnText::NoPath, language);
 }

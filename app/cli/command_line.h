@@ -16,8 +16,15 @@ struct TCliRun {
 };
 struct TCliHelp { };
 struct TCliVersion { };
+// A command line that asks for nothing the program can do, and the option it stumbled on.
 struct TCliMistake {
-    std::string text;
+    enum class TKind {
+        BothPlacements, // "give --beginning or --end, not both"
+        UnknownOption,  // "unknown option --middle"
+        NoPath,         // "no GPX file or folder given"
+    };
+    TKind kind;
+    std::string option;
 };
 
 using TCliCommand = std::variant<TCliRun, TCliHelp, TCliVersion, TCliMistake>;
@@ -31,3 +38,6 @@ extern const char* const kCliUsage;
 const char* CliUsage(TDisplayLanguage language);
 // What --version prints.
 extern const char* const kCliVersion;
+
+// The mistake in `language`'s words.
+std::string MistakeText(const TCliMistake& mistake, TDisplayLanguage language = TDisplayLanguage::English);

@@ -268,7 +268,7 @@ constexpr std::array kRefusals{
 
 // One row per text of the front ends' own. "%why" stands for a failed file's message on one
 // line; "%batch", "%batches", "%rated" and "%failed" for the counts of a run's batches and
-// rated caches.
+// rated caches; "%first", "%second" and "%option" for tavorine-cli's options.
 struct TOwnTextRow {
     TOwnText text;
     TWords words;
@@ -297,6 +297,14 @@ constexpr std::array kOwnTexts{
     TOwnTextRow{TOwnText::PercentageCaption,
         {"Percentage of caches with ratings: ", "Anteil Caches mit Bewertung: ", "Podíl keší s hodnocením: "}},
     TOwnTextRow{TOwnText::StatusCaption, {"Status: ", "Status: ", "Stav: "}},
+    TOwnTextRow{TOwnText::BothPlacements,
+        {"give %first or %second, not both", "gib %first oder %second an, nicht beides",
+            "zadejte %first, nebo %second, ne obojí"}},
+    TOwnTextRow{
+        TOwnText::UnknownOption, {"unknown option %option", "unbekannte Option %option", "neznámá volba %option"}},
+    TOwnTextRow{TOwnText::NoPath,
+        {"no GPX file or folder given", "keine GPX-Datei und kein Ordner angegeben",
+            "nebyl zadán žádný soubor GPX ani složka"}},
 };
 
 // One row per cause. "%host" stands for the host the failure is about, "%seconds" for the

@@ -45,6 +45,9 @@ enum class TOwnText {
     RatingsCaption,
     PercentageCaption,
     StatusCaption,
+    BothPlacements, // tavorine-cli's command line: "give %first or %second, not both"
+    UnknownOption,  // "unknown option %option"
+    NoPath,
 };
 
 // A value for a placeholder of a text: {"%batch", "3"}.

@@ -42,6 +42,8 @@ private slots:
     void ratesTheSampleAndReportsAsItGoes();
     void wrongCommandLinesExitWithOne_data();
     void wrongCommandLinesExitWithOne();
+    void wrongCommandLinesAreSaidInTheLocalesLanguage_data();
+    void wrongCommandLinesAreSaidInTheLocalesLanguage();
     void helpSpeaksTheLocalesLanguage_data();
     void helpSpeaksTheLocalesLanguage();
     void warningsSpeakTheLocalesLanguage_data();
@@ -176,6 +178,49 @@ void CliTest::wrongCommandLinesExitWithOne()
     QCOMPARE(cli->exitCode(), 1);
     QVERIFY(cli->readAllStandardError().contains("Usage: tavorine-cli [--beginning | --end] PATH..."));
     QCOMPARE(ReadAll(sample), before);
+}
+
+void CliTest::wrongCommandLinesAreSaidInTheLocalesLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("C, both placements") << QStringLiteral("C") << QStringList{"--beginning", "--end", "a.gpx"}
+                                        << QByteArray("tavorine-cli: give --beginning or --end, not both\n");
+    QTest::newRow("C, unknown option") << QStringLiteral("C") << QStringList{"--middle", "a.gpx"}
+                                       << QByteArray("tavorine-cli: unknown option --middle\n");
+    QTest::newRow("C, no file") << QStringLiteral("C") << QStringList{}
+                                << QByteArray("tavorine-cli: no GPX file or folder given\n");
+    QTest::newRow("German, both placements")
+        << QStringLiteral("de_DE.UTF-8") << QStringList{"--end", "--beginning", "a.gpx"}
+        << QByteArray("tavorine-cli: gib --beginning oder --end an, nicht beides\n");
+    QTest::newRow("German, unknown option") << QStringLiteral("de_DE.UTF-8") << QStringList{"--middle", "a.gpx"}
+                                            << QByteArray("tavorine-cli: unbekannte Option --middle\n");
+    QTest::newRow("Czech, both placements") << QStringLiteral("cs_CZ.UTF-8") << QStringList{"--end", "--end", "a.gpx"}
+                                            << QByteArray("tavorine-cli: zadejte --beginning, nebo --end, ne obojí\n");
+    QTest::newRow("Czech, no file") << QStringLiteral("cs_CZ.UTF-8") << QStringList{"--end"}
+                                    << QByteArray("tavorine-cli: nebyl zadán žádný soubor GPX ani složka\n");
+}
+
+// The mistake first, then the help, both in the locale's language.
+void CliTest::wrongCommandLinesAreSaidInTheLocalesLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, said);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("LANG"), locale);
+    cli->setProcessEnvironment(environment);
+    cli->start(kCli, arguments);
+    QVERIFY(cli->waitForFinished());
+
+    QCOMPARE(cli->exitCode(), 1);
+    const TDisplayLanguage language = locale.startsWith(u'd') ? TDisplayLanguage::German
+        : locale.startsWith(u'c')                             ? TDisplayLanguage::Czech
+                                                              : TDisplayLanguage::English;
+    QCOMPARE(cli->readAllStandardError(), said + QByteArray(CliUsage(language)));
 }
 
 void CliTest::helpSpeaksTheLocalesLanguage_data()
