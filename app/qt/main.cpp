@@ -242,7 +242,7 @@ void TWin_Main::SetPcentText(const std::string& text)
 
 void TWin_Main::SetStatusText(TStatusId status)
 {
-    SetAutoSizedText(ui->status, StatusText(status));
+    SetAutoSizedText(ui->status, StatusText(status, displayLanguage_));
 }
 
 void TWin_Main::EnableAddRatings(bool enabled)

@@ -449,7 +449,7 @@ void TWin_Main::SetPcentText(const std::string& text)
 
 void TWin_Main::SetStatusText(TStatusId status)
 {
-    SetLabelText(IDC_STATUS, StatusText(status));
+    SetLabelText(IDC_STATUS, StatusText(status, displayLanguage_));
 }
 
 void TWin_Main::EnableAddRatings(bool enabled)

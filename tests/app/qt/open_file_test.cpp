@@ -52,6 +52,7 @@ private slots:
     void fileArgumentTakesThePlaceOfTheStoredPath();
     void withoutAFileArgumentTheStoredPathStays();
     void theRunStillStartsWithAddRatings();
+    void theStatusIsSaidInTheWindowsLanguage();
     void aDevicesFolderIsOneRunOverItsFiles();
     void dropsLandOnTheWindowOrThePathBox();
     void dropTakesOnePathThatMeansAllOfTheDrop_data();
@@ -213,6 +214,20 @@ void OpenFileTest::theRunStillStartsWithAddRatings()
     QCOMPARE(requests, 1);
     QCOMPARE(messages.messages, (TMessages{{"GPX File updated with ratings", TMessageIcon::Information}}));
     QVERIFY(ReadBytes(QFile::encodeName(path).toStdString()).find("Cache GCTAV02 (4.5)") != std::string::npos);
+}
+
+// The status field speaks the window's language.
+void OpenFileTest::theStatusIsSaidInTheWindowsLanguage()
+{
+    const QString path = Scratch("pq.gpx");
+    WriteBytes(QFile::encodeName(path).toStdString(), PocketQueryWith({"GCTAV01", "GCTAV02"}));
+    service->ratings = {{"GCTAV02", "4.5"}};
+    Start({path});
+    window->SetDisplayLanguage(TDisplayLanguage::Czech);
+
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("add")), Qt::LeftButton);
+
+    QCOMPARE(Status(), QStringLiteral("Hotovo..."));
 }
 
 // "tavorine /media/GARMIN": the device's files in one run, one request for all their caches,

@@ -188,6 +188,18 @@ TEST_F(OpenFileTest, TheRunStillStartsWithAddRatings)
     EXPECT_NE(ReadBytes(folder_ / "pq.gpx").find("Cache GCA2 (4.5)"), std::string::npos);
 }
 
+// The status field speaks the window's language.
+TEST_F(OpenFileTest, TheStatusIsSaidInTheWindowsLanguage)
+{
+    server_.Add("HTTP/1.0 200 OK\r\n\r\n:GCA2=4.5\r\n");
+    Start(L"tavorine.exe \"" + Wide(std::filesystem::absolute(folder_ / "pq.gpx")) + L"\"");
+    window_->SetDisplayLanguage(TDisplayLanguage::German);
+
+    SendMessageW(Window(), WM_COMMAND, MAKEWPARAM(IDC_ADD, BN_CLICKED), 0);
+
+    EXPECT_EQ(Text(IDC_STATUS), L"Fertig...");
+}
+
 // "tavorine.exe E:\": the device's files in one run, one request for all their caches, each
 // file rewritten, the counters the run's.
 TEST_F(OpenFileTest, ADevicesFolderIsOneRunOverItsFiles)
