@@ -129,7 +129,7 @@ TAddRatingsOutcome TAddRatings::AddRatings(TRatedFile& file)
             waypoints_, messenger, [&turns](std::chrono::milliseconds pause) { return turns.Turn(pause); });
     }
     if (cancel_ != 0) {
-        window_.SetStatusText("Cancelled...");
+        window_.SetStatusText(TStatusId::Cancelled);
         return TAddRatingsOutcome::Cancelled;
     }
     if (!loaded)
@@ -141,7 +141,7 @@ TAddRatingsOutcome TAddRatings::AddRatings(TRatedFile& file)
         return TAddRatingsOutcome::NotStarted;
     }
 
-    window_.SetStatusText("Sending data to site...");
+    window_.SetStatusText(TStatusId::SendingData);
     {
         // A second run must not start while this one sends: it would clear the list that
         // the exchange is walking.
@@ -158,7 +158,7 @@ TAddRatingsOutcome TAddRatings::AddRatings(TRatedFile& file)
     http_.ForgetReplies();
 
     if (cancel_ != 0) {
-        window_.SetStatusText("Cancelled...");
+        window_.SetStatusText(TStatusId::Cancelled);
         return TAddRatingsOutcome::Cancelled;
     }
     return FinishRun(file, total);
@@ -167,13 +167,13 @@ TAddRatingsOutcome TAddRatings::AddRatings(TRatedFile& file)
 TAddRatingsOutcome TAddRatings::FinishRun(TRatedFile& file, int total)
 {
     TMessenger& messenger = window_;
-    window_.SetStatusText("Creating GPX File...");
+    window_.SetStatusText(TStatusId::CreatingFile);
     const int rated = waypoints_.GetRatedCount();
     window_.SetRatingsText(std::to_string(rated));
     window_.SetPcentText(FormatPercentage(rated, total));
 
     if (rated == 0) {
-        window_.SetStatusText("Finished...");
+        window_.SetStatusText(TStatusId::Finished);
         messenger.Report(TMessage(TMessageId::NoRatings));
         return TAddRatingsOutcome::NoRatings;
     }
@@ -190,10 +190,10 @@ TAddRatingsOutcome TAddRatings::FinishRun(TRatedFile& file, int total)
     if (cancel_ != 0) {
         window_.SetRatingsText("0");
         window_.SetPcentText("0");
-        window_.SetStatusText("Cancelled...");
+        window_.SetStatusText(TStatusId::Cancelled);
         return TAddRatingsOutcome::Cancelled;
     }
-    window_.SetStatusText("Finished...");
+    window_.SetStatusText(TStatusId::Finished);
     // A failed rewrite has said why; claiming success after it would tell the user the
     // ratings are in a file that never got them.
     if (!rewritten)

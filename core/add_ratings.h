@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "core/messages.h"
 #include "core/messenger.h"
 #include "core/placement.h"
 #include "core/sending_progress.h"
@@ -24,7 +25,8 @@ public:
     virtual void SetWaypointsText(const std::string& text) = 0;
     virtual void SetRatingsText(const std::string& text) = 0;
     virtual void SetPcentText(const std::string& text) = 0;
-    virtual void SetStatusText(const std::string& text) = 0;
+    // The status by name; the front end puts it into words.
+    virtual void SetStatusText(TStatusId status) = 0;
     // "0", "0", "0" and an empty status.
     virtual void ResetInfo() = 0;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/platform/file_error.h"
 #include "core/platform/file_layer.h"
 
 TFileWindow::TFileWindow(std::FILE* file, std::size_t size)
@@ -14,6 +15,14 @@ TFileWindow::TFileWindow(std::FILE* file, std::size_t size)
 }
 
 long long TFileWindow::ReadAt(unsigned long long offset, char* data, std::size_t size)
+{
+    const long long got = ReadThrough(offset, data, size);
+    if (got < 0)
+        failureReason_ = LastSystemReason();
+    return got;
+}
+
+long long TFileWindow::ReadThrough(unsigned long long offset, char* data, std::size_t size)
 {
     // A read of a quarter of the window or more gains little from it.
     if (window_ == nullptr || size >= capacity_ / 4)

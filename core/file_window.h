@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "core/byte_source.h"
 
@@ -23,9 +24,14 @@ public:
     // As ReadFileAt (file_layer.h): up to `size` bytes of the file from `offset` on; the count,
     // 0 at the end, -1 on failure. What the window holds is what the file held when it was read.
     long long ReadAt(unsigned long long offset, char* data, std::size_t size) override;
+    // The system's words for why the last read failed, taken as it failed.
+    const std::string& FailureReason() const { return failureReason_; }
 
 private:
+    long long ReadThrough(unsigned long long offset, char* data, std::size_t size);
+
     std::FILE* file_;
+    std::string failureReason_;
     std::unique_ptr<char[]> window_;
     std::size_t capacity_;
     // Which bytes of the file the window holds.

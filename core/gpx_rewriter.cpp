@@ -14,44 +14,44 @@
 #include "core/gpx_layout.h"
 #include "core/gpx_rewrite_stream.h"
 #include "core/gpx_scanner.h"
+#include "core/messages.h"
 #include "core/messenger.h"
 #include "core/text_file_reader.h"
 #include "core/waypoints.h"
 
 namespace {
 
-// How a rewrite ended: `failure` names what failed, and is null when the file was replaced or
-// the user cancelled a wait.
+// How a rewrite ended: `failure` names what failed, with the file and why, and is empty when
+// the file was replaced or the user cancelled a wait.
 struct TRewriteEnd {
     bool replaced = false;
-    const char* failure = nullptr;
-    TFileError error; // which file failed, and why
+    std::optional<TMessage> failure;
 };
 
 // Each file message names the file and the reason, taken where the failure happened.
-TRewriteEnd fail(const char* text, TFileError error = {})
+TRewriteEnd fail(TMessageId id, TFileError error = {})
 {
-    return {false, text, std::move(error)};
+    return {false, TMessage(id, std::move(error))};
 }
 
-constexpr const char* kUnableToOpen = "Unable to open GPX file";
+constexpr TMessageId kUnableToOpen = TMessageId::GpxNotOpened;
 
 // The rewrite itself, which holds the GPX file, the copy and its lock, and any copy beside the
 // file only until it returns. The file is taken as it was when it opened (`read`): only that
 // file, unchanged since, is replaced.
-TRewriteEnd Rewrite(TGpxSourceFile source, const TFileIdentity& read, const std::string& path, TPlacement placement,
+TRewriteEnd Rewrite(TOwnedFile source, const TFileIdentity& read, const std::string& path, TPlacement placement,
     const TWaypoints& list, const std::string& temporary_folder, const TGpxLayout* scanned, const TWaitTurn& wait)
 {
     TTextFileReader reader;
     TFileReplacement replacement(temporary_folder, wait);
     std::string line;
     if (!reader.HasBuffer() || !ReserveLineBuffer(line))
-        return fail("Failed to allocate buffer");
+        return fail(TMessageId::BufferNotAllocated);
     if (!replacement.SetTarget(path, read))
         return fail(kUnableToOpen, replacement.Error());
     switch (replacement.Create()) {
     case TFileReplacement::TCreated::Created: break;
-    case TFileReplacement::TCreated::Failed: return fail("Failed to create temporary file", replacement.Error());
+    case TFileReplacement::TCreated::Failed: return fail(TMessageId::TemporaryNotCreated, replacement.Error());
     case TFileReplacement::TCreated::Cancelled: return {};
     }
 
@@ -64,41 +64,41 @@ TRewriteEnd Rewrite(TGpxSourceFile source, const TFileIdentity& read, const std:
             return fail(kUnableToOpen, {path, reader.FailureReason()});
         try {
             if (!ScanGpxPieces(reader, line, nullptr, &own))
-                return fail("Failed to read GPX file", {path, reader.FailureReason()});
+                return fail(TMessageId::GpxNotRead, {path, reader.FailureReason()});
         } catch (const std::bad_alloc&) {
         }
         own.Finish(read);
         if (!own.Fits(read))
-            return fail("Failed to allocate buffer");
+            return fail(TMessageId::BufferNotAllocated);
         layout = &own;
     }
 
     // From here on the file is read by offset, the short reads through a window of it.
     TFileWindow window(source.get());
     if (!window.HasBuffer())
-        return fail("Failed to allocate buffer");
+        return fail(TMessageId::BufferNotAllocated);
     switch (RewriteGpxStream({window, *layout}, list, placement, replacement.file())) {
     case TGpxRewriteResult::Written: break;
-    case TGpxRewriteResult::OutOfMemory: return fail("Failed to allocate buffer");
-    case TGpxRewriteResult::ReadFailed: return fail("Failed to read GPX file", {path, ""});
-    case TGpxRewriteResult::WriteFailed: return fail("Failed to write temporary file", replacement.Error());
+    case TGpxRewriteResult::OutOfMemory: return fail(TMessageId::BufferNotAllocated);
+    case TGpxRewriteResult::ReadFailed: return fail(TMessageId::GpxNotRead, {path, window.FailureReason()});
+    case TGpxRewriteResult::WriteFailed: return fail(TMessageId::TemporaryNotWritten, replacement.Error());
     }
     // Windows replaces no file that is open.
     source.reset();
 
     switch (replacement.Replace()) {
-    case TFileReplacement::TResult::Replaced: return {true, nullptr, {}};
-    case TFileReplacement::TResult::WriteFailed: return fail("Failed to write temporary file", replacement.Error());
+    case TFileReplacement::TResult::Replaced: return {true, std::nullopt};
+    case TFileReplacement::TResult::WriteFailed: return fail(TMessageId::TemporaryNotWritten, replacement.Error());
     case TFileReplacement::TResult::ReplaceFailed: break;
     }
-    return fail("Failed to replace GPX file", replacement.Error());
+    return fail(TMessageId::GpxNotReplaced, replacement.Error());
 }
 
 TRewriteEnd OpenAndRewrite(const std::string& path, TPlacement placement, const TWaypoints& list,
     const std::string& temporary_folder, const TGpxLayout* scanned, const TWaitTurn& wait)
 {
     std::string open_reason;
-    TGpxSourceFile source(path.empty() ? nullptr : OpenForReadingNoWait(path, &open_reason));
+    TOwnedFile source(path.empty() ? nullptr : OpenForReadingNoWait(path, &open_reason));
     TFileIdentity read;
     if (source == nullptr)
         return fail(kUnableToOpen, {path, open_reason});
@@ -111,8 +111,8 @@ bool Report(const TRewriteEnd& end, TMessenger& messenger)
 {
     // Shown only once the rewrite has let go of every file, lock and copy: a message box may
     // stay open for long, and another run must not wait for it meanwhile.
-    if (end.failure != nullptr)
-        messenger.ShowMessage(FileMessage(end.failure, end.error), TMessageIcon::Warning);
+    if (end.failure)
+        messenger.Report(*end.failure);
     return end.replaced;
 }
 

@@ -24,9 +24,3 @@ class TWaypoints;
 bool RewriteGpxWithRatings(const std::string& path, TPlacement placement, const TWaypoints& list,
     const std::string& temporary_folder, TMessenger& messenger, const TGpxLayout* scanned = nullptr,
     const TWaitTurn& wait = SleepThrough);
-
-// A GPX file open for reading, closed when it goes.
-struct TGpxFileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using TGpxSourceFile = std::unique_ptr<std::FILE, TGpxFileCloser>;

@@ -110,8 +110,7 @@ void ScanGpxNames(const std::string& path, TWaypoints& list, TMessenger& messeng
         return;
     }
     std::string reason;
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        path.empty() ? nullptr : OpenForReadingNoWait(path, &reason), &std::fclose);
+    const TOwnedFile file(path.empty() ? nullptr : OpenForReadingNoWait(path, &reason));
     TFileIdentity opened;
     if (file != nullptr && !IdentifyOpenFile(file.get(), opened))
         reason = LastSystemReason();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "core/http_failure.h"
@@ -23,6 +25,64 @@ enum class TMessageId {
     RatingsNotFetched,
     // The time-out ended a request that the service never answered, and the run with it.
     SiteNotReached,
+
+    // The rewrite of a file, each with the file and why.
+    GpxNotRead,
+    GpxNotReplaced,
+    TemporaryNotCreated,
+    TemporaryNotWritten,
+
+    // A zip that is not rated, as a whole or for one member (`member`), and what about it
+    // stopped the run; `size` is the bound that a member or the archive went past.
+    ZipNotOpened,
+    ZipNotRead,
+    ZipNotReplaced,
+    NoGpxInZip,
+    ZipNotAZip,
+    ZipCutShort,
+    ZipMemberCutShort,
+    ZipSplit,
+    ZipTwoEnds,
+    ZipMemberEncrypted,
+    ZipMemberMethod,
+    ZipRecordsDamaged,
+    ZipMemberRecordsDamaged,
+    ZipMemberSizeWrong,
+    ZipMemberCrcWrong,
+    ZipMemberOverlaps,
+    ZipMemberTooLarge,
+    ZipDirectoryTooLarge,
+    ZipMemberDataDamaged,
+    ZipDataOutsideMembers,
+    ZipGpxTooLarge,
+
+    // A GGZ file that is not rated, and what about its index stopped the run: `member` is the
+    // data file it is about, `about` the cache code or file name the index gives, `at` the
+    // byte of the index the fault lies at.
+    GgzNoIndex,
+    GgzIndexTooLarge,
+    GgzIndexNotXml,
+    GgzNotAGgzIndex,
+    GgzFileUnnamed,
+    GgzFileCrcMissing,
+    GgzEntryOutside,
+    GgzEntryCodeMissing,
+    GgzEntrySpanMissing,
+    GgzEntryMarkup,
+    GgzFileMissing,
+    GgzFileCrcWrong,
+    GgzEntryMisplaced,
+
+    // A folder of several files to rate that could not be listed, with the folder and why.
+    FolderNotRead,
+};
+
+// What the window's status field says, by name: the front ends hold the words.
+enum class TStatusId {
+    SendingData,
+    Cancelled,
+    CreatingFile,
+    Finished,
 };
 
 struct TMessage {
@@ -35,4 +95,11 @@ struct TMessage {
     THttpFailure failure;
     // A file message's file and the reason.
     TFileError file;
+    // A zip message's member, its name as the archive holds it, and the bound it went past.
+    std::string member;
+    std::uint64_t size = 0;
+    // A GGZ index's fault: the code or file name it lies in (empty when the index gives none),
+    // and the byte it lies at.
+    std::string about;
+    std::uint64_t at = 0;
 };

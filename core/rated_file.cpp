@@ -5,13 +5,12 @@
 #include <system_error>
 #include <utility>
 
+#include "core/messages.h"
 #include "core/messenger.h"
 #include "core/platform/file_error.h"
 #include "core/rated/rated_kinds.h"
 
 namespace {
-
-constexpr const char* kUnableToOpen = "Unable to open GPX file";
 
 // What a path that is no plain file is, for the user: a folder opens for reading on POSIX, and
 // a pipe or a device would keep the run waiting, so none of them is read.
@@ -19,11 +18,11 @@ std::string WhatItIs(const std::filesystem::path& path)
 {
     std::error_code ignored;
     switch (std::filesystem::status(path, ignored).type()) {
-    case std::filesystem::file_type::directory: return "It is a folder, not a file";
-    case std::filesystem::file_type::fifo: return "It is a pipe (FIFO), not a file";
-    case std::filesystem::file_type::socket: return "It is a socket, not a file";
+    case std::filesystem::file_type::directory: return std::string(ReasonFor(TFileRefusal::IsFolder));
+    case std::filesystem::file_type::fifo: return std::string(ReasonFor(TFileRefusal::IsPipe));
+    case std::filesystem::file_type::socket: return std::string(ReasonFor(TFileRefusal::IsSocket));
     case std::filesystem::file_type::block:
-    case std::filesystem::file_type::character: return "It is a device, not a file";
+    case std::filesystem::file_type::character: return std::string(ReasonFor(TFileRefusal::IsDevice));
     default: return {};
     }
 }
@@ -79,7 +78,7 @@ std::unique_ptr<TRatedFile> OpenRatedFile(
     std::string reason;
     if (!Open(path, opened, reason)) {
         // An empty path names no file, and no system call said why.
-        messenger.ShowMessage(FileMessage(kUnableToOpen, {path, reason}), TMessageIcon::Warning);
+        messenger.Report(TMessage(TMessageId::GpxNotOpened, TFileError{path, reason}));
         return nullptr;
     }
     const TRatedKind& kind = RecogniseKind(opened);

@@ -23,8 +23,7 @@ TTextFileReader::~TTextFileReader()
 
 void TTextFileReader::Close()
 {
-    if (file_ != nullptr && ownsFile_)
-        std::fclose(file_);
+    ownedFile_.reset();
     file_ = nullptr;
     fromMemory_ = false;
 }
@@ -33,8 +32,8 @@ bool TTextFileReader::Open(const std::string& path)
 {
     if (path.empty() || file_ != nullptr)
         return false;
-    file_ = OpenForReadingNoWait(path, &failureReason_);
-    ownsFile_ = true;
+    ownedFile_.reset(OpenForReadingNoWait(path, &failureReason_));
+    file_ = ownedFile_.get();
     if (file_ == nullptr)
         return false;
     // Our own block is the buffer; a second one inside the library would only copy twice.
@@ -47,7 +46,6 @@ bool TTextFileReader::ReadFrom(std::FILE* file)
     if (file == nullptr || file_ != nullptr)
         return false;
     file_ = file;
-    ownsFile_ = false;
     std::setvbuf(file_, nullptr, _IONBF, 0);
     return true;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-struct TFileIdentity;
+#include "core/platform/file_layer.h"
 
 // Reads a file the way the Windows C library reads one in text mode, made explicit so that
 // every platform sees the same pieces: a carriage return directly followed by a line feed is
@@ -81,9 +81,10 @@ private:
     std::size_t end_ = 0;
     bool atEof_ = false;
     bool ended_ = false;
+    // The stream read: the one Open opened, held by ownedFile_, or the caller's from ReadFrom.
     std::FILE* file_ = nullptr;
+    TOwnedFile ownedFile_;
     std::string failureReason_;
-    bool ownsFile_ = true;
     bool fromMemory_ = false;
     std::string_view memory_;
     // Bytes of the file taken into pieces so far, and where the last piece began.

@@ -1,5 +1,8 @@
 #include "core/xml_text.h"
 
+#include "core/ascii_case.h"
+#include "core/utf8.h"
+
 #include <algorithm>
 
 namespace {
@@ -14,18 +17,6 @@ constexpr std::string_view kDeclarationCloser = "?>";
 bool IsAsciiLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view lower_case)
-{
-    if (text.size() != lower_case.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-        if (c != lower_case[i])
-            return false;
-    }
-    return true;
 }
 
 // US-ASCII by the names that the IANA registry gives it.
@@ -71,53 +62,6 @@ std::optional<std::string_view> EncodingAttribute(std::string_view attributes)
             encoding = value.substr(1, quote - 1);
         attributes = value.substr(quote + 1);
     }
-}
-
-// One character of UTF-8: its code and how many bytes it takes.
-struct TUtf8Sequence {
-    std::size_t length = 0;
-    char32_t character = 0;
-};
-
-// The well-formed UTF-8 sequence that `bytes` start with, by the table of well-formed byte
-// sequences in the Unicode standard: no overlong forms, no surrogates, nothing beyond
-// U+10FFFF. Length 0 when the first byte starts none.
-TUtf8Sequence FirstUtf8Sequence(std::string_view bytes)
-{
-    const auto byte = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return {1, lead};
-    std::size_t length = 0;
-    char32_t character = 0;
-    // The range of the second byte, which the lead narrows for the forms ruled out above.
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        character = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        character = lead & 0x0F;
-        low = lead == 0xE0 ? 0xA0 : low;
-        high = lead == 0xED ? 0x9F : high;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        character = lead & 0x07;
-        low = lead == 0xF0 ? 0x90 : low;
-        high = lead == 0xF4 ? 0x8F : high;
-    } else {
-        return {};
-    }
-    if (bytes.size() < length)
-        return {};
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char next = byte(i);
-        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
-            return {};
-        character = (character << 6) | (next & 0x3F);
-    }
-    return {length, character};
 }
 
 // XML's characters, less the line ends, which have no place in a rating on one line.

@@ -1,20 +1,10 @@
 #include "app/cli/console_output.h"
 
+#include "core/utf8.h"
+
 #include <utility>
 
 namespace {
-
-// How many bytes the UTF-8 sequence that `lead` starts has; 1 for a byte that starts none.
-std::size_t SequenceLength(unsigned char lead)
-{
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    if (lead >= 0xE0)
-        return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC2)
-        return 2;
-    return 1;
-}
 
 std::wstring Widened(std::string_view bytes, UINT codePage, DWORD flags)
 {
@@ -48,7 +38,7 @@ std::size_t WholeUtf8Length(std::string_view bytes)
         const auto byte = static_cast<unsigned char>(bytes[at - 1]);
         if ((byte & 0xC0) == 0x80)
             continue; // a continuation byte: its lead is further back
-        const std::size_t length = SequenceLength(byte);
+        const std::size_t length = Utf8SequenceLength(byte);
         return at - 1 + length > bytes.size() ? at - 1 : bytes.size();
     }
     return bytes.size();

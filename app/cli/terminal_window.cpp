@@ -75,9 +75,9 @@ void TTerminalWindow::SetPcentText(const std::string& text)
     Show("Percentage of caches with ratings: ", pcent_, text);
 }
 
-void TTerminalWindow::SetStatusText(const std::string& text)
+void TTerminalWindow::SetStatusText(TStatusId status)
 {
-    Show("Status: ", status_, text);
+    Show("Status: ", status_, StatusText(status, language_));
 }
 
 void TTerminalWindow::ResetInfo()
@@ -85,7 +85,7 @@ void TTerminalWindow::ResetInfo()
     SetWaypointsText("0");
     SetRatingsText("0");
     SetPcentText("0");
-    SetStatusText("");
+    Show("Status: ", status_, "");
 }
 
 void TTerminalWindow::StartTimeoutTimer()

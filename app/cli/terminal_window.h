@@ -42,7 +42,7 @@ public:
     void SetWaypointsText(const std::string& text) override;
     void SetRatingsText(const std::string& text) override;
     void SetPcentText(const std::string& text) override;
-    void SetStatusText(const std::string& text) override;
+    void SetStatusText(TStatusId status) override;
     void ResetInfo() override;
     void EnableAddRatings(bool) override { }
     void EnableCancel(bool) override { }

@@ -1,8 +1,11 @@
 #include "app/common/message_text.h"
 
 #include <array>
-#include <string_view>
+#include <cstddef>
+#include <optional>
+#include <utility>
 
+#include "core/utf8.h"
 #include "service/ratings_job.h"
 
 namespace {
@@ -23,7 +26,8 @@ struct TWords {
     }
 };
 
-// One row per message; the languages' words are docs/glossary.md's.
+// One row per message; the languages' words are docs/glossary.md's. "%member" stands for the zip
+// member the message is about, "%size" for the bound it went past.
 struct TMessageRow {
     TMessageId id;
     TMessageIcon icon;
@@ -51,6 +55,111 @@ constexpr std::array kMessages{
             "Hodnocení se nepodařilo získat z webu. Zkuste to prosím znovu."}},
     TMessageRow{TMessageId::SiteNotReached, TMessageIcon::Warning,
         {"Failed to connect to site.", "Keine Verbindung zur Website.", "Nepodařilo se připojit k webu."}},
+    TMessageRow{TMessageId::GpxNotRead, TMessageIcon::Warning, {"Failed to read GPX file"}},
+    TMessageRow{TMessageId::GpxNotReplaced, TMessageIcon::Warning, {"Failed to replace GPX file"}},
+    TMessageRow{TMessageId::TemporaryNotCreated, TMessageIcon::Warning, {"Failed to create temporary file"}},
+    TMessageRow{TMessageId::TemporaryNotWritten, TMessageIcon::Warning, {"Failed to write temporary file"}},
+    TMessageRow{TMessageId::ZipNotOpened, TMessageIcon::Warning, {"Unable to open zip file"}},
+    TMessageRow{TMessageId::ZipNotRead, TMessageIcon::Warning, {"Failed to read zip file"}},
+    TMessageRow{TMessageId::ZipNotReplaced, TMessageIcon::Warning, {"Failed to replace zip file"}},
+    TMessageRow{TMessageId::NoGpxInZip, TMessageIcon::Warning, {"No GPX file found in zip file"}},
+    TMessageRow{TMessageId::ZipNotAZip, TMessageIcon::Warning, {"Unable to open zip file: it is not a zip archive"}},
+    TMessageRow{TMessageId::ZipCutShort, TMessageIcon::Warning, {"Unable to open zip file: it is cut short"}},
+    TMessageRow{TMessageId::ZipMemberCutShort, TMessageIcon::Warning,
+        {"Unable to open zip file: member \"%member\" is cut short"}},
+    TMessageRow{
+        TMessageId::ZipSplit, TMessageIcon::Warning, {"Unable to open zip file: it is split over several files"}},
+    TMessageRow{TMessageId::ZipTwoEnds, TMessageIcon::Warning,
+        {"Unable to open zip file: its comment hides a second end record"}},
+    TMessageRow{TMessageId::ZipMemberEncrypted, TMessageIcon::Warning,
+        {"Unable to open zip file: member \"%member\" is encrypted"}},
+    TMessageRow{TMessageId::ZipMemberMethod, TMessageIcon::Warning,
+        {"Unable to open zip file: member \"%member\" is compressed by another method than deflate"}},
+    TMessageRow{
+        TMessageId::ZipRecordsDamaged, TMessageIcon::Warning, {"Unable to open zip file: its records are damaged"}},
+    TMessageRow{TMessageId::ZipMemberRecordsDamaged, TMessageIcon::Warning,
+        {"Unable to open zip file: the records of member \"%member\" are damaged"}},
+    TMessageRow{TMessageId::ZipMemberSizeWrong, TMessageIcon::Warning,
+        {"Unable to open zip file: member \"%member\" is not of the size its records state"}},
+    TMessageRow{TMessageId::ZipMemberCrcWrong, TMessageIcon::Warning,
+        {"Unable to open zip file: member \"%member\" does not match its CRC"}},
+    TMessageRow{TMessageId::ZipMemberOverlaps, TMessageIcon::Warning,
+        {"Unable to open zip file: member \"%member\" overlaps another member"}},
+    TMessageRow{TMessageId::ZipMemberTooLarge, TMessageIcon::Warning,
+        {"Unable to open zip file: member \"%member\" inflates to more than %size"}},
+    TMessageRow{TMessageId::ZipDirectoryTooLarge, TMessageIcon::Warning,
+        {"Unable to open zip file: its directory is larger than %size"}},
+    TMessageRow{TMessageId::ZipMemberDataDamaged, TMessageIcon::Warning,
+        {"Unable to open zip file: member \"%member\" holds damaged compressed data"}},
+    TMessageRow{TMessageId::ZipDataOutsideMembers, TMessageIcon::Warning,
+        {"Unable to open zip file: it holds data outside its members"}},
+    TMessageRow{TMessageId::ZipGpxTooLarge, TMessageIcon::Warning,
+        {"Unable to open zip file: its GPX files inflate to more than %size together"}},
+    TMessageRow{TMessageId::GgzNoIndex, TMessageIcon::Warning, {"Unable to open GGZ file: it holds no index"}},
+    TMessageRow{TMessageId::GgzIndexTooLarge, TMessageIcon::Warning,
+        {"Unable to open GGZ file: its index is larger than %size"}},
+    TMessageRow{TMessageId::GgzIndexNotXml, TMessageIcon::Warning,
+        {"Unable to open GGZ file: its index is not XML that can be read, %where"}},
+    TMessageRow{
+        TMessageId::GgzNotAGgzIndex, TMessageIcon::Warning, {"Unable to open GGZ file: its index is not a GGZ index"}},
+    TMessageRow{TMessageId::GgzFileUnnamed, TMessageIcon::Warning,
+        {"Unable to open GGZ file: a file of its index has no name, %where"}},
+    TMessageRow{TMessageId::GgzFileCrcMissing, TMessageIcon::Warning,
+        {"Unable to open GGZ file: a file of its index has no CRC of 8 hex digits, %where"}},
+    TMessageRow{TMessageId::GgzEntryOutside, TMessageIcon::Warning,
+        {"Unable to open GGZ file: its index lists a cache outside every file, %where"}},
+    TMessageRow{TMessageId::GgzEntryCodeMissing, TMessageIcon::Warning,
+        {"Unable to open GGZ file: a cache of its index has no code, %where"}},
+    TMessageRow{TMessageId::GgzEntrySpanMissing, TMessageIcon::Warning,
+        {"Unable to open GGZ file: a cache of its index has no place in its file, %where"}},
+    TMessageRow{TMessageId::GgzEntryMarkup, TMessageIcon::Warning,
+        {"Unable to open GGZ file: a value of its index holds markup, %where"}},
+    TMessageRow{TMessageId::GgzFileMissing, TMessageIcon::Warning,
+        {"Unable to open GGZ file: its index names the file %member, which it does not hold"}},
+    TMessageRow{TMessageId::GgzFileCrcWrong, TMessageIcon::Warning,
+        {"Unable to open GGZ file: its index states a CRC for %member that is not the file's"}},
+    TMessageRow{TMessageId::GgzEntryMisplaced, TMessageIcon::Warning,
+        {"Unable to open GGZ file: its index entry %about does not point at that cache in %member"}},
+    TMessageRow{TMessageId::FolderNotRead, TMessageIcon::Warning, {"Unable to read folder"}},
+};
+
+// Where in a GGZ index a fault lies, for "%where": in the entry or file the index names, or
+// only at its byte. "%about" stands for the entry's code or the file's name, "%at" for the byte.
+constexpr TWords kWhereAt{"at byte %at"};
+constexpr TWords kWhereIn{"in %about, at byte %at"};
+
+// One row per status.
+struct TStatusRow {
+    TStatusId id;
+    TWords words;
+};
+
+constexpr std::array kStatuses{
+    TStatusRow{TStatusId::SendingData, {"Sending data to site..."}},
+    TStatusRow{TStatusId::Cancelled, {"Cancelled..."}},
+    TStatusRow{TStatusId::CreatingFile, {"Creating GPX File..."}},
+    TStatusRow{TStatusId::Finished, {"Finished..."}},
+};
+
+// One row per file the program refuses itself.
+struct TRefusalRow {
+    TFileRefusal refusal;
+    TWords words;
+};
+
+constexpr std::array kRefusals{
+    TRefusalRow{TFileRefusal::NotAPlainFile, {"Not a plain file"}},
+    TRefusalRow{TFileRefusal::FileBeingRead, {"It is the file being read"}},
+    TRefusalRow{TFileRefusal::InUse, {"In use by another run of Tavorine"}},
+    TRefusalRow{TFileRefusal::ChangedSinceRead, {"Changed by another program since it was read"}},
+    TRefusalRow{TFileRefusal::ReadOnly, {"The file is read-only"}},
+    TRefusalRow{TFileRefusal::NotYours, {"Owned by another user"}},
+    TRefusalRow{TFileRefusal::IsFolder, {"It is a folder, not a file"}},
+    TRefusalRow{TFileRefusal::IsPipe, {"It is a pipe (FIFO), not a file"}},
+    TRefusalRow{TFileRefusal::IsSocket, {"It is a socket, not a file"}},
+    TRefusalRow{TFileRefusal::IsDevice, {"It is a device, not a file"}},
+    TRefusalRow{TFileRefusal::NoFileInFolder, {"The folder holds no GPX, zip or GGZ file"}},
+    TRefusalRow{TFileRefusal::NoFileInFolders, {"The folders hold no GPX, zip or GGZ file"}},
 };
 
 // One row per cause. "%host" stands for the host the failure is about, "%seconds" for the
@@ -96,31 +205,27 @@ constexpr std::array kFailures{
             "Se serverem %host nelze navázat zabezpečené spojení"}},
 };
 
-const TMessageRow& RowOf(TMessageId id)
+// The row of `key` in `table`, or its first row when it has none.
+template <typename TTable, typename TKey, typename TKeyOf>
+const auto& RowIn(const TTable& table, TKey key, TKeyOf key_of)
 {
-    for (const TMessageRow& row : kMessages) {
-        if (row.id == id)
+    for (const auto& row : table) {
+        if (row.*key_of == key)
             return row;
     }
-    return kMessages.front();
+    return table.front();
 }
 
+using TPlaceholders = std::array<std::pair<std::string_view, std::string>, 5>;
+
 // `words` with each placeholder put in.
-std::string Filled(std::string_view words, const THttpFailure& failure)
+std::string Filled(std::string_view words, const TPlaceholders& values)
 {
-    const std::string status = failure.reasonPhrase.empty()
-        ? std::to_string(failure.status)
-        : std::to_string(failure.status) + " " + failure.reasonPhrase;
-    const std::array<std::pair<std::string_view, std::string>, 3> values{{
-        {"%host", failure.host},
-        {"%seconds", std::to_string(kRequestTimeoutMilliseconds / 1000)},
-        {"%status", status},
-    }};
     std::string text;
     while (!words.empty()) {
         bool replaced = false;
         for (const auto& [placeholder, value] : values) {
-            if (words.substr(0, placeholder.size()) == placeholder) {
+            if (!placeholder.empty() && words.substr(0, placeholder.size()) == placeholder) {
                 text += value;
                 words.remove_prefix(placeholder.size());
                 replaced = true;
@@ -135,28 +240,105 @@ std::string Filled(std::string_view words, const THttpFailure& failure)
     return text;
 }
 
+// The first line, then the file or the address and why on a second line ("/home/me/caches.gpx:
+// Permission denied"); without either, the first line alone.
+std::string WithSecondLine(std::string first_line, const std::string& about, const std::string& why)
+{
+    if (about.empty() && why.empty())
+        return first_line;
+    first_line += '\n';
+    first_line += about;
+    if (!about.empty() && !why.empty())
+        first_line += ": ";
+    first_line += why;
+    return first_line;
+}
+
 } // namespace
 
 TMessageIcon MessageIcon(TMessageId id)
 {
-    return RowOf(id).icon;
+    return RowIn(kMessages, id, &TMessageRow::id).icon;
+}
+
+std::string StatusText(TStatusId status, TDisplayLanguage language)
+{
+    return RowIn(kStatuses, status, &TStatusRow::id).words.In(language);
+}
+
+std::string RefusalText(TFileRefusal refusal, TDisplayLanguage language)
+{
+    return RowIn(kRefusals, refusal, &TRefusalRow::refusal).words.In(language);
 }
 
 std::string FailureText(const THttpFailure& failure, TDisplayLanguage language)
 {
-    for (const TFailureRow& row : kFailures) {
-        if (row.kind == failure.kind)
-            return Filled(row.words.In(language), failure);
+    const std::string status = failure.reasonPhrase.empty()
+        ? std::to_string(failure.status)
+        : std::to_string(failure.status) + " " + failure.reasonPhrase;
+    return Filled(RowIn(kFailures, failure.kind, &TFailureRow::kind).words.In(language),
+        {{
+            {"%host", failure.host},
+            {"%seconds", std::to_string(kRequestTimeoutMilliseconds / 1000)},
+            {"%status", status},
+            {{}, {}},
+            {{}, {}},
+        }});
+}
+
+std::string NameForMessage(std::string_view name)
+{
+    constexpr std::size_t kMaxShown = 120;
+    std::string shown;
+    for (std::size_t at = 0; at < name.size();) {
+        if (shown.size() >= kMaxShown)
+            return shown + "...";
+        const unsigned char c = static_cast<unsigned char>(name[at]);
+        if (c >= 0x20 && c < 0x7f) {
+            shown += name[at++];
+        } else if (const std::size_t length = c >= 0x80 ? FirstUtf8Sequence(name.substr(at)).length : 0; length > 0) {
+            shown.append(name.substr(at, length));
+            at += length;
+        } else {
+            shown += '?';
+            ++at;
+        }
     }
-    return {};
+    return shown;
+}
+
+std::string SizeText(std::uint64_t bytes)
+{
+    static constexpr std::array<const char*, 4> kUnits{"bytes", "KB", "MB", "GB"};
+    std::size_t unit = 0;
+    while (unit + 1 < kUnits.size() && bytes >= 1024 && bytes % 1024 == 0) {
+        bytes /= 1024;
+        ++unit;
+    }
+    return std::to_string(bytes) + " " + kUnits[unit];
 }
 
 std::string MessageText(const TMessage& message, TDisplayLanguage language)
 {
-    const char* firstLine = RowOf(message.id).words.In(language);
+    const std::string about = NameForMessage(message.about);
+    const std::string at = std::to_string(message.at);
+    const std::string where = Filled((about.empty() ? kWhereAt : kWhereIn).In(language),
+        {{{"%about", about}, {"%at", at}, {{}, {}}, {{}, {}}, {{}, {}}}});
+    const std::string first_line = Filled(RowIn(kMessages, message.id, &TMessageRow::id).words.In(language),
+        {{
+            {"%member", NameForMessage(message.member)},
+            {"%size", SizeText(message.size)},
+            {"%about", about},
+            {"%where", where},
+            {{}, {}},
+        }});
     // A file message names its file and the reason, a service message its address and the
-    // cause, on the same second line.
-    if (!message.file.path.empty() || !message.file.reason.empty())
-        return FileMessage(firstLine, message.file);
-    return FileMessage(firstLine, {message.failure.address, FailureText(message.failure, language)});
+    // cause, on the same second line. The program's own reason is put in words here; the
+    // system's own words stay as the system gave them.
+    const TFileError& file = message.file;
+    if (!file.path.empty() || !file.reason.empty()) {
+        const std::optional<TFileRefusal> refusal = RefusalIn(file.reason);
+        return WithSecondLine(first_line, file.path, refusal ? RefusalText(*refusal, language) : file.reason);
+    }
+    return WithSecondLine(first_line, message.failure.address, FailureText(message.failure, language));
 }

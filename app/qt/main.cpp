@@ -20,6 +20,7 @@
 
 #include <utility>
 
+#include "app/common/message_text.h"
 #include "app/qt/about.h"
 #include "app/qt/group_frame_style.h"
 #include "app/qt/open_gpx_dialog.h"
@@ -239,9 +240,9 @@ void TWin_Main::SetPcentText(const std::string& text)
     SetAutoSizedText(ui->pcent, text);
 }
 
-void TWin_Main::SetStatusText(const std::string& text)
+void TWin_Main::SetStatusText(TStatusId status)
 {
-    SetAutoSizedText(ui->status, text);
+    SetAutoSizedText(ui->status, StatusText(status));
 }
 
 void TWin_Main::EnableAddRatings(bool enabled)

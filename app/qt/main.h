@@ -100,7 +100,7 @@ private:
     void SetWaypointsText(const std::string& text) override;
     void SetRatingsText(const std::string& text) override;
     void SetPcentText(const std::string& text) override;
-    void SetStatusText(const std::string& text) override;
+    void SetStatusText(TStatusId status) override;
     void EnableAddRatings(bool enabled) override;
     void EnableCancel(bool enabled) override;
     void StartTimeoutTimer() override;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/common/message_text.h"
 #include "app/win32/about.h"
 #include "app/win32/main_resource.h"
 #include "app/win32/resource_text.h"
@@ -446,9 +447,9 @@ void TWin_Main::SetPcentText(const std::string& text)
     SetLabelText(IDC_PCENT, text);
 }
 
-void TWin_Main::SetStatusText(const std::string& text)
+void TWin_Main::SetStatusText(TStatusId status)
 {
-    SetLabelText(IDC_STATUS, text);
+    SetLabelText(IDC_STATUS, StatusText(status));
 }
 
 void TWin_Main::EnableAddRatings(bool enabled)

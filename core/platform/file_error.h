@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,11 +25,18 @@ enum class TFileRefusal {
     ChangedSinceRead, // the file is no longer the one that was read
     ReadOnly,         // the file carries no write permission
     NotYours,         // a folder that another user owns
+    IsFolder,         // the path to be rated names a folder
+    IsPipe,           // ... a pipe
+    IsSocket,         // ... a socket
+    IsDevice,         // ... a device
+    NoFileInFolder,   // a folder to rate holds no file of a kind that is rated
+    NoFileInFolders,  // ... nor do any of several folders
 };
 
+// A refusal as a reason: the file layer carries every reason as a string, the system's words
+// or one of these, and only the front end puts a refusal into words (app/common/message_text.h).
+// The form starts with a control character, which no system's words do.
 std::string_view ReasonFor(TFileRefusal refusal);
 
-// The message about a failed file operation: `text` as its first line, unchanged, then the
-// file and the reason on a second line ("/home/me/caches.gpx: Permission denied"). Without a
-// file or a reason, `text` alone.
-std::string FileMessage(std::string_view text, const TFileError& error);
+// The refusal that `reason` stands for, when it stands for one rather than the system's words.
+std::optional<TFileRefusal> RefusalIn(std::string_view reason);

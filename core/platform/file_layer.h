@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,14 @@ long long ReadFileAt(std::FILE* file, unsigned long long offset, char* data, std
 // programs may go on reading, writing, renaming or removing the file meanwhile, as they could
 // without us. Null when it cannot, and then `reason`, when given, says why.
 std::FILE* OpenForReadingNoWait(const std::string& path, std::string* reason = nullptr);
+
+// A C stream that is ours to close: closed when it goes, on every way out. What the close says
+// is not asked, since such a stream is only read; a file written keeps its close in its own
+// TOutputFile::Close, where a failure counts.
+struct TFileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using TOwnedFile = std::unique_ptr<std::FILE, TFileCloser>;
 
 // The temporary copy has the same name in every run of a user: a run whose copy another run
 // holds waits this long for that run to put its copy in place, before it gives up.

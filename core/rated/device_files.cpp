@@ -2,25 +2,18 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
 
+#include "core/ascii_case.h"
 #include "core/platform/file_layer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 bool IsFolder(const fs::path& path)
 {
@@ -37,7 +30,7 @@ std::optional<fs::path> SubfolderNamed(const fs::path& folder, std::string_view 
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         const std::string entryName = Utf8FromPath(entry->path().filename());
-        if (!SameLetters(entryName, name) || !IsFolder(entry->path()))
+        if (!EqualsIgnoringCase(entryName, name) || !IsFolder(entry->path()))
             continue;
         if (entryName == name)
             return entry->path();
@@ -107,7 +100,7 @@ bool IsRatedFileName(const std::string& name)
     static constexpr std::array<std::string_view, 3> kEndings{".gpx", ".zip", ".ggz"};
     return std::any_of(kEndings.begin(), kEndings.end(), [&name](std::string_view ending) {
         return name.size() > ending.size()
-            && SameLetters(std::string_view(name).substr(name.size() - ending.size()), ending);
+            && EqualsIgnoringCase(std::string_view(name).substr(name.size() - ending.size()), ending);
     });
 }
 

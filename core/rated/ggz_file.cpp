@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/messages.h"
 #include "core/messenger.h"
 #include "core/rated/ggz_index.h"
 #include "core/rated/ggz_index_rewrite.h"
@@ -34,29 +35,44 @@ bool Names(const TGgzDataFile& file, const TZipMember& member)
         : member.name == file.name;
 }
 
-std::string Refusal(const std::string& reason)
+// An index larger than the program reads.
+TMessage IndexTooLarge()
 {
-    return "Unable to open GGZ file: " + reason;
+    TMessage too_large(TMessageId::GgzIndexTooLarge);
+    too_large.size = kMaxGgzIndexSize;
+    return too_large;
 }
 
-std::string IndexFault(const TGgzIndexReading& reading)
+// A refusal of the GGZ file, about its data file `member` where it names one.
+TMessage Refusal(TMessageId id, std::string member = {})
 {
-    std::string where = "at byte " + std::to_string(reading.at);
-    if (!reading.refused.empty())
-        where = "in " + NameForMessage(reading.refused) + ", " + where;
+    TMessage refusal(id);
+    refusal.member = std::move(member);
+    return refusal;
+}
+
+// The fault the index reader found, and where in the index it lies.
+TMessage IndexFault(const TGgzIndexReading& reading)
+{
+    const auto at = [&reading](TMessageId id) {
+        TMessage fault(id);
+        fault.about = reading.refused;
+        fault.at = reading.at;
+        return fault;
+    };
     switch (reading.error) {
     case TGgzIndexError::None:
-    case TGgzIndexError::NotXml: return "its index is not XML that can be read, " + where;
-    case TGgzIndexError::NotGgz: return "its index is not a GGZ index";
-    case TGgzIndexError::FileUnnamed: return "a file of its index has no name, " + where;
-    case TGgzIndexError::FileCrc: return "a file of its index has no CRC of 8 hex digits, " + where;
-    case TGgzIndexError::EntryOutside: return "its index lists a cache outside every file, " + where;
-    case TGgzIndexError::EntryCode: return "a cache of its index has no code, " + where;
-    case TGgzIndexError::EntrySpan: return "a cache of its index has no place in its file, " + where;
-    case TGgzIndexError::EntryMarkup: return "a value of its index holds markup, " + where;
-    case TGgzIndexError::TooLarge: return "its index is larger than " + SizeText(kMaxGgzIndexSize);
+    case TGgzIndexError::NotXml: return at(TMessageId::GgzIndexNotXml);
+    case TGgzIndexError::NotGgz: return Refusal(TMessageId::GgzNotAGgzIndex);
+    case TGgzIndexError::FileUnnamed: return at(TMessageId::GgzFileUnnamed);
+    case TGgzIndexError::FileCrc: return at(TMessageId::GgzFileCrcMissing);
+    case TGgzIndexError::EntryOutside: return at(TMessageId::GgzEntryOutside);
+    case TGgzIndexError::EntryCode: return at(TMessageId::GgzEntryCodeMissing);
+    case TGgzIndexError::EntrySpan: return at(TMessageId::GgzEntrySpanMissing);
+    case TGgzIndexError::EntryMarkup: return at(TMessageId::GgzEntryMarkup);
+    case TGgzIndexError::TooLarge: break;
     }
-    return "its index cannot be read";
+    return IndexTooLarge();
 }
 
 class TGgzRatedFile final : public TZipRatedFile {
@@ -74,9 +90,9 @@ protected:
 private:
     std::optional<std::size_t> IndexMember() const;
     bool ReadIndex(TMessenger& messenger);
-    bool Refused(const std::string& reason, TMessenger& messenger) const
+    bool Refused(const TMessage& refusal, TMessenger& messenger) const
     {
-        messenger.ShowMessage(Refusal(reason), TMessageIcon::Warning);
+        messenger.Report(refusal);
         return false;
     }
 
@@ -100,9 +116,9 @@ bool TGgzRatedFile::ReadIndex(TMessenger& messenger)
 {
     const std::optional<std::size_t> member = IndexMember();
     if (!member)
-        return Refused("it holds no index", messenger);
+        return Refused(Refusal(TMessageId::GgzNoIndex), messenger);
     if (Archive().Members()[*member].uncompressedSize > kMaxGgzIndexSize)
-        return Refused("its index is larger than " + SizeText(kMaxGgzIndexSize), messenger);
+        return Refused(IndexTooLarge(), messenger);
     if (!InflateMember(*member, indexBytes_, messenger))
         return false;
     TGgzIndexReading reading = ReadGgzIndex(indexBytes_);
@@ -119,12 +135,9 @@ bool TGgzRatedFile::ReadIndex(TMessenger& messenger)
                 found = d;
         }
         if (!found)
-            return Refused(
-                "its index names the file " + NameForMessage(file.name) + ", which it does not hold", messenger);
+            return Refused(Refusal(TMessageId::GgzFileMissing, file.name), messenger);
         if (members[data[*found]].crc32 != file.crc)
-            return Refused(
-                "its index states a CRC for " + NameForMessage(members[data[*found]].name) + " that is not the file's",
-                messenger);
+            return Refused(Refusal(TMessageId::GgzFileCrcWrong, members[data[*found]].name), messenger);
         dataOfFile_.push_back(found);
     }
     return true;
@@ -139,11 +152,11 @@ bool TGgzRatedFile::CheckDataMember(std::size_t data, std::string_view bytes, TM
             continue;
         TGgzSpanCheck check(*index_, f);
         check.Feed(bytes);
-        if (const std::optional<std::size_t> bad = check.Finish())
-            return Refused("its index entry " + NameForMessage(index_->entries[*bad].code)
-                    + " does not point at that cache in "
-                    + NameForMessage(Archive().Members()[DataMembers()[data]].name),
-                messenger);
+        if (const std::optional<std::size_t> bad = check.Finish()) {
+            TMessage misplaced = Refusal(TMessageId::GgzEntryMisplaced, Archive().Members()[DataMembers()[data]].name);
+            misplaced.about = index_->entries[*bad].code;
+            return Refused(misplaced, messenger);
+        }
     }
     return true;
 }
@@ -166,7 +179,7 @@ bool TGgzRatedFile::LateContent(std::size_t, const std::vector<TDataMemberRewrit
     TPlacement placement, std::string& content, TMessenger& messenger)
 {
     if (!index_) {
-        messenger.ShowMessage("Failed to write temporary file", TMessageIcon::Warning);
+        messenger.Report(TMessage(TMessageId::TemporaryNotWritten));
         return false;
     }
     std::vector<std::optional<TGgzDataRewrite>> files;
@@ -188,7 +201,7 @@ bool TGgzRatedFile::LateContent(std::size_t, const std::vector<TDataMemberRewrit
     try {
         content = RewriteGgzIndex(indexBytes_, *index_, files, ratings, placement);
     } catch (const std::bad_alloc&) {
-        messenger.ShowMessage("Failed to allocate buffer", TMessageIcon::Warning);
+        messenger.Report(TMessage(TMessageId::BufferNotAllocated));
         return false;
     }
     return true;

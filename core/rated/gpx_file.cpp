@@ -6,6 +6,7 @@
 #include "core/gpx_layout.h"
 #include "core/gpx_rewriter.h"
 #include "core/gpx_scanner.h"
+#include "core/messages.h"
 #include "core/messenger.h"
 #include "core/rated_file.h"
 #include "core/waypoints.h"
@@ -28,7 +29,7 @@ public:
         // and the rewrite then works on that version, whole, by the layout's check.
         file_.file.reset();
         if (!scanned)
-            messenger.ShowMessage("Failed to allocate buffer", TMessageIcon::Warning);
+            messenger.Report(TMessage(TMessageId::BufferNotAllocated));
         return scanned;
     }
 

@@ -10,7 +10,7 @@
 // its first bytes, by which most kinds are told apart.
 struct TOpenedFile {
     std::string path;
-    TGpxSourceFile file;
+    TOwnedFile file;
     TFileIdentity identity;
     std::string start;
 };

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr const char* kUnableToOpen = "Unable to open GPX file";
-constexpr const char* kUnableToReadFolder = "Unable to read folder";
-
 // The messages of the files, held until every file has let go of what it holds (its copy, its
 // archive), then shown in their order; the last one a file gave is its failure's why (a kind
 // says only what went wrong).
@@ -71,9 +68,8 @@ bool TSeveralFiles::HasFiles(TMessenger& messenger) const
     std::string paths;
     for (const std::string& path : paths_)
         paths += (paths.empty() ? "" : ", ") + path;
-    const char* const reason
-        = paths_.size() == 1 ? "The folder holds no GPX, zip or GGZ file" : "The folders hold no GPX, zip or GGZ file";
-    messenger.ShowMessage(FileMessage(kUnableToOpen, {paths, reason}), TMessageIcon::Warning);
+    const TFileRefusal refusal = paths_.size() == 1 ? TFileRefusal::NoFileInFolder : TFileRefusal::NoFileInFolders;
+    messenger.Report(TMessage(TMessageId::GpxNotOpened, TFileError{paths, std::string(ReasonFor(refusal))}));
     return false;
 }
 
@@ -92,8 +88,7 @@ bool TSeveralFiles::LoadNames(TWaypoints& list, TMessenger& messenger, const TWa
         // Only this file's own warning tells why it failed.
         held.TakeLast();
         if (!part.file.unlistedReason.empty()) {
-            held.ShowMessage(
-                FileMessage(kUnableToReadFolder, {part.file.path, part.file.unlistedReason}), TMessageIcon::Warning);
+            held.Report(TMessage(TMessageId::FolderNotRead, TFileError{part.file.path, part.file.unlistedReason}));
             part.report = {part.file.path, TFileOutcome::Failed, held.TakeLast()};
             continue;
         }

@@ -10,6 +10,7 @@
 #include "core/deferred_messages.h"
 #include "core/gpx_rewrite_stream.h"
 #include "core/gpx_scanner.h"
+#include "core/messages.h"
 #include "core/messenger.h"
 #include "core/platform/file_error.h"
 #include "core/platform/file_replacement.h"
@@ -76,13 +77,17 @@ std::vector<std::size_t> TZipRatedFile::LateMembers() const
 bool TZipRatedFile::LateContent(std::size_t, const std::vector<TDataMemberRewrite>&, const TWaypoints&, TPlacement,
     std::string&, TMessenger& messenger)
 {
-    messenger.ShowMessage("Failed to write temporary file", TMessageIcon::Warning);
+    messenger.Report(TMessage(TMessageId::TemporaryNotWritten));
     return false;
 }
 
 bool TZipRatedFile::Refuse(TZipError error, const std::string& member, TMessenger& messenger) const
 {
-    messenger.ShowMessage(RefusalText(error, member, limits_), TMessageIcon::Warning);
+    TMessage refusal = RefusalMessage(error, member, limits_);
+    // A read that failed says which file and why, as every file message does.
+    if (error == TZipError::ReadFailed)
+        refusal.file = {file_.path, source_ ? source_->FailureReason() : std::string()};
+    messenger.Report(refusal);
     return false;
 }
 
@@ -150,7 +155,7 @@ bool TZipRatedFile::Load(TWaypoints& list, TMessenger& messenger, const TWaitTur
             return false;
         TWaypoints member_list;
         if (!ScanGpxBytes(bytes, MemberIdentity(member.index), member_list, member.layout)) {
-            messenger.ShowMessage("Failed to allocate buffer", TMessageIcon::Warning);
+            messenger.Report(TMessage(TMessageId::BufferNotAllocated));
             return false;
         }
         const std::size_t first = names.size();
@@ -188,7 +193,7 @@ bool TZipRatedFile::CheckArchive(TMessenger& messenger, const TWaitTurn& turn)
         covered = end;
     }
     if (covered != archive_.End().centralOffset) {
-        messenger.ShowMessage("Unable to open zip file: it holds data outside its members", TMessageIcon::Warning);
+        messenger.Report(TMessage(TMessageId::ZipDataOutsideMembers));
         return false;
     }
 
@@ -205,13 +210,13 @@ bool TZipRatedFile::CheckArchive(TMessenger& messenger, const TWaitTurn& turn)
         }
     }
     if (data_.empty()) {
-        messenger.ShowMessage("No GPX file found in zip file", TMessageIcon::Warning);
+        messenger.Report(TMessage(TMessageId::NoGpxInZip));
         return false;
     }
     if (data_bytes > limits_.maxInflatedTotal) {
-        messenger.ShowMessage("Unable to open zip file: its GPX files inflate to more than "
-                + SizeText(limits_.maxInflatedTotal) + " together",
-            TMessageIcon::Warning);
+        TMessage too_large(TMessageId::ZipGpxTooLarge);
+        too_large.size = limits_.maxInflatedTotal;
+        messenger.Report(too_large);
         return false;
     }
     // The data members are checked as they are inflated; every other one here, so that nothing
@@ -263,12 +268,12 @@ bool TZipRatedFile::WriteRatings(
 bool TZipRatedFile::Rewrite(const TWaypoints& list, TPlacement placement, TMessenger& messenger, const TWaitTurn& turn)
 {
     // A message about the new zip names the file and why, as the replacement found it.
-    const auto fail = [&messenger](const char* text, const TFileError& error = {}) {
-        messenger.ShowMessage(FileMessage(text, error), TMessageIcon::Warning);
+    const auto fail = [&messenger](TMessageId id, const TFileError& error = {}) {
+        messenger.Report(TMessage(id, error));
         return false;
     };
     if (!source_ || data_.empty())
-        return fail("Unable to open zip file");
+        return fail(TMessageId::ZipNotOpened, {file_.path, ""});
 
     // Another program that wrote into the zip while the service was asked made it another zip:
     // the members checked are no longer there to be copied or rewritten.
@@ -278,7 +283,7 @@ bool TZipRatedFile::Rewrite(const TWaypoints& list, TPlacement placement, TMesse
     };
     const TFileError changed_error{file_.path, std::string(ReasonFor(TFileRefusal::ChangedSinceRead))};
     if (changed())
-        return fail("Failed to replace zip file", changed_error);
+        return fail(TMessageId::ZipNotReplaced, changed_error);
 
     const std::vector<TZipMember>& members = archive_.Members();
     const std::vector<bool> rated = RatedMembers(list);
@@ -291,25 +296,26 @@ bool TZipRatedFile::Rewrite(const TWaypoints& list, TPlacement placement, TMesse
     std::vector<bool> is_late(members.size(), false);
     for (const std::size_t member : late) {
         if (member >= members.size() || is_late[member] || data_of[member] != data_.size())
-            return fail("Failed to write temporary file");
+            return fail(TMessageId::TemporaryNotWritten);
         is_late[member] = true;
     }
 
     TFileReplacement replacement(temporaryFolder_, turn ? turn : TWaitTurn(SleepThrough));
     if (!replacement.SetTarget(file_.path, file_.identity))
-        return fail("Failed to replace zip file", replacement.Error());
+        return fail(TMessageId::ZipNotReplaced, replacement.Error());
     switch (replacement.Create()) {
     case TFileReplacement::TCreated::Created: break;
-    case TFileReplacement::TCreated::Failed: return fail("Failed to create temporary file", replacement.Error());
+    case TFileReplacement::TCreated::Failed: return fail(TMessageId::TemporaryNotCreated, replacement.Error());
     case TFileReplacement::TCreated::Cancelled: return false;
     }
     const auto written = [&](TZipError error) {
         switch (error) {
         case TZipError::None: return true;
-        case TZipError::OutOfMemory: return fail("Failed to allocate buffer");
+        case TZipError::OutOfMemory: return fail(TMessageId::BufferNotAllocated);
         case TZipError::ReadFailed:
-            return changed() ? fail("Failed to replace zip file", changed_error) : fail("Failed to read zip file");
-        default: return fail("Failed to write temporary file", replacement.Error());
+            return changed() ? fail(TMessageId::ZipNotReplaced, changed_error)
+                             : fail(TMessageId::ZipNotRead, {file_.path, source_->FailureReason()});
+        default: return fail(TMessageId::TemporaryNotWritten, replacement.Error());
         }
     };
 
@@ -381,8 +387,8 @@ bool TZipRatedFile::Rewrite(const TWaypoints& list, TPlacement placement, TMesse
     file_.file.reset();
     switch (replacement.Replace()) {
     case TFileReplacement::TResult::Replaced: return true;
-    case TFileReplacement::TResult::WriteFailed: return fail("Failed to write temporary file", replacement.Error());
+    case TFileReplacement::TResult::WriteFailed: return fail(TMessageId::TemporaryNotWritten, replacement.Error());
     case TFileReplacement::TResult::ReplaceFailed: break;
     }
-    return fail("Failed to replace zip file", replacement.Error());
+    return fail(TMessageId::ZipNotReplaced, replacement.Error());
 }

@@ -1,5 +1,6 @@
 #include "core/zip/zip_stream.h"
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -57,9 +58,20 @@ bool TZipFileSource::ReadAt(std::uint64_t offset, char* data, std::size_t size)
         return false;
     if (size == 0)
         return true;
-    if (!SeekTo(file_, offset, SEEK_SET))
+    // The C library's words for why, as the system gave them: this unit stands on the C library
+    // alone.
+    if (!SeekTo(file_, offset, SEEK_SET)) {
+        failureReason_ = std::strerror(errno);
         return false;
-    return std::fread(data, 1, size, file_) == size;
+    }
+    if (std::fread(data, 1, size, file_) == size)
+        return true;
+    // Short of the end, the read failed; at it, the file is shorter than it was and the system
+    // has nothing to say. The Windows C library fails a read of a write-only stream without
+    // marking the stream's error, so the end is what tells the two apart.
+    if (!std::feof(file_))
+        failureReason_ = std::strerror(errno);
+    return false;
 }
 
 bool TZipStringSink::Write(const char* data, std::size_t size)

@@ -53,9 +53,13 @@ public:
     bool Valid() const { return valid_; }
     std::uint64_t Size() const override { return size_; }
     bool ReadAt(std::uint64_t offset, char* data, std::size_t size) override;
+    // The system's words for why the last read failed, taken as it failed; empty when the
+    // system said nothing (a file shorter than it was).
+    const std::string& FailureReason() const { return failureReason_; }
 
 private:
     std::FILE* file_;
+    std::string failureReason_;
     std::uint64_t size_ = 0;
     bool valid_ = false;
 };

@@ -1,7 +1,8 @@
 #include "service/http/document_name.h"
 
+#include "core/ascii_case.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -18,13 +19,6 @@ std::string_view PathOf(std::string_view url)
         return pathStart == std::string_view::npos ? std::string_view{} : url.substr(pathStart);
     }
     return url;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
 }
 
 } // namespace

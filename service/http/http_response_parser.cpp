@@ -1,5 +1,7 @@
 #include "service/http/http_response_parser.h"
 
+#include "core/ascii_case.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -18,19 +20,6 @@ std::string_view Trim(std::string_view text)
     while (!text.empty() && IsBlank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(
-        lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && Lower(a) == Lower(b);
 }
 
 bool IsDigits(std::string_view text)
@@ -149,13 +138,13 @@ void THttpResponseParser::HandleHeaderLine()
     // Folded continuation lines and lines without a name carry nothing this client uses.
     if (IsBlank(line.front()) || colon == std::string_view::npos)
         return;
-    const std::string name = Lower(Trim(line.substr(0, colon)));
+    const std::string name = AsciiLowered(Trim(line.substr(0, colon)));
     const std::string_view value = Trim(line.substr(colon + 1));
 
     if (name == "location") {
         head_.location = std::string(value);
     } else if (name == "content-type") {
-        head_.contentType = Lower(Trim(value.substr(0, value.find(';'))));
+        head_.contentType = AsciiLowered(Trim(value.substr(0, value.find(';'))));
     } else if (name == "content-length") {
         std::uint64_t length = 0;
         const auto* first = value.data();

@@ -1,5 +1,7 @@
 #include "service/http/http_url.h"
 
+#include "core/ascii_case.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -41,21 +43,6 @@ TReferenceParts Split(std::string_view text)
     if (question != std::string_view::npos)
         parts.query = text.substr(question + 1);
     return parts;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
-}
-
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
 }
 
 bool IsHostNameChar(char c)
@@ -127,7 +114,7 @@ bool ParseAuthority(std::string_view authority, THttpUrl& url)
             }
         }
     }
-    url.host = Lower(host);
+    url.host = AsciiLowered(host);
     url.port = static_cast<std::uint16_t>(port);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "core/http_cli.h"
 #include "core/percentage.h"
 #include "core/waypoints.h"
+#include "tests/support/fake_http_cli.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gpx_builder.h"
 #include "tests/support/held_files.h"
@@ -38,70 +39,17 @@ std::vector<std::string> Codes(int count)
     return codes;
 }
 
-// Answers each post like the rating service: a reply whose first line rates every
-// known code of the body. `duringPost` stands for the event loop that turns while a real
-// client waits: Cancel, the time-out and the user's clicks happen there.
-class TScriptedHttpCli : public THttpCli {
-public:
-    explicit TScriptedHttpCli(TLog& log) : log_(log) { }
-
-    bool Post(const std::string& url, const std::string& body) override
-    {
-        ++posts;
-        aborted_ = false;
-        log_.push_back("post");
-        urls.push_back(url);
-        if (duringPost)
-            duringPost(posts);
-        if (aborted_)
-            return false;
-        reply_ = ReplyTo(body) + "\r\n";
-        return true;
-    }
-    void Abort() override
-    {
-        log_.push_back("abort");
-        aborted_ = true;
-    }
-    std::string DocName() const override { return "api.php"; }
-    void DocEnd() override { }
-    bool ReadReply(const TReplyPiece& take) override
-    {
-        if (reply_)
-            take(*reply_);
-        return reply_.has_value();
-    }
-
-    std::map<std::string, std::string> ratings;
-    std::function<void(int post)> duringPost;
-    int posts = 0;
-    std::vector<std::string> urls;
-
-private:
-    std::string ReplyTo(const std::string& body) const
-    {
-        std::string reply;
-        std::istringstream names(body.substr(body.find(':') + 1));
-        for (std::string name; std::getline(names, name, ':');) {
-            const auto rating = ratings.find(name);
-            if (rating != ratings.end())
-                reply += ":" + name + "=" + rating->second;
-        }
-        return reply;
-    }
-
-    TLog& log_;
-    bool aborted_ = false;
-    std::optional<std::string> reply_;
-};
-
 using TMessages = std::vector<TRecordingMessenger::TMessage>;
 
 constexpr const char* kServiceAddress = "http://ratings.example/api.php";
 
 class AddRatingsTest : public ::testing::Test {
 protected:
-    AddRatingsTest() { fs::create_directory(scratch.path() / "tmp"); }
+    AddRatingsTest()
+    {
+        fs::create_directory(scratch.path() / "tmp");
+        http.log = &log;
+    }
 
     fs::path WriteGpx(const std::vector<std::string>& codes, const std::string& name = "caches.gpx")
     {
@@ -120,7 +68,7 @@ protected:
     // run's temporary folder.
     TScratchFolder scratch{kAsCurrentFolder};
     TLog log;
-    TScriptedHttpCli http{log};
+    TFakeHttpCli http;
     TRecordingWindow window{log};
     TWaypoints waypoints;
     TAddRatings run{waypoints, window, http, {kServiceAddress, (scratch.path() / "tmp").string()}};
@@ -304,7 +252,7 @@ TEST_F(AddRatingsTest, WhileSendingOnlyCancelIsOffered)
 {
     const fs::path path = WriteGpx({"GCTAV01"});
     bool addEnabled = true, cancelEnabled = false, timerRunning = false, sending = false;
-    http.duringPost = [&](int) {
+    http.duringPost = [&] {
         addEnabled = window.addEnabled;
         cancelEnabled = window.cancelEnabled;
         timerRunning = window.timerRunning;
@@ -344,8 +292,8 @@ TEST_F(AddRatingsTest, CancelDuringTheSecondOfThreeBatchesWritesNothing)
     const fs::path path = WriteGpx(codes);
     const std::string before = ReadBytes(path);
     RateAll(codes, "2.5");
-    http.duringPost = [&](int post) {
-        if (post == 2)
+    http.duringPost = [&] {
+        if (http.posts == 2)
             run.Cancel();
     };
 
@@ -374,8 +322,8 @@ TEST_F(AddRatingsTest, TimeoutWarnsOnceAndEndsTheRunCancelled)
     const fs::path path = WriteGpx(codes);
     const std::string before = ReadBytes(path);
     RateAll(codes, "1");
-    http.duringPost = [&](int post) {
-        if (post == 1)
+    http.duringPost = [&] {
+        if (http.posts == 1)
             run.TimeOut();
     };
 
@@ -399,7 +347,7 @@ TEST_F(AddRatingsTest, NextRunClearsTheCancelFlagAndSendsNormally)
     const std::vector<std::string> codes = {"GCTAV01", "GCTAV02"};
     const fs::path path = WriteGpx(codes);
     RateAll(codes, "5");
-    http.duringPost = [&](int) { run.Cancel(); };
+    http.duringPost = [&] { run.Cancel(); };
     ASSERT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::Cancelled);
     ASSERT_NE(run.CancelFlag(), 0);
 
@@ -421,7 +369,7 @@ TEST_P(PlacementTest, ChoiceMadeWhileSendingDecides)
     const fs::path path = WriteGpx({"GCTAV07"});
     http.ratings = {{"GCTAV07", "3.5"}};
     window.optionBeginning = !beginningChosenWhileSending;
-    http.duringPost = [&](int) { window.optionBeginning = beginningChosenWhileSending; };
+    http.duringPost = [&] { window.optionBeginning = beginningChosenWhileSending; };
 
     ASSERT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::Rewritten);
 
@@ -439,7 +387,7 @@ TEST_F(AddRatingsTest, FailedRewriteShowsOnlyItsOwnWarning)
 {
     const fs::path path = WriteGpx({"GCTAV01"});
     http.ratings = {{"GCTAV01", "4"}};
-    http.duringPost = [&](int) { fs::remove(path); }; // the file is moved away while the names are out
+    http.duringPost = [&] { fs::remove(path); }; // the file is moved away while the names are out
 
     EXPECT_EQ(run.AddRatings(path.string()), TAddRatingsOutcome::RewriteFailed);
 
@@ -455,7 +403,7 @@ TEST_F(AddRatingsTest, RunWorksOnThePathItWasGiven)
     const fs::path path = WriteGpx({"GCTAV01"});
     std::string pathBox = path.string();
     http.ratings = {{"GCTAV01", "4"}};
-    http.duringPost = [&](int) { pathBox = "typed meanwhile.gpx"; };
+    http.duringPost = [&] { pathBox = "typed meanwhile.gpx"; };
 
     EXPECT_EQ(run.AddRatings(pathBox), TAddRatingsOutcome::Rewritten);
     EXPECT_NE(ReadBytes(path).find("Cache GCTAV01 (4)"), std::string::npos);
@@ -496,7 +444,7 @@ TEST_F(AddRatingsTest, TimeOutCountsOnlyWhileARequestIsInFlight)
         codes.push_back("GCTAV" + std::to_string(n));
     const fs::path path = WriteGpx(codes);
     std::vector<bool> timerRunningInPosts;
-    http.duringPost = [&](int) {
+    http.duringPost = [&] {
         timerRunningInPosts.push_back(window.timerRunning);
         http.Abort();
     };

@@ -146,7 +146,7 @@ TEST(CrlfWriter, CopiedRunsGiveTheTextModeBytes)
     const auto path = scratch.path() / "run.gpx";
     for (const TText& run : runs) {
         WriteBytes(path, run.text);
-        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> source(OpenForReadingNoWait(path.string()), &std::fclose);
+        const TOwnedFile source(OpenForReadingNoWait(path.string()));
         ASSERT_NE(source, nullptr);
         std::string pieces;
         for (const std::string& piece : ReferencePieces(run.text))
@@ -189,7 +189,7 @@ TEST(CrlfWriter, CopyFailuresStick)
     const auto path = scratch.path() / "run.gpx";
     const std::string text(2 * TCrlfWriter::kDirectCopyMinimum, 'x');
     WriteBytes(path, text);
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> source(OpenForReadingNoWait(path.string()), &std::fclose);
+    const TOwnedFile source(OpenForReadingNoWait(path.string()));
     ASSERT_NE(source, nullptr);
     for (const bool bare : {true, false}) {
         for (const std::size_t size : {std::size_t{100}, text.size()}) {

@@ -4,6 +4,7 @@
 #include "core/http_cli.h"
 #include "core/waypoints.h"
 
+#include "tests/support/fake_http_cli.h"
 #include "tests/support/recording_messenger.h"
 
 #include <gtest/gtest.h>
@@ -22,64 +23,6 @@ const std::string kAddress = "http://ratings.tavorine.example/api.php";
 
 // One scripted request: whether Post succeeds, and the reply it keeps (none: the run's last
 // reply stays the one to read).
-struct TOutcome {
-    bool posted = true;
-    std::optional<std::string> reply;
-    // Why a failed Post failed, as the transport would name it.
-    THttpFailureKind failure = THttpFailureKind::ConnectionRefused;
-};
-
-// A client that answers from a script, keeps the run's last reply as the reply file does, and
-// reads it out in small pieces so that the exchange's reading across pieces is exercised.
-class TScriptedClient final : public THttpCli {
-public:
-    bool Post(const std::string& url, const std::string& body) override
-    {
-        urls.push_back(url);
-        bodies.push_back(body);
-        const TOutcome outcome = script.empty() ? TOutcome{} : script.front();
-        if (script.size() > 1)
-            script.pop_front();
-        if (outcome.reply)
-            kept_ = outcome.reply;
-        last_ = THttpFailure{};
-        if (!outcome.posted && outcome.failure != THttpFailureKind::None) {
-            last_.kind = outcome.failure;
-            last_.address = url;
-        }
-        if (whilePosting)
-            whilePosting();
-        return outcome.posted;
-    }
-    void Abort() override { ++aborts; }
-    std::string DocName() const override { return "api.php"; }
-    THttpFailure LastFailure() const override { return last_; }
-    void DocEnd() override { ++docEnds; }
-    bool ReadReply(const TReplyPiece& take) override
-    {
-        ++reads;
-        if (!kept_)
-            return false;
-        for (std::size_t at = 0; at < kept_->size(); at += 3)
-            if (!take(std::string_view(*kept_).substr(at, 3)))
-                break;
-        return true;
-    }
-
-    // The last outcome repeats for every later request.
-    std::deque<TOutcome> script;
-    std::function<void()> whilePosting;
-    std::vector<std::string> urls;
-    std::vector<std::string> bodies;
-    int aborts = 0;
-    int docEnds = 0;
-    int reads = 0;
-
-private:
-    std::optional<std::string> kept_;
-    THttpFailure last_;
-};
-
 // GC0001, GC0002, ...: the n-th waypoint of the file.
 std::string Code(int n)
 {
@@ -90,6 +33,9 @@ std::string Code(int n)
 
 class ExchangeTest : public testing::Test {
 protected:
+    // The reply comes in small pieces, so that the exchange's reading across pieces is exercised.
+    ExchangeTest() { http.pieceSize = 3; }
+
     void AddWaypoints(int count)
     {
         for (int n = 1; n <= count; ++n)
@@ -109,7 +55,7 @@ protected:
 
     std::vector<TSendingProgress> progressShown;
 
-    TScriptedClient http;
+    TFakeHttpCli http;
     TRecordingMessenger messenger;
     TWaypoints waypoints;
     unsigned char cancel = 0;
@@ -235,7 +181,7 @@ TEST_F(ExchangeTest, AReplyWithoutBodyReadsTheRunsEarlierReplyAgain)
     http.script = {{true, ":GC0001=5"}, {true, std::nullopt}};
     int posts = 0;
     // Unrated again between the batches: only reading the first reply again rates it.
-    http.whilePosting = [&] {
+    http.duringPost = [&] {
         if (++posts == 2)
             waypoints.SetRating("GC0001", "");
     };
@@ -266,7 +212,7 @@ TEST_F(ExchangeTest, ACancelDuringAFailedBatchEndsTheSendingSilently)
 {
     AddWaypoints(600);
     http.script = {{false, std::nullopt}};
-    http.whilePosting = [this] { cancel = 1; };
+    http.duringPost = [this] { cancel = 1; };
     Fetch();
     EXPECT_EQ(http.bodies.size(), 1u);
     EXPECT_TRUE(messenger.messages.empty());
@@ -277,7 +223,7 @@ TEST_F(ExchangeTest, ACancelWhileAReplyArrivesLeavesItUnread)
 {
     AddWaypoints(600);
     http.script = {{true, ":GC0600=1"}};
-    http.whilePosting = [this] { cancel = 1; };
+    http.duringPost = [this] { cancel = 1; };
     Fetch();
     EXPECT_EQ(http.bodies.size(), 1u);
     EXPECT_EQ(http.reads, 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -24,7 +25,7 @@ TEST(FileWindowTest, EveryReadGivesTheFilesBytes)
     for (int i = 0; content.size() < 5000; ++i)
         content += "<line " + std::to_string(i) + ">\r\n";
     WriteBytes(path, content);
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenForReadingNoWait(path.string()), &std::fclose);
+    const TOwnedFile file(OpenForReadingNoWait(path.string()));
     ASSERT_NE(file, nullptr);
 
     for (const std::size_t window_size :
@@ -56,6 +57,24 @@ TEST(FileWindowTest, ReadOfAFileThatCannotBeReadFails)
     TFileWindow window(nullptr);
     char byte = 0;
     EXPECT_EQ(window.ReadAt(0, &byte, 1), -1);
+}
+
+// A read that fails keeps the system's words for why, for the message that names the file.
+TEST(FileWindowTest, AFailedReadKeepsTheSystemsReason)
+{
+    TScratchFolder scratch;
+    const auto path = scratch.path() / "file.gpx";
+    WriteBytes(path, std::string(5000, 'x'));
+    // Open for writing only: every read of it fails.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.string().c_str(), "ab"), &std::fclose);
+    ASSERT_NE(file, nullptr);
+    for (const std::size_t size : {std::size_t{10}, TFileWindow::kDefaultSize}) {
+        TFileWindow window(file.get());
+        EXPECT_EQ(window.FailureReason(), "");
+        char data[TFileWindow::kDefaultSize / 2];
+        EXPECT_EQ(window.ReadAt(0, data, std::min(size, sizeof data)), -1) << size;
+        EXPECT_NE(window.FailureReason(), "") << size;
+    }
 }
 
 } // namespace

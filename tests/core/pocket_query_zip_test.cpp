@@ -9,6 +9,7 @@
 #include "core/zip/zip_archive.h"
 #include "core/zip/zip_stream.h"
 #include "tests/core/zip/zip_test_support.h"
+#include "tests/support/fake_http_cli.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/held_files.h"
 #include "tests/support/recording_messenger.h"
@@ -34,44 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using TMessages = std::vector<TRecordingMessenger::TMessage>;
-
-// Answers each post like the rating service, from a table of the codes it knows.
-class TRatingTableCli : public THttpCli {
-public:
-    explicit TRatingTableCli(std::map<std::string, std::string> ratings) : ratings_(std::move(ratings)) { }
-
-    bool Post(const std::string&, const std::string& body) override
-    {
-        ++posts;
-        if (duringPost)
-            duringPost();
-        reply_.clear();
-        std::istringstream names(body.substr(body.find(':') + 1));
-        for (std::string name; std::getline(names, name, ':');) {
-            const auto rating = ratings_.find(name);
-            if (rating != ratings_.end())
-                reply_ += ":" + name + "=" + rating->second;
-        }
-        reply_ += "\r\n";
-        return true;
-    }
-    void Abort() override { }
-    std::string DocName() const override { return "api.php"; }
-    void DocEnd() override { }
-    bool ReadReply(const TReplyPiece& take) override
-    {
-        take(reply_);
-        return true;
-    }
-
-    int posts = 0;
-    // Stands for the event loop that turns while a real client waits.
-    std::function<void()> duringPost;
-
-private:
-    std::map<std::string, std::string> ratings_;
-    std::string reply_;
-};
 
 // Some of the caches of tests/data/zip/caches.gpx (GC1A00 to GC1A31) and of its waypoints
 // (PK1A00 to PK1A11).
@@ -99,7 +62,7 @@ struct TRun {
 
     TScratchFolder scratch;
     TLog log;
-    TRatingTableCli http;
+    TFakeHttpCli http;
     TRecordingWindow window{log};
     TWaypoints waypoints;
     TAddRatings job{waypoints, window, http, {"http://ratings.example/api.php", (scratch.path() / "tmp").string()}};

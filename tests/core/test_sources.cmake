@@ -3,6 +3,7 @@
 set(core_test_sources
   add_rating_to_text_test.cpp
   add_ratings_test.cpp
+  ascii_case_test.cpp
   byte_search_test.cpp
   crlf_writer_test.cpp
   exchange_test.cpp
@@ -20,6 +21,7 @@ set(core_test_sources
   rated/several_files_test.cpp
   reply_line_test.cpp
   text_file_reader_test.cpp
+  utf8_test.cpp
   waypoint_index_test.cpp
   waypoint_pool_test.cpp
   waypoints_test.cpp

@@ -78,7 +78,7 @@ public:
     void SetWaypointsText(const std::string&) override { }
     void SetRatingsText(const std::string&) override { }
     void SetPcentText(const std::string&) override { }
-    void SetStatusText(const std::string&) override { }
+    void SetStatusText(TStatusId) override { }
     void ResetInfo() override { }
     void EnableAddRatings(bool) override { }
     void EnableCancel(bool) override { }

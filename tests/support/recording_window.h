@@ -22,8 +22,10 @@ public:
     void SetWaypointsText(const std::string& text) override { Set(waypoints, "waypoints", text); }
     void SetRatingsText(const std::string& text) override { Set(ratings, "ratings", text); }
     void SetPcentText(const std::string& text) override { Set(pcent, "pcent", text); }
-    void SetStatusText(const std::string& text) override
+    // Recorded in the words the front ends show.
+    void SetStatusText(TStatusId id) override
     {
+        const std::string text = StatusText(id);
         Set(status, "status", text);
         statuses.push_back(text);
     }

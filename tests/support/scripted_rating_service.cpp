@@ -1,5 +1,6 @@
 #include "tests/support/scripted_rating_service.h"
 
+#include "core/ascii_case.h"
 #include "tests/support/scripted_rating_service_tls.h"
 
 #ifdef _WIN32
@@ -16,7 +17,6 @@
 #endif
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -117,12 +117,6 @@ std::intptr_t BoundLoopback(std::uint16_t& port, bool listening)
     return held;
 }
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 // The size of a complete request in `received` (header and declared body), or 0 while the
 // request is incomplete.
 std::size_t CompleteRequestSize(const std::string& received)
@@ -130,7 +124,7 @@ std::size_t CompleteRequestSize(const std::string& received)
     const std::size_t headEnd = received.find("\r\n\r\n");
     if (headEnd == std::string::npos)
         return 0;
-    const std::string head = Lower(received.substr(0, headEnd));
+    const std::string head = AsciiLowered(received.substr(0, headEnd));
     std::size_t length = 0;
     const std::size_t field = head.find("\r\ncontent-length:");
     if (field != std::string::npos)

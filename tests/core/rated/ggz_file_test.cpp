@@ -11,11 +11,11 @@
 #include "core/waypoints.h"
 #include "core/zip/zip_archive.h"
 #include "core/zip/zip_stream.h"
+#include "tests/support/fake_http_cli.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/ggz_check.h"
 #include "tests/support/ggz_writer.h"
 #include "tests/support/gpx_builder.h"
-#include "tests/support/rating_table_cli.h"
 #include "tests/support/recording_messenger.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch_folder.h"
@@ -46,7 +46,7 @@ struct TRun {
 
     TScratchFolder scratch;
     TLog log;
-    TRatingTableCli http;
+    TFakeHttpCli http;
     TRecordingWindow window{log};
     TWaypoints waypoints;
     TAddRatings job{waypoints, window, http, {"http://ratings.example/api.php", (scratch.path() / "tmp").string()}};

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/common/message_text.h"
 #include "core/add_ratings.h"
 #include "core/http_cli.h"
 #include "core/waypoints.h"
@@ -19,6 +21,7 @@
 #include "core/zip/zip_stream.h"
 #include "tests/core/zip/zip_test_support.h"
 #include "tests/support/device_tree.h"
+#include "tests/support/fake_http_cli.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/ggz_check.h"
 #include "tests/support/recording_window.h"
@@ -31,45 +34,15 @@ namespace {
 
 using TMessages = std::vector<TRecordingMessenger::TMessage>;
 
-// Rates every cache code ("GC...") of each post "4.5", as the service rates the caches it
-// knows, and keeps the bodies. `duringPost` stands for the event loop that turns while a real
-// client waits.
-class TCacheRatingCli : public THttpCli {
-public:
-    bool Post(const std::string&, const std::string& body) override
-    {
-        bodies.push_back(body);
-        aborted_ = false;
-        if (duringPost)
-            duringPost();
-        if (aborted_)
-            return false;
-        reply_.clear();
-        std::istringstream names(body.substr(body.find(':') + 1));
-        for (std::string name; std::getline(names, name, ':');) {
-            if (name.rfind("GC", 0) == 0 && rate)
-                reply_ += ":" + name + "=4.5";
-        }
-        reply_ += "\r\n";
-        return true;
-    }
-    void Abort() override { aborted_ = true; }
-    std::string DocName() const override { return "api.php"; }
-    void DocEnd() override { }
-    bool ReadReply(const TReplyPiece& take) override
-    {
-        take(reply_);
-        return true;
-    }
-
-    std::vector<std::string> bodies;
-    std::function<void()> duringPost;
-    bool rate = true;
-
-private:
-    bool aborted_ = false;
-    std::string reply_;
-};
+// A service that rates every cache code ("GC...") "4.5", as it rates the caches it knows.
+TFakeHttpCli CacheRatingCli()
+{
+    TFakeHttpCli http;
+    http.rateOthers = [](const std::string& code) {
+        return code.starts_with("GC") ? std::optional<std::string>("4.5") : std::nullopt;
+    };
+    return http;
+}
 
 class SeveralFilesTest : public ::testing::Test {
 protected:
@@ -94,7 +67,7 @@ protected:
 
     TScratchFolder scratch;
     TLog log;
-    TCacheRatingCli http;
+    TFakeHttpCli http = CacheRatingCli();
     TRecordingWindow window{log};
     TWaypoints waypoints;
     TAddRatings job{waypoints, window, http, {"http://ratings.example/api.php", (scratch.path() / "tmp").string()}};
@@ -191,11 +164,13 @@ TEST_F(SeveralFilesTest, EachFileFailsOnItsOwnAndTheOthersAreWritten)
     ASSERT_EQ(reports.size(), 5u);
     for (const std::size_t failed : {0u, 1u}) {
         SCOPED_TRACE(reports[failed].path);
-        EXPECT_NE(reports[failed].why.text.find("\n" + reports[failed].path + ": "), std::string::npos)
-            << reports[failed].why.text;
+        // The why in the words the front ends give it.
+        const TFileWhy& why = reports[failed].why;
+        const std::string said = why.message ? MessageText(*why.message) : why.text;
+        EXPECT_NE(said.find("\n" + reports[failed].path + ": "), std::string::npos) << said;
         EXPECT_NE(window.messenger.messages.end(),
             std::find(window.messenger.messages.begin(), window.messenger.messages.end(),
-                TRecordingMessenger::TMessage{reports[failed].why.text, TMessageIcon::Warning}));
+                TRecordingMessenger::TMessage{said, TMessageIcon::Warning}));
     }
     EXPECT_EQ(ReadBytes(locked), lockedBefore);
     EXPECT_NE(ReadBytes(device.rated[1]).find("Cache GCDEV03 (4.5)"), std::string::npos);
@@ -227,7 +202,7 @@ TEST_F(SeveralFilesTest, WithoutRatingsOrWaypointsNothingIsWritten)
 {
     const TDeviceTree device = MakeDeviceTree(scratch.path() / "GARMIN");
     const std::vector<std::string> before = Contents(device.rated);
-    http.rate = false;
+    http.rateOthers = nullptr;
     TSeveralFiles files({device.root.string()}, Settings());
 
     const TAddRatingsOutcome outcome = job.AddRatings(files);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/platform/file_layer.h"
 #include "core/zip/zip_archive.h"
 #include "core/zip/zip_format.h"
 #include "core/zip/zip_stream.h"
@@ -316,7 +319,7 @@ TEST(ZipArchive, ReadsFromAnOpenFile)
 {
     const std::string bytes = ZipFixture("python_comments.zip");
     const std::string path = std::string(TAVORINE_ZIP_TEST_DATA) + "/python_comments.zip";
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    const TOwnedFile file(std::fopen(path.c_str(), "rb"));
     ASSERT_NE(file, nullptr);
     TZipFileSource source(file.get());
     ASSERT_TRUE(source.Valid());
@@ -326,6 +329,24 @@ TEST(ZipArchive, ReadsFromAnOpenFile)
     TStringSink sink;
     EXPECT_EQ(archive.Inflate(0, sink), TZipError::None);
     EXPECT_TRUE(SameBytes(sink.bytes, ZipFixture("caches.gpx")));
+}
+
+// A read that fails keeps the C library's words for why, for the message that names the zip.
+TEST(ZipFileSourceTest, AFailedReadKeepsTheReason)
+{
+    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "zip_source_write_only.zip";
+    {
+        std::ofstream(path, std::ios::binary) << std::string(100, 'x');
+    }
+    // Open for writing only: its size is known, every read of it fails.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.string().c_str(), "ab"), &std::fclose);
+    ASSERT_NE(file, nullptr);
+    TZipFileSource source(file.get());
+    ASSERT_TRUE(source.Valid());
+    EXPECT_EQ(source.FailureReason(), "");
+    char data[10];
+    EXPECT_FALSE(source.ReadAt(0, data, sizeof data));
+    EXPECT_NE(source.FailureReason(), "");
 }
 
 } // namespace
