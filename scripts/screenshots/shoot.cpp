@@ -61,12 +61,13 @@ bool Save(QWidget& window, const QDir& folder, const QString& name)
 
 // Runs Add Ratings on the file in the path box and tells whether the run finished with ratings
 // and without a warning.
-bool RunFinished(TWin_Main& main, TNoteMessenger& messenger)
+bool RunFinished(TWin_Main& main, TNoteMessenger& messenger, TDisplayLanguage language)
 {
     messenger.warned = false;
     main.addClick();
     return !messenger.warned
-        && main.findChild<QLabel*>(QStringLiteral("status"))->text() == QStringLiteral("Finished...")
+        && main.findChild<QLabel*>(QStringLiteral("status"))->text()
+        == QString::fromStdString(StatusText(TStatusId::Finished, language))
         && main.findChild<QLabel*>(QStringLiteral("ratings"))->text() != QStringLiteral("0");
 }
 
@@ -88,10 +89,11 @@ int main(int argc, char** argv)
     // A language's photographs: the windows in that language, under names of their own.
     const QString language = qEnvironmentVariable("TAVORINE_SCREENSHOT_LANGUAGE");
     QTranslator translator;
+    TDisplayLanguage chosen = TDisplayLanguage::English;
     if (!language.isEmpty()) {
-        const TDisplayLanguage chosen = language == QStringLiteral("de") ? TDisplayLanguage::German
-            : language == QStringLiteral("cs")                           ? TDisplayLanguage::Czech
-                                                                         : TDisplayLanguage::English;
+        chosen = language == QStringLiteral("de") ? TDisplayLanguage::German
+            : language == QStringLiteral("cs")    ? TDisplayLanguage::Czech
+                                                  : TDisplayLanguage::English;
         if (!LoadTranslation(translator, chosen, {QStringLiteral(TAVORINE_SCREENSHOT_TRANSLATIONS)})) {
             std::fprintf(stderr, "tavorine-screenshots: no translation for %s\n", qPrintable(language));
             return 1;
@@ -111,6 +113,8 @@ int main(int argc, char** argv)
     TWaypoints waypoints;
     TWin_Main main(waypoints, JobSettingsFromEnvironment());
     Win_Main = &main;
+    // The window's own words (its status field, its messages) in the language photographed.
+    main.SetDisplayLanguage(chosen);
 
     // The splash is photographed while it shows, then let go without waiting out its time.
     QTimer::singleShot(200, [&] {
@@ -128,7 +132,7 @@ int main(int argc, char** argv)
     main.SetMessenger(messenger);
     main.findChild<QLineEdit*>(QStringLiteral("gpxpath"))->setText(gpx);
     main.show();
-    bool finished = RunFinished(main, messenger);
+    bool finished = RunFinished(main, messenger, chosen);
     saved = Save(main, output, QStringLiteral("main-window%1.png").arg(suffix)) && saved;
 
     about.show();
@@ -137,7 +141,7 @@ int main(int argc, char** argv)
 
     if (!zip.isEmpty() && suffix.isEmpty()) {
         main.OpenGpx(QDir::toNativeSeparators(QFileInfo(zip).absoluteFilePath()));
-        finished = RunFinished(main, messenger) && finished;
+        finished = RunFinished(main, messenger, chosen) && finished;
         saved = Save(main, output, QStringLiteral("main-window-zip.png")) && saved;
     }
 
