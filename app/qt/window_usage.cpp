@@ -18,8 +18,8 @@ const char* const kGermanUsage
     = "Aufruf: tavorine [--help | --version] [DATEI]\n"
       "Öffnet das Fenster von Tavorine, das die Bewertung jedes Caches einer GPX-Datei, oder der\n"
       "GPX-Dateien im Zip einer Pocket Query, in seine Beschreibung und seinen Namen schreibt.\n"
-      "DATEI, wenn angegeben, kommt in das Pfadfeld; der Lauf beginnt mit „Bewertungen\n"
-      "hinzufügen“. Der Bewertungsdienst ist TAVORINE_SERVICE_URL, wenn gesetzt.\n"
+      "DATEI, wenn angegeben, kommt in das Pfadfeld, ebenso ein Ordner; der Lauf beginnt mit\n"
+      "„Bewertungen hinzufügen“. Der Bewertungsdienst ist TAVORINE_SERVICE_URL, wenn gesetzt.\n"
       "\n"
       "  -h, --help  diese Hilfe zeigen und beenden\n"
       "  --version   die Version zeigen und beenden\n";
@@ -28,8 +28,8 @@ const char* const kCzechUsage
     = "Použití: tavorine [--help | --version] [SOUBOR]\n"
       "Otevře okno programu Tavorine, které zapíše hodnocení každé keše ze souboru GPX, nebo ze\n"
       "souborů GPX v zipu z Pocket Query, do jejího popisu a názvu. SOUBOR, je-li zadán, se vloží\n"
-      "do pole s cestou; běh se spustí tlačítkem „Přidat hodnocení“. Služba hodnocení je\n"
-      "TAVORINE_SERVICE_URL, je-li nastavena.\n"
+      "do pole s cestou, stejně jako složka; běh se spustí tlačítkem „Přidat hodnocení“. Služba\n"
+      "hodnocení je TAVORINE_SERVICE_URL, je-li nastavena.\n"
       "\n"
       "  -h, --help  zobrazit tuto nápovědu a skončit\n"
       "  --version   zobrazit verzi a skončit\n";
