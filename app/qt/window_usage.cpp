@@ -6,9 +6,10 @@ namespace {
 
 const char* const kEnglishUsage
     = "Usage: tavorine [--help | --version] [FILE]\n"
-      "Opens the Tavorine window, which adds the rating of every cache in a GPX file, or in the GPX\n"
-      "files of a pocket query's zip, to its description and name. FILE, when given, is put into\n"
-      "the path box; the run starts with Add Ratings. The rating service is TAVORINE_SERVICE_URL\n"
+      "Opens the Tavorine window, which adds the rating of every cache in a GPX file, in the GPX\n"
+      "files of a pocket query's zip or of a Garmin GGZ file, or in the files of a folder (a GPS\n"
+      "device's, say), to its description and name. FILE, when given, is put into the path box, and\n"
+      "so is a folder; the run starts with Add Ratings. The rating service is TAVORINE_SERVICE_URL\n"
       "when set.\n"
       "\n"
       "  -h, --help  show this help and exit\n"
