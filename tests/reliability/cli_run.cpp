@@ -9,8 +9,10 @@
 #include <string>
 #include <system_error>
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 namespace fs = std::filesystem;
 
@@ -209,4 +211,26 @@ std::vector<std::string> Messages(const TCliOutcome& outcome)
             messages.push_back(line.mid(10).toStdString());
     }
     return messages;
+}
+
+void KillAtLine(TCliRun& run, const QByteArray& line)
+{
+    bool seen = false;
+    run.onOutputLine = [line, seen](QProcess& process, const QByteArray& printed) mutable {
+        if (!seen && printed == line) {
+            seen = true;
+            process.kill();
+        }
+    };
+}
+
+void KillAfter(TCliRun& run, long long ms)
+{
+    run.inChild = [ms] {
+        itimerval timer{};
+        timer.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+        timer.it_value.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+        ::signal(SIGALRM, SIG_DFL);
+        ::setitimer(ITIMER_REAL, &timer, nullptr);
+    };
 }

@@ -39,6 +39,13 @@ struct TCliOutcome {
 
 TCliOutcome RunCli(const TCliRun& run);
 
+// Kills the run where it stands the first time it prints `line` on its standard output.
+void KillAtLine(TCliRun& run, const QByteArray& line);
+// Kills the run `ms` milliseconds after it was started, wherever it is: a timer set in the child
+// outlives the exec, and the signal's default action ends the program with no handler and no
+// clean-up, as SIGKILL does.
+void KillAfter(TCliRun& run, long long ms);
+
 // Several runs started together, each waited for to its end; outcomes in the order of `runs`.
 std::vector<TCliOutcome> RunClisTogether(const std::vector<TCliRun>& runs);
 

@@ -26,7 +26,6 @@
 
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -184,26 +183,10 @@ TEST_F(ZipFaultsTest, KilledAtRandomMomentsTheZipIsOldOrNewAndTheNextRunWorks)
         WriteBytes(zip_path(), original);
 
         TCliRun doomed = Run();
-        if (at_step) {
-            const QByteArray step = steps[round];
-            bool seen = false;
-            doomed.onOutputLine = [step, seen](QProcess& process, const QByteArray& line) mutable {
-                if (!seen && line == step) {
-                    seen = true;
-                    process.kill();
-                }
-            };
-        } else {
-            // The timer outlives the exec; the signal's default action ends the program where
-            // it stands, with no handler and no clean-up, as SIGKILL does.
-            doomed.inChild = [delay] {
-                itimerval timer{};
-                timer.it_value.tv_sec = static_cast<time_t>(delay / 1000);
-                timer.it_value.tv_usec = static_cast<suseconds_t>((delay % 1000) * 1000);
-                ::signal(SIGALRM, SIG_DFL);
-                ::setitimer(ITIMER_REAL, &timer, nullptr);
-            };
-        }
+        if (at_step)
+            KillAtLine(doomed, steps[round]);
+        else
+            KillAfter(doomed, delay);
         const TCliOutcome outcome = RunCli(doomed);
         ASSERT_FALSE(outcome.hung);
         if (outcome.killedBySignal)
