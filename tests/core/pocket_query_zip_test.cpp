@@ -12,13 +12,13 @@
 #include "tests/support/fake_http_cli.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/held_files.h"
+#include "tests/support/rated_run.h"
 #include "tests/support/recording_messenger.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -43,15 +43,12 @@ const std::map<std::string, std::string> kCacheRatings{
 const std::map<std::string, std::string> kCacheAndWaypointRatings{
     {"GC1A02", "5"}, {"GC1A31", "2.5"}, {"PK1A03", "1.5"}, {"PK1A11", "4"}};
 
-// One run of a file, as the window or tavorine-cli makes it, in a folder of its own.
-struct TRun {
-    explicit TRun(const std::map<std::string, std::string>& ratings, bool beginning = false) : http(ratings)
+// One run of a file, with where a pocket query's zip is saved.
+struct TRun : TRatedRun {
+    explicit TRun(const std::map<std::string, std::string>& ratings, bool beginning = false)
+        : TRatedRun(ratings, beginning)
     {
-        fs::create_directory(scratch.path() / "tmp");
-        window.optionBeginning = beginning;
     }
-    TAddRatingsOutcome Rate(const fs::path& path) { return job.AddRatings(path.string()); }
-    std::string Temporary() const { return (scratch.path() / "tmp").string(); }
     // Puts `bytes` where a pocket query's zip is saved, named as the site names it.
     fs::path PutZip(const std::string& bytes) const
     {
@@ -59,13 +56,6 @@ struct TRun {
         WriteBytes(zip, bytes);
         return zip;
     }
-
-    TScratchFolder scratch;
-    TLog log;
-    TFakeHttpCli http;
-    TRecordingWindow window{log};
-    TWaypoints waypoints;
-    TAddRatings job{waypoints, window, http, {"http://ratings.example/api.php", (scratch.path() / "tmp").string()}};
 };
 
 // What a run leaves in its temporary folder: at most the private folder, and nothing in it.
@@ -85,28 +75,6 @@ std::string Inflated(const TZipArchive& archive, std::size_t member)
     TStringSink sink;
     EXPECT_EQ(archive.Inflate(member, sink), TZipError::None);
     return sink.bytes;
-}
-
-// The rewrite of `gpx` as a GPX file on its own, by a run of its own with the same ratings.
-std::string RatedAlone(const std::string& gpx, const std::map<std::string, std::string>& ratings, bool beginning)
-{
-    TRun alone(ratings, beginning);
-    const fs::path path = alone.scratch.path() / "alone.gpx";
-    WriteBytes(path, gpx);
-    const TAddRatingsOutcome outcome = alone.Rate(path);
-    EXPECT_TRUE(outcome == TAddRatingsOutcome::Rewritten || outcome == TAddRatingsOutcome::NoRatings);
-    return ReadBytes(path);
-}
-
-// Info-ZIP's own test of every member's data against its records.
-void ExpectUnzipPasses(const fs::path& path)
-{
-#ifdef TAVORINE_UNZIP
-    const std::string command = std::string(TAVORINE_UNZIP) + " -tqq '" + path.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-#else
-    (void)path;
-#endif
 }
 
 struct TRatedCase {

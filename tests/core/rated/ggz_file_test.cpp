@@ -16,13 +16,13 @@
 #include "tests/support/ggz_check.h"
 #include "tests/support/ggz_writer.h"
 #include "tests/support/gpx_builder.h"
+#include "tests/support/rated_run.h"
 #include "tests/support/recording_messenger.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -35,43 +35,7 @@ namespace fs = std::filesystem;
 
 using TMessages = std::vector<TRecordingMessenger::TMessage>;
 
-// One run of a file, as the window or tavorine-cli makes it, in a folder of its own.
-struct TRun {
-    explicit TRun(const std::map<std::string, std::string>& ratings, bool beginning = false) : http(ratings)
-    {
-        fs::create_directory(scratch.path() / "tmp");
-        window.optionBeginning = beginning;
-    }
-    TAddRatingsOutcome Rate(const fs::path& path) { return job.AddRatings(path.string()); }
-
-    TScratchFolder scratch;
-    TLog log;
-    TFakeHttpCli http;
-    TRecordingWindow window{log};
-    TWaypoints waypoints;
-    TAddRatings job{waypoints, window, http, {"http://ratings.example/api.php", (scratch.path() / "tmp").string()}};
-};
-
-// The rewrite of `gpx` as a GPX file on its own, by a run of its own with the same ratings.
-std::string RatedAlone(const std::string& gpx, const std::map<std::string, std::string>& ratings, bool beginning)
-{
-    TRun alone(ratings, beginning);
-    const fs::path path = alone.scratch.path() / "alone.gpx";
-    WriteBytes(path, gpx);
-    const TAddRatingsOutcome outcome = alone.Rate(path);
-    EXPECT_TRUE(outcome == TAddRatingsOutcome::Rewritten || outcome == TAddRatingsOutcome::NoRatings);
-    return ReadBytes(path);
-}
-
-void ExpectUnzipPasses(const fs::path& path)
-{
-#ifdef TAVORINE_UNZIP
-    const std::string command = std::string(TAVORINE_UNZIP) + " -tqq '" + path.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-#else
-    (void)path;
-#endif
-}
+using TRun = TRatedRun;
 
 // Two data files, each with its own GPX header: a pocket query with child waypoints between its
 // caches, and caches whose name needs a reference.
