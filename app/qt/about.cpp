@@ -75,12 +75,7 @@ void TWin_About::CentreByFrameOnceKnown()
 bool TWin_About::event(QEvent* event)
 {
     const bool handled = QDialog::event(event);
-    switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::WindowActivate: CentreByFrameOnceKnown(); break;
-    default: break;
-    }
+    if (MayTellTheFrame(*event))
+        CentreByFrameOnceKnown();
     return handled;
 }

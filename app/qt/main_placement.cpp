@@ -59,12 +59,7 @@ void TWin_Main::CentreByFrameOnceKnown()
 bool TWin_Main::event(QEvent* event)
 {
     const bool handled = QMainWindow::event(event);
-    switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::WindowActivate: CentreByFrameOnceKnown(); break;
-    default: break;
-    }
+    if (MayTellTheFrame(*event))
+        CentreByFrameOnceKnown();
     return handled;
 }
