@@ -31,3 +31,9 @@ constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b)
     }
     return true;
 }
+
+// Whether `text` ends in `end` when ASCII letters are taken without their case: ".gpx", ".GPX".
+constexpr bool EndsWithIgnoringCase(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && EqualsIgnoringCase(text.substr(text.size() - end.size()), end);
+}

@@ -98,10 +98,8 @@ bool IsFolderPath(const std::string& path)
 bool IsRatedFileName(const std::string& name)
 {
     static constexpr std::array<std::string_view, 3> kEndings{".gpx", ".zip", ".ggz"};
-    return std::any_of(kEndings.begin(), kEndings.end(), [&name](std::string_view ending) {
-        return name.size() > ending.size()
-            && EqualsIgnoringCase(std::string_view(name).substr(name.size() - ending.size()), ending);
-    });
+    return std::any_of(kEndings.begin(), kEndings.end(),
+        [&name](std::string_view ending) { return name.size() > ending.size() && EndsWithIgnoringCase(name, ending); });
 }
 
 std::vector<TDeviceFile> DeviceFiles(const std::vector<std::string>& paths)

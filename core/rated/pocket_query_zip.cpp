@@ -3,12 +3,13 @@
 #include <string_view>
 #include <utility>
 
+#include "core/ascii_case.h"
 #include "core/rated/zip_rated_file.h"
 #include "core/rated/zip_refusal.h"
 
 bool IsPocketQueryZip(TOpenedFile& file)
 {
-    if (EndsWithNoCase(file.path, ".zip"))
+    if (EndsWithIgnoringCase(file.path, ".zip"))
         return true;
     const std::string_view signature = file.start;
     // A member's record, the end record of an empty archive, the first part of a split archive,

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "core/ascii_case.h"
 #include "core/byte_source.h"
 #include "core/checked_output.h"
 #include "core/deferred_messages.h"
@@ -56,7 +57,7 @@ TZipRatedFile::TZipRatedFile(TOpenedFile file, const TRatedFileSettings& setting
 
 bool TZipRatedFile::IsDataMember(const TZipMember& member) const
 {
-    return EndsWithNoCase(member.name, ".gpx");
+    return EndsWithIgnoringCase(member.name, ".gpx");
 }
 
 bool TZipRatedFile::CheckDataMember(std::size_t, std::string_view, TMessenger&)

@@ -1,13 +1,6 @@
 #include "core/rated/zip_refusal.h"
 
-#include "core/ascii_case.h"
-
 #include <cstddef>
-
-bool EndsWithNoCase(std::string_view text, std::string_view end)
-{
-    return text.size() >= end.size() && EqualsIgnoringCase(text.substr(text.size() - end.size()), end);
-}
 
 TMessage RefusalMessage(TZipError error, const std::string& member, const TZipLimits& limits)
 {

@@ -9,9 +9,6 @@
 
 // Why a zip is refused, as a message, for every kind of rated file that is a zip.
 
-// Whether `text` ends in `end`, in any case: member names ending in ".gpx", ".GPX".
-bool EndsWithNoCase(std::string_view text, std::string_view end);
-
 // The warning for an archive that cannot be rated, and why; `member` names the member it is
 // about, or is empty when it is about the whole archive.
 TMessage RefusalMessage(TZipError error, const std::string& member, const TZipLimits& limits);
